@@ -1,0 +1,27 @@
+#pragma once
+// PNG files of pictures and screenshots: 8-bit palette images written, any PNG read.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace tamo {
+
+struct IndexedImage {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;                    // palette indices, row-major
+    std::vector<std::array<uint8_t, 3>> palette;    // at most 256 entries
+};
+
+// Writes an 8-bit indexed PNG (PLTE from `palette`) by way of a temporary file
+// renamed into place, so no partial file is ever left. Throws std::runtime_error.
+void writeIndexedPng(const std::filesystem::path& file, const IndexedImage& image);
+
+struct RgbaImage {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;  // 4 bytes a pixel
+};
+// Reads any PNG as 8-bit RGBA. Throws std::runtime_error naming the file.
+RgbaImage readPngRgba(const std::filesystem::path& file);
+
+}  // namespace tamo

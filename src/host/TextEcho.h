@@ -1,0 +1,27 @@
+#pragma once
+// Text-mode output echoed to a stream as it is printed: a move to a later row
+// becomes line breaks; colours are ANSI only when the stream is a terminal.
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace tamo {
+
+class TextEcho {
+public:
+    // `out` null: keep everything in `captured()`.
+    TextEcho(std::FILE* out, bool ansiColours);
+    void text(std::string_view text, int foreground, int background);
+    void lineBreak();
+    void finish();  // ends a started line
+    const std::string& captured() const { return captured_; }
+
+private:
+    void emit(std::string_view bytes);
+    std::FILE* out_;
+    bool ansi_;
+    bool lineOpen_ = false;
+    std::string captured_;
+};
+
+}  // namespace tamo

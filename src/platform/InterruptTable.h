@@ -1,0 +1,37 @@
+#pragma once
+// The interrupt vector table at 0000:0000: 256 far pointers. An emulated handler
+// is a callable kept beside the address it was installed at, so that code which
+// compares vector segments (the mouse test at 0000:00CE, the keyboard hook's
+// removal at 0000:0026) sees real addresses.
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "platform/FarPointer.h"
+
+namespace tamo {
+
+using InterruptHandler = std::function<void(Registers&)>;
+
+struct InterruptVector {
+    FarPointer address;        // 0:0 means nothing is installed
+    InterruptHandler handler;  // empty for data vectors such as 43h (the graphics font)
+};
+
+class InterruptTable {
+public:
+    const InterruptVector& get(uint8_t number) const { return vectors_[number]; }
+    void set(uint8_t number, InterruptVector vector) { vectors_[number] = std::move(vector); }
+    // Calls the handler installed at `number`; a vector without one does nothing.
+    void raise(uint8_t number, Registers& regs) const {
+        const auto& handler = vectors_[number].handler;
+        if (handler) handler(regs);
+    }
+    // The word at 0000:(4n + 2), as code that peeks at low memory reads it.
+    uint16_t segmentWord(uint8_t number) const { return vectors_[number].address.segment; }
+
+private:
+    std::array<InterruptVector, 256> vectors_{};
+};
+
+}  // namespace tamo

@@ -1,0 +1,52 @@
+#pragma once
+// The keyboard: port 60h, the BIOS keyboard buffer of (character, scan code)
+// pairs filled by the interrupt 09h handler, and interrupt 16h on top.
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+namespace tamo {
+
+class Pc;
+
+struct KeyPair {
+    uint8_t character = 0;  // 0 for keys without a character code (arrows, F-keys)
+    uint8_t scanCode = 0;
+    friend bool operator==(const KeyPair&, const KeyPair&) = default;
+};
+
+// Scan codes of the keys the program tests, and a few more the hosts send.
+namespace scan {
+inline constexpr uint8_t kEsc = 0x01, kBackspace = 0x0E, kTab = 0x0F, kEnter = 0x1C, kSpace = 0x39;
+inline constexpr uint8_t kF1 = 59, kF10 = 68, kF11 = 0x85, kF12 = 0x86;
+inline constexpr uint8_t kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75, kRight = 77, kEnd = 79,
+                         kDown = 80, kPageDown = 81, kInsert = 82, kDelete = 83;
+}  // namespace scan
+
+class Keyboard {
+public:
+    static constexpr size_t kBufferSize = 15;  // the BIOS ring holds 15 keys
+
+    explicit Keyboard(Pc& pc);
+
+    // The hardware: a key goes down or up. Sets port 60h (bit 7 on release)
+    // and raises interrupt 09h, whose BIOS handler buffers `pair` on a press.
+    void keyEvent(uint8_t scanCode, bool pressed, KeyPair pair);
+    uint8_t port60() const { return port60_; }
+
+    // Interrupt 16h: AH=01h peek (no wait), AH=00h take. Neither is a read point;
+    // the 6.2 services around them are.
+    std::optional<KeyPair> peek() const;
+    std::optional<KeyPair> take();
+    void clear() { buffer_.clear(); }
+    // What the BIOS interrupt 09h handler does with a pending press.
+    void biosBufferKey(KeyPair pair);
+
+private:
+    Pc& pc_;
+    uint8_t port60_ = 0;
+    std::optional<KeyPair> pendingPress_;
+    std::deque<KeyPair> buffer_;
+};
+
+}  // namespace tamo

@@ -1,0 +1,70 @@
+#pragma once
+// The emulated PC: one of each device, the services on top, and the host it runs
+// in. No globals: every test builds its own Pc.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/Bios.h"
+#include "platform/Clock.h"
+#include "platform/Dos.h"
+#include "platform/Host.h"
+#include "platform/InterruptTable.h"
+#include "platform/Keyboard.h"
+#include "platform/MouseDriver.h"
+#include "platform/Screen.h"
+#include "platform/Services.h"
+#include "platform/Vga.h"
+
+namespace tamo {
+
+struct PcConfig {
+    AdapterProfile adapter = AdapterProfile::Vga;  // forced to None when the host has no display
+    bool mouse = true;
+    std::filesystem::path workingDirectory = ".";  // DOS's current directory
+};
+
+class Pc {
+public:
+    Pc(Host& host, std::unique_ptr<ClockBackend> clock, PcConfig config);
+    Pc(const Pc&) = delete;
+    Pc& operator=(const Pc&) = delete;
+
+    Host& host() { return host_; }
+    const PcConfig& config() const { return config_; }
+    InterruptTable& interrupts() { return interrupts_; }
+    Vga& vga() { return vga_; }
+    Bios& bios() { return bios_; }
+    Dos& dos() { return dos_; }
+    Keyboard& keyboard() { return keyboard_; }
+    MouseDriver& mouse() { return mouse_; }
+    Clock& clock() { return clock_; }
+    Screen& screen() { return screen_; }
+    KeyboardService& keys() { return keys_; }
+    ClockService& time() { return time_; }
+
+    // Every read of the keyboard, the mouse, the timer or the clock passes here.
+    void readPoint(ReadPoint point) { host_.service(*this, point); }
+
+    // The window was closed or the script has ended: waits return at once and
+    // the program leaves as its exit area does.
+    void requestClose() { closeRequested_ = true; }
+    bool closeRequested() const { return closeRequested_; }
+
+private:
+    Host& host_;
+    PcConfig config_;
+    InterruptTable interrupts_;
+    Vga vga_;
+    Bios bios_;
+    Dos dos_;
+    Keyboard keyboard_;
+    MouseDriver mouse_;
+    Clock clock_;
+    Screen screen_;
+    KeyboardService keys_;
+    ClockService time_;
+    bool closeRequested_ = false;
+};
+
+}  // namespace tamo

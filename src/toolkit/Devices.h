@@ -1,0 +1,59 @@
+#pragma once
+// The toolkit's small device routines: file existence, the mouse driver, the
+// display adapter, text at text positions on the graphics screen, timer ticks
+// and the keyboard hook.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/FarPointer.h"
+
+namespace tamo {
+
+class Pc;
+class DosFiles;
+
+// Adapter flag values summed by VideoAdapterType.
+namespace adapterflag {
+inline constexpr int16_t kHercules = 1, kCga = 2, kEgaMono = 4, kEgaColour = 8, kMonoPort = 16,
+                         kVgaColour = 32, kMcgaMono = 64, kOtherAnalog = 128, kEgaEnhanced = 256,
+                         kVgaMono = 512;
+}
+
+struct DeviceState {
+    uint8_t mousePresent = 0;
+    int16_t adapterFlags = 0;
+    FarPointer savedKeyboardVector;
+    uint8_t keyDown = 0;
+    std::array<uint8_t, 43> searchRecord{};
+};
+
+class Devices {
+public:
+    Devices(Pc& pc, DosFiles& files);
+
+    int16_t FileExists(const std::string& name);
+    void MouseReset(int16_t& answer);
+    void MouseShow();
+    void MouseHide();
+    void MouseGetState(int16_t& x, int16_t& y, int16_t& buttons);
+    void MouseSetRatio(int16_t ratio);
+    int16_t VideoAdapterType();
+    void PrintAt(int16_t row, int16_t column, const std::string& text, int16_t colour);
+    void WaitTicks(int16_t ticks);
+    static int16_t FirstCharCode(const std::string& text);
+    void KeyHookInstall();
+    void KeyHookRemove();
+    int16_t KeyIsDown() const;
+
+    const DeviceState& state() const { return state_; }
+    // The hook's code segment, as KeyHookRemove compares it.
+    static constexpr uint16_t kHookSegment = 0x1F00;
+
+private:
+    Pc& pc_;
+    DosFiles& files_;
+    DeviceState state_;
+};
+
+}  // namespace tamo
