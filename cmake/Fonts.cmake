@@ -4,7 +4,9 @@ set(TAMO_CONSOLE_FONTS /usr/share/consolefonts CACHE PATH "Folder of the console
 set(TAMO_FONT_8X16 ${TAMO_CONSOLE_FONTS}/default8x16.psf.gz)
 set(TAMO_FONT_8X14 ${TAMO_CONSOLE_FONTS}/cp865-8x14.psf.gz)
 set(TAMO_FONT_8X8 ${TAMO_CONSOLE_FONTS}/cp865-8x8.psf.gz)
-foreach(font ${TAMO_FONT_8X16} ${TAMO_FONT_8X14} ${TAMO_FONT_8X8})
+# The cp850 font of the same family supplies the three glyphs where cp865 and CP437 differ.
+set(TAMO_FONT_8X14_CP850 ${TAMO_CONSOLE_FONTS}/cp850-8x14.psf.gz)
+foreach(font ${TAMO_FONT_8X16} ${TAMO_FONT_8X14} ${TAMO_FONT_8X8} ${TAMO_FONT_8X14_CP850})
   if(NOT EXISTS ${font})
     message(FATAL_ERROR "Font ${font} not found: install Debian's console-data package (make setup does).")
   endif()
@@ -18,7 +20,7 @@ set(TAMO_FONT_SOURCE ${CMAKE_BINARY_DIR}/generated/RomFonts.cpp)
 add_custom_command(
   OUTPUT ${TAMO_FONT_SOURCE}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
-  COMMAND tamo-fontgen ${TAMO_FONT_SOURCE} ${TAMO_FONT_8X16} ${TAMO_FONT_8X14} ${TAMO_FONT_8X8}
-  DEPENDS tamo-fontgen ${TAMO_FONT_8X16} ${TAMO_FONT_8X14} ${TAMO_FONT_8X8}
+  COMMAND tamo-fontgen ${TAMO_FONT_SOURCE} ${TAMO_FONT_8X16} ${TAMO_FONT_8X14} ${TAMO_FONT_8X8} ${TAMO_FONT_8X14_CP850}
+  DEPENDS tamo-fontgen ${TAMO_FONT_8X16} ${TAMO_FONT_8X14} ${TAMO_FONT_8X8} ${TAMO_FONT_8X14_CP850}
   COMMENT "Converting the console-data fonts into ROM font tables"
   VERBATIM)

@@ -2,10 +2,19 @@
 // A run without a window: input from a script, screenshots on request, and
 // simulated time that advances by a fixed step at every read point, so that the
 // same script, clock and library give the same pictures and output anywhere.
+//
+// Script commands run one at each read of the keyboard or the mouse (timer and
+// clock reads run none), in order. `wait D` holds the following commands until
+// D has passed. A click's release comes at the first read point after the
+// program has read the mouse with the button down (or at once when the program
+// waits for a key, since it then reads no mouse), and the commands after a
+// click wait for it. The end of the script, `quit`, or no script at all close
+// the PC at the first read point with nothing left to do.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "host/Present.h"
 #include "host/Script.h"
 #include "host/TextEcho.h"
 #include "platform/Host.h"
@@ -36,16 +45,26 @@ public:
     const std::string& capturedText() const;
     // Screenshots written so far.
     const std::vector<std::string>& screenshots() const { return screenshots_; }
+    // Script commands run so far.
+    size_t commandsRun() const { return next_; }
 
 private:
+    bool runScript(Pc& pc, ReadPoint point);
+    void execute(Pc& pc, const ScriptCommand& command);
+    void rest(Pc& pc, bool activity);
+
     std::vector<ScriptCommand> script_;
     size_t next_ = 0;
     HeadlessOptions options_;
     int64_t simulatedMicros_ = 0;
+    int64_t realStartMicros_ = 0;
     int64_t waitUntil_ = 0;
     bool releasePending_ = false;
     uint16_t releaseButton_ = 0;
     uint64_t readsAtPress_ = 0;
+    uint16_t buttons_ = 0;  // the buttons the script holds down
+    uint64_t lastGeneration_ = 0;
+    IdleGovernor idle_;
     TextEcho echo_;
     std::vector<std::string> screenshots_;
 };

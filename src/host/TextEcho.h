@@ -9,11 +9,14 @@ namespace tamo {
 
 class TextEcho {
 public:
-    // `out` null: keep everything in `captured()`.
+    // `out` null: keep everything in `captured()`. With `ansiColours`, colours
+    // other than light grey on black are sent as SGR codes and reset at each
+    // line end.
     TextEcho(std::FILE* out, bool ansiColours);
     void text(std::string_view text, int foreground, int background);
     void lineBreak();
     void finish();  // ends a started line
+    void flush();   // sends what is written so far (before waiting for input)
     const std::string& captured() const { return captured_; }
 
 private:
@@ -21,6 +24,8 @@ private:
     std::FILE* out_;
     bool ansi_;
     bool lineOpen_ = false;
+    bool coloured_ = false;      // an SGR other than the default is in force
+    int fg_ = 7, bg_ = 0;        // the colours last set on the terminal
     std::string captured_;
 };
 

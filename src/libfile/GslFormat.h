@@ -1,23 +1,64 @@
 #pragma once
 // The .GSL library layout and the screen-image picture layout in memory: a
 // writer (the exact inverse of the readers), used by the tests and tamo-gsl.
+//
+// Library: a 16-bit signed entry count N, N directory records of 20 bytes (a
+// 12-byte upper-case name padded with spaces, the 32-bit length, then the
+// 32-bit offset, all little-endian), then the entries' data.
+// Picture: 16-bit width and height, then per row four plane rows (plane 0
+// first) of ceil(width / 8) bytes each, the leftmost pixel on the top bit.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tamo::gsl {
 
 inline constexpr size_t kRecordSize = 20;
 inline constexpr size_t kNameSize = 12;
+inline constexpr size_t kCountSize = 2;
+// The largest entry an ImageBuffer can hold in one read (a 16-bit byte count).
+inline constexpr int32_t kMaxPictureEntryBytes = 65535;
+
+// The 16 colours of the default palette, in colour-number order (RGB).
+inline constexpr std::array<std::array<uint8_t, 3>, 16> kDefaultColours{{
+    {0x00, 0x00, 0x00},  // 0 black
+    {0x00, 0x00, 0xAA},  // 1 blue
+    {0x00, 0xAA, 0x00},  // 2 green
+    {0x00, 0xAA, 0xAA},  // 3 cyan
+    {0xAA, 0x00, 0x00},  // 4 red
+    {0xAA, 0x00, 0xAA},  // 5 magenta
+    {0xAA, 0x55, 0x00},  // 6 brown
+    {0xAA, 0xAA, 0xAA},  // 7 light grey
+    {0x55, 0x55, 0x55},  // 8 dark grey
+    {0x55, 0x55, 0xFF},  // 9 light blue
+    {0x55, 0xFF, 0x55},  // 10 light green
+    {0x55, 0xFF, 0xFF},  // 11 light cyan
+    {0xFF, 0x55, 0x55},  // 12 light red
+    {0xFF, 0x55, 0xFF},  // 13 light magenta
+    {0xFF, 0xFF, 0x55},  // 14 yellow
+    {0xFF, 0xFF, 0xFF},  // 15 white
+}};
+
+// The library's case rule: only the letters a to z change.
+std::string upperCaseName(std::string_view name);
+std::string lowerCaseName(std::string_view name);
 
 struct Entry {
-    std::string name;            // stored upper-cased, space-padded to 12
+    std::string name;  // stored upper-cased, space-padded to 12
     std::vector<uint8_t> data;
+    // Stores `name` byte for byte (no upper-casing; padded with spaces only when
+    // shorter than 12), to write the directories the lookup must not match.
+    bool nameAsIs = false;
 };
 
-// A whole library: count, directory, then the entries' data in order.
+// A whole library: count, directory, then the entries' data in order. Throws
+// std::invalid_argument for a name longer than 12 characters, more than 32,767
+// entries, or a library that does not fit 32-bit signed offsets.
 std::vector<uint8_t> buildLibrary(const std::vector<Entry>& entries);
 
 struct DirectoryRecord {
@@ -26,8 +67,9 @@ struct DirectoryRecord {
     int32_t offset = 0;
 };
 // Reads the directory of a library held in memory. nullopt (with a reason) when
-// the count goes beyond the file, a record is cut short, or an entry lies
-// outside the file.
+// the file is shorter than its count, the count is negative, the count goes
+// beyond the file, a record is cut short, or an entry has a negative length or
+// offset or lies outside the file.
 std::optional<std::vector<DirectoryRecord>> readDirectory(std::span<const uint8_t> file,
                                                           std::string& reason);
 
@@ -35,9 +77,24 @@ std::optional<std::vector<DirectoryRecord>> readDirectory(std::span<const uint8_
 struct Pixels {
     int width = 0, height = 0;
     std::vector<uint8_t> colours;
+    friend bool operator==(const Pixels&, const Pixels&) = default;
 };
+// 4 + height * 4 * ceil(width / 8): the size of a picture in the screen-image layout.
+int64_t pictureByteCount(int width, int height);
+// Throws std::invalid_argument for a size outside 1-32767, a colour above 15 or
+// a colour array of the wrong size. Bits past the width are 0.
 std::vector<uint8_t> encodePicture(const Pixels& picture);
-// nullopt when the bytes are not a whole picture of the size they claim.
+// nullopt when the bytes are not a whole picture of the size they claim: the
+// width and height must be 1-32767 and the byte count exactly
+// pictureByteCount(width, height) (the layout is always even, so no pad byte).
+// Bits past the width are ignored, as the screen ignores them.
 std::optional<Pixels> decodePicture(std::span<const uint8_t> bytes);
+// True when the bytes decode and encode back to themselves (no bits set past
+// the width), so a picture file carries every byte of the entry.
+bool isExactPicture(std::span<const uint8_t> bytes);
+
+// What an entry holds, for listings: "picture WxH", "text entry of N items",
+// "PCX WxH" or "other".
+std::string describeEntry(std::span<const uint8_t> data);
 
 }  // namespace tamo::gsl

@@ -16,7 +16,8 @@ class Pc;
 
 // What detection sees: which adapter (and card beside it) is fitted.
 enum class AdapterProfile { Vga, Ega, Mcga, VgaHercules, None };
-std::optional<AdapterProfile> parseAdapterProfile(std::string_view name);  // vga|ega|mcga|vga+hercules|none
+std::optional<AdapterProfile> parseAdapterProfile(
+    std::string_view name);  // vga|ega|mcga|vga+hercules|none
 
 // BIOS video modes the services use.
 inline constexpr uint8_t kModeText80x25 = 0x03;
@@ -35,11 +36,11 @@ public:
     AdapterProfile profile() const { return profile_; }
 
     // Data area, 0040:xxxx.
-    uint8_t keyboardFlags() const { return keyboardFlags_; }            // 0040:0017
-    void setKeyboardFlags(uint8_t flags) { keyboardFlags_ = flags; }    // bit 6 = Caps Lock
-    uint16_t crtControllerPort() const;                                 // 0040:0063: 3D4h or 3B4h
-    uint32_t timerTicks();                                              // 0040:006C, 18.2 a second; a timer read
-    uint16_t characterHeight() const { return characterHeight_; }       // 0040:0085
+    uint8_t keyboardFlags() const { return keyboardFlags_; }          // 0040:0017
+    void setKeyboardFlags(uint8_t flags) { keyboardFlags_ = flags; }  // bit 6 = Caps Lock
+    uint16_t crtControllerPort() const;                               // 0040:0063: 3D4h or 3B4h
+    uint32_t timerTicks();  // 0040:006C, 18.2 a second; a timer read
+    uint16_t characterHeight() const { return characterHeight_; }  // 0040:0085
     // Byte-wise access, as code that peeks at 0040:offset does.
     uint8_t peekData(uint16_t offset);
     void pokeData(uint16_t offset, uint8_t value);
@@ -48,14 +49,17 @@ public:
     std::span<const uint8_t> memoryAt(FarPointer address, size_t length) const;
 
     // Interrupt 10h.
-    void setVideoMode(uint8_t mode);          // AH=00h: registers, palette, planes, font vector
+    void setVideoMode(uint8_t mode);  // AH=00h: registers, palette, planes, font vector
     uint8_t videoMode() const { return mode_; }
-    void displayCombination(Registers& regs); // AX=1A00h: AL=1Ah when supported, BL active code
-    void egaConfiguration(Registers& regs);   // AH=12h BL=10h: BL unchanged when unsupported
-    FarPointer characterTable(uint8_t bh);    // AX=1130h: 1 = int 43h vector, 2 = 8x14, 6 = 8x16
-    void setPaletteRegister(uint8_t index, uint8_t value);   // AX=1000h
-    uint8_t paletteRegister(uint8_t index) const;            // AX=1007h
-    void setColourRegister(uint8_t index, uint8_t r, uint8_t g, uint8_t b);  // AX=1010h
+    // AX=1123h/1124h: the graphics font of `height` (8, 14 or 16) becomes the
+    // int 43h font and the character height.
+    void setGraphicsFont(uint16_t height);
+    void displayCombination(Registers& regs);  // AX=1A00h: AL=1Ah when supported, BL active code
+    void egaConfiguration(Registers& regs);    // AH=12h BL=10h: BL unchanged when unsupported
+    FarPointer characterTable(uint8_t bh);     // AX=1130h: 1 = int 43h vector, 2 = 8x14, 6 = 8x16
+    void setPaletteRegister(uint8_t index, uint8_t value);                         // AX=1000h
+    uint8_t paletteRegister(uint8_t index) const;                                  // AX=1007h
+    void setColourRegister(uint8_t index, uint8_t r, uint8_t g, uint8_t b);        // AX=1010h
     void colourRegister(uint8_t index, uint8_t& r, uint8_t& g, uint8_t& b) const;  // AX=1015h
 
 private:

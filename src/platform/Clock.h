@@ -41,11 +41,22 @@ public:
 
 struct ClockOptions {
     enum class Kind { Virtual, Fixed, System } kind = Kind::Virtual;
-    CivilTime fixedStart;                 // Kind::Fixed
-    std::filesystem::path stateFile;      // Kind::Virtual: where the offset lives
+    CivilTime fixedStart;             // Kind::Fixed
+    std::filesystem::path stateFile;  // Kind::Virtual: where the offset lives
 };
 // "virtual", "system" or "fixed:YYYY-MM-DDTHH:MM:SS"; nullopt when it does not parse.
 std::optional<ClockOptions> parseClockOption(std::string_view text);
+
+// Where the virtual clock keeps its offset by default: $XDG_STATE_HOME/tamo/clock,
+// else ~/.local/state/tamo/clock.
+std::filesystem::path defaultClockStateFile();
+
+// Whether this process may set the system clock, from the texts of
+// /proc/self/status and /proc/self/uid_map: CAP_SYS_TIME in the effective set,
+// and the initial user namespace (inside another one the capability does not
+// reach the real clock). nullopt when it may; else what is missing.
+std::optional<std::string> clockSetRightProblem(std::string_view procStatus,
+                                                std::string_view uidMap);
 
 // Builds the back end. Warnings (an unreadable state file) go to `warnings`.
 // The system back end checks at once whether the clock may be set and throws

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/FarPointer.h"
+#include "platform/InterruptTable.h"
 
 namespace tamo {
 
@@ -68,6 +69,9 @@ struct DosTime {
 class Dos {
 public:
     explicit Dos(Pc& pc);
+    ~Dos();  // closes every file still open
+    Dos(const Dos&) = delete;
+    Dos& operator=(const Dos&) = delete;
 
     // 30h: version (major, minor). 5.0 unless a test asks for another.
     std::pair<uint8_t, uint8_t> version() const { return version_; }
@@ -77,10 +81,11 @@ public:
     // current directory case-insensitively, "\" or "/" between components.
     DosResult open(std::string_view name, uint8_t mode);  // 3Dh; value = handle (5 up)
     DosResult close(uint16_t handle);                     // 3Eh
-    DosResult read(uint16_t handle, uint8_t* destination, uint16_t count);  // 3Fh; value = bytes read
-    DosResult seek(uint16_t handle, uint8_t method, int32_t distance);      // 42h; value = new position
-    DosResult attributes(std::string_view name);          // 43h AL=0; value = attributes
-    void setDiskTransferArea(uint8_t* dta) { dta_ = dta; } // 1Ah; find-first writes 43 bytes there
+    DosResult read(uint16_t handle, uint8_t* destination,
+                   uint16_t count);                                     // 3Fh; value = bytes read
+    DosResult seek(uint16_t handle, uint8_t method, int32_t distance);  // 42h; value = new position
+    DosResult attributes(std::string_view name);            // 43h AL=0; value = attributes
+    void setDiskTransferArea(uint8_t* dta) { dta_ = dta; }  // 1Ah; find-first writes 43 bytes there
     DosResult findFirst(std::string_view pattern, uint8_t attributeMask);  // 4Eh
     // 59h: extended error of the last failed request (AX), class, action, locus.
     uint16_t extendedError() const { return extendedError_; }
@@ -105,8 +110,20 @@ public:
     void injectError(uint16_t dosError, uint16_t extendedError, int requests = 1);
 
     int openHandleCount() const { return static_cast<int>(files_.size()); }
+    // The working directory that names resolve against.
+    const std::filesystem::path& currentDirectory() const { return cwd_; }
+    // The critical-error handler's answer (AL) at the last device fault: 0 ignore,
+    // 1 retry, 2 abort, 3 fail. Every answer fails the request here.
+    uint8_t lastCriticalAction() const { return lastCriticalAction_; }
 
 private:
+    // Runs the armed fault seam for one file request; true when the request fails.
+    bool faultHere(DosResult& result, bool writing, bool dataArea);
+    DosResult fail(uint16_t error);
+    std::filesystem::path cwd_;
+    uint8_t lastCriticalAction_ = 0;
+    // Handlers seen at an address, so that 25h with a saved address restores the handler too.
+    mutable std::map<std::pair<uint8_t, uint32_t>, InterruptHandler> knownHandlers_;
     Pc& pc_;
     std::pair<uint8_t, uint8_t> version_{5, 0};
     uint16_t extendedError_ = 0;

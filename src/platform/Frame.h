@@ -12,7 +12,7 @@ class Pc;
 
 struct Frame {
     int width = 0, height = 0;
-    std::vector<uint8_t> pixels;                      // colour numbers 0-15, row-major
+    std::vector<uint8_t> pixels;                       // colour numbers 0-15, row-major
     std::array<std::array<uint8_t, 3>, 16> palette{};  // what each number shows (8-bit RGB)
 };
 

@@ -41,6 +41,10 @@ public:
     void clear() { buffer_.clear(); }
     // What the BIOS interrupt 09h handler does with a pending press.
     void biosBufferKey(KeyPair pair);
+    // The BIOS interrupt 09h handler itself (F000:E987): reads port 60h and
+    // buffers the press the hardware is signalling, if any.
+    void biosInterrupt09();
+    size_t bufferedCount() const { return buffer_.size(); }
 
 private:
     Pc& pc_;

@@ -18,8 +18,8 @@ public:
     // Function 0: AX = FFFFh and BX = 2 buttons when installed; hides the cursor
     // (count -1), centres it, adopts the coordinate range of the mode in force.
     uint16_t reset(uint16_t& buttons);
-    void show();   // function 1: count + 1, at most 0
-    void hide();   // function 2: count - 1
+    void show();  // function 1: count + 1, at most 0
+    void hide();  // function 2: count - 1
     // Function 3: a mouse read point. x, y in the mode's range; bit 0 left, 1 right, 2 middle.
     void getState(uint16_t& x, uint16_t& y, uint16_t& buttons);
     void setRatio(uint16_t horizontal, uint16_t vertical);  // function 0Fh

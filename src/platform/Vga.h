@@ -26,7 +26,13 @@ enum class GcIndex : uint8_t {
 };
 
 // Sequencer register indices (port 3C4h).
-enum class SeqIndex : uint8_t { Reset = 0, ClockingMode = 1, MapMask = 2, CharacterMap = 3, MemoryMode = 4 };
+enum class SeqIndex : uint8_t {
+    Reset = 0,
+    ClockingMode = 1,
+    MapMask = 2,
+    CharacterMap = 3,
+    MemoryMode = 4
+};
 
 class Vga {
 public:
@@ -69,7 +75,7 @@ public:
     std::array<uint8_t, 3> shownColour(uint8_t index) const;
 
     // CRTC start address: the first byte shown (pages of the 640x350 mode).
-    void setStartAddress(uint16_t offset) { startAddress_ = offset; }
+    void setStartAddress(uint16_t offset);
     uint16_t startAddress() const { return startAddress_; }
 
     // Port 3BAh. Bit 7 toggles (vertical retrace of a Hercules-type card) only

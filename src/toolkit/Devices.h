@@ -4,9 +4,11 @@
 // and the keyboard hook.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/FarPointer.h"
+#include "platform/InterruptTable.h"
 
 namespace tamo {
 
@@ -20,6 +22,18 @@ inline constexpr int16_t kHercules = 1, kCga = 2, kEgaMono = 4, kEgaColour = 8, 
                          kVgaMono = 512;
 }
 
+// What adapter detection asks of the hardware: port 3BAh, the video BIOS's
+// display combination (1A00h) and EGA configuration (12h, BL = 10h), and the
+// low byte of the CRT controller port at 0040:0063.
+struct AdapterProbe {
+    std::function<uint8_t()> readMonochromeStatus;
+    std::function<void(Registers&)> displayCombination;
+    std::function<void(Registers&)> egaConfiguration;
+    std::function<uint8_t()> crtControllerLow;
+};
+// The detection's decision tree over those answers; 0 when nothing answers.
+int16_t DetectAdapterFlags(const AdapterProbe& probe);
+
 struct DeviceState {
     uint8_t mousePresent = 0;
     int16_t adapterFlags = 0;
@@ -31,6 +45,10 @@ struct DeviceState {
 class Devices {
 public:
     Devices(Pc& pc, DosFiles& files);
+    // Takes the keyboard hook out, as the program's exit list does.
+    ~Devices();
+    Devices(const Devices&) = delete;
+    Devices& operator=(const Devices&) = delete;
 
     int16_t FileExists(const std::string& name);
     void MouseReset(int16_t& answer);
@@ -49,11 +67,17 @@ public:
     const DeviceState& state() const { return state_; }
     // The hook's code segment, as KeyHookRemove compares it.
     static constexpr uint16_t kHookSegment = 0x1F00;
+    static constexpr FarPointer kHookAddress{kHookSegment, 0x0200};
 
 private:
+    void KeyboardHook(Registers& regs);
+
     Pc& pc_;
     DosFiles& files_;
     DeviceState state_;
+    // The handler behind the saved keyboard vector, which the hook chains to.
+    InterruptHandler savedKeyboardHandler_;
+    bool searchRecordInUse_ = false;
 };
 
 }  // namespace tamo

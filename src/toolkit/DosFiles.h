@@ -12,6 +12,7 @@
 
 #include "platform/Dos.h"
 #include "platform/FarPointer.h"
+#include "platform/InterruptTable.h"
 
 namespace tamo {
 
@@ -20,9 +21,9 @@ class Pc;
 // Status codes of the toolkit's own conditions and of the common DOS errors.
 namespace filestatus {
 inline constexpr int16_t kOk = 0;
-inline constexpr int16_t kBadHandle = 52;      // condition 6
+inline constexpr int16_t kBadHandle = 52;  // condition 6
 inline constexpr int16_t kFileNotFound = 53;
-inline constexpr int16_t kBadName = 64;        // condition 19
+inline constexpr int16_t kBadName = 64;  // condition 19
 inline constexpr int16_t kAccessDenied = 75;
 inline constexpr int16_t kPathNotFound = 76;
 inline constexpr int16_t kShortRead = 62;      // condition 23
@@ -42,6 +43,11 @@ struct FileErrorState {
 class DosFiles {
 public:
     explicit DosFiles(Pc& pc);
+    DosFiles(const DosFiles&) = delete;
+    DosFiles& operator=(const DosFiles&) = delete;
+
+    // Where the toolkit's critical-error handler is installed while a routine runs.
+    static constexpr FarPointer kCriticalHandlerAddress{0x1F00, 0x0100};
 
     void FileOpen(const std::string& name, int16_t& handle);
     void FileClose(const int16_t& handle);
@@ -58,6 +64,20 @@ public:
     // The call frame, shared with the toolkit's FileExists.
     void BeginStep(bool registerErrorExit);
     void EndStep();
+    // Begins a routine's frame and ends it on every way out of the routine, so
+    // the interrupt 24h vector is put back on each of them.
+    class CallFrame {
+    public:
+        CallFrame(DosFiles& files, bool registerErrorExit) : files_(files) {
+            files_.BeginStep(registerErrorExit);
+        }
+        ~CallFrame() { files_.EndStep(); }
+        CallFrame(const CallFrame&) = delete;
+        CallFrame& operator=(const CallFrame&) = delete;
+
+    private:
+        DosFiles& files_;
+    };
     // Issues a DOS request through the wrapped call. Returns false when the
     // request failed; `criticalExit` is set when a critical error occurred and the
     // routine must continue at its error exit.
@@ -69,8 +89,8 @@ public:
     std::string_view nameBuffer() const;
 
     // Status code tables.
-    static int16_t StatusForDosError(uint16_t index);       // 0-33, above 33 as 33
-    static int16_t StatusForCriticalError(uint16_t code);   // 0-12, above 13 as 13
+    static int16_t StatusForDosError(uint16_t index);      // 0-33, above 33 as 33
+    static int16_t StatusForCriticalError(uint16_t code);  // 0-12, above 13 as 13
 
     // Pieces nothing in the program calls.
     static std::array<uint8_t, 44> PrepareExtendedFcb(uint8_t attribute);
@@ -83,9 +103,16 @@ public:
 private:
     void SetStatusFromDosError(uint16_t error);
     void CriticalErrorHandler(Registers& regs);
+    uint16_t ExtendedErrorCondition(uint16_t fallback);
 
     Pc& pc_;
     FileErrorState state_;
+    InterruptVector savedCriticalVector_;
+    // Line-read state: the last result, whether it ended at a carriage return,
+    // and how many bytes a short read delivered (0 when the buffer filled).
+    std::string_view lineResult_;
+    uint8_t carriageReturnFound_ = 0;
+    uint16_t shortReadCount_ = 0;
     std::array<char, 80> nameBuffer_{};
     size_t nameLength_ = 0;
 };

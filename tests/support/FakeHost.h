@@ -1,7 +1,9 @@
 #pragma once
 // A host for unit tests: simulated time that moves by a fixed step at every read
 // point, text output kept in a string, and nothing else.
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Host.h"
 #include "platform/Pc.h"
@@ -17,6 +19,8 @@ public:
     int reads[5] = {0, 0, 0, 0, 0};
     // Closes the PC at the first key wait (so a waiting routine returns).
     bool closeOnKeyWait = true;
+    bool display = true;                  // what hasDisplay() answers
+    std::vector<ScreenMode> modeChanges;  // every modeChanged() call, in order
 
     void service(Pc& pc, ReadPoint point) override {
         now += stepMicros;
@@ -25,11 +29,20 @@ public:
     }
     int64_t monotonicMicros() override { return now; }
     int64_t localWallMicros() override { return wallStart + now; }
-    bool hasDisplay() const override { return true; }
-    void modeChanged(Pc&, ScreenMode) override {}
+    bool hasDisplay() const override { return display; }
+    void modeChanged(Pc&, ScreenMode mode) override { modeChanges.push_back(mode); }
     void textOutput(std::string_view t, int, int) override { text += t; }
     void textLineBreak() override { text += '\n'; }
     void finish(Pc&) override {}
 };
+
+// A clock that starts at `start` and runs on with the host's simulated time.
+inline std::unique_ptr<ClockBackend> fixedClock(Host& host, const CivilTime& start = {}) {
+    ClockOptions options;
+    options.kind = ClockOptions::Kind::Fixed;
+    options.fixedStart = start;
+    std::string warnings;
+    return makeClockBackend(options, host, warnings);
+}
 
 }  // namespace tamo::testing

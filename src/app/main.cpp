@@ -1,0 +1,150 @@
+// tamo: picks a host from the command line, builds the PC, runs the program
+// and turns its end into an exit status (0 normal, 1 fatal error, 2 usage).
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "editor/Tamo.h"
+#include "host/CommandLine.h"
+#include "host/HeadlessHost.h"
+#include "host/HostTime.h"
+#include "host/Script.h"
+#include "host/SdlHost.h"
+#include "platform/FatalError.h"
+#include "platform/Pc.h"
+
+namespace {
+
+constexpr int kExitFatal = 1;
+constexpr int kExitUsage = 2;
+constexpr const char* kVersion = "1.0.0";
+
+std::optional<std::string> environment(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
+
+void printWarnings(const std::string& warnings) {
+    std::istringstream lines(warnings);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty()) std::fprintf(stderr, "tamo: %s\n", line.c_str());
+    }
+}
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "tamo: %s\ntry 'tamo --help' for the options\n", message.c_str());
+    return kExitUsage;
+}
+
+int run(const tamo::CommandLine& line) {
+    namespace fs = std::filesystem;
+    const fs::path startFolder = fs::current_path();
+
+    tamo::PcConfig config;
+    config.adapter = line.adapter;
+    config.mouse = !line.noMouse;
+    if (line.workingDirectory) {
+        std::error_code ec;
+        if (!fs::is_directory(*line.workingDirectory, ec))
+            return usageError("-C: no such folder '" + line.workingDirectory->string() + "'");
+        config.workingDirectory = fs::absolute(*line.workingDirectory);
+    }
+
+    std::vector<tamo::ScriptCommand> script;
+    if (line.script) {
+        try {
+            script = tamo::loadScript(*line.script, startFolder);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "tamo: %s\n", e.what());
+            return kExitUsage;
+        }
+    }
+
+    tamo::ClockOptions clockOptions = line.clock;
+    clockOptions.stateFile = fs::absolute(
+        tamo::clockStateFile(line.stateDir, environment("XDG_STATE_HOME"), environment("HOME")));
+
+    std::unique_ptr<tamo::Host> host;
+    tamo::SdlHost* window = nullptr;
+    if (line.headless) {
+        tamo::HeadlessOptions options;
+        options.realtime = line.realtime;
+        options.wallStartMicros = tamo::hostLocalWallMicros();
+        host = std::make_unique<tamo::HeadlessHost>(std::move(script), options);
+    } else {
+        auto sdl = std::make_unique<tamo::SdlHost>(tamo::SdlOptions{line.scale, line.fullscreen});
+        window = sdl.get();
+        host = std::move(sdl);
+    }
+
+    std::unique_ptr<tamo::ClockBackend> clock;
+    try {
+        std::string warnings;
+        clock = tamo::makeClockBackend(clockOptions, *host, warnings);
+        printWarnings(warnings);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tamo: %s\n", e.what());
+        return kExitUsage;
+    }
+
+    tamo::Pc pc(*host, std::move(clock), config);
+    // Ends the program's output and closes the window before a report on stderr.
+    auto leave = [&] {
+        if (window) window->closeWindow();
+        host->finish(pc);
+        std::fflush(stdout);
+    };
+    try {
+        tamo::RunTamo(pc);
+    } catch (const tamo::FatalError& e) {
+        leave();
+        if (e.detail().empty()) {
+            std::fprintf(stderr, "tamo: %s\n", e.what());
+        } else {
+            std::fprintf(stderr, "tamo: %s (%s)\n", e.what(), e.detail().c_str());
+        }
+        return kExitFatal;
+    } catch (const std::exception& e) {
+        leave();
+        std::fprintf(stderr, "tamo: %s\n", e.what());
+        return kExitFatal;
+    }
+    leave();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    tamo::CommandLine line;
+    try {
+        line = tamo::parseCommandLine(arguments);
+    } catch (const tamo::UsageError& e) {
+        return usageError(e.what());
+    }
+    if (line.help) {
+        std::fputs(tamo::usageText().c_str(), stdout);
+        return 0;
+    }
+    if (line.version) {
+        std::printf("tamo %s\n", kVersion);
+        return 0;
+    }
+    try {
+        return run(line);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tamo: %s\n", e.what());
+        return kExitFatal;
+    }
+}

@@ -1,0 +1,132 @@
+// The calendar page: title, month name, year and the grid of day numbers.
+#include <map>
+
+#include "editor/Program.h"
+#include "platform/Clock.h"
+#include "platform/Pc.h"
+#include "toolkit/Dates.h"
+
+namespace tamo {
+
+const std::array<std::string_view, 12> kMonthNames{
+    "January", "February", "March",     "April",   "May",      "June",
+    "July",    "August",   "September", "October", "November", "December",
+};
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kDayNames{{
+    {"MON", "Monday"},
+    {"TUE", "Tuesday"},
+    {"WED", "Wednesday"},
+    {"THU", "Thursday"},
+    {"FRI", "Friday"},
+    {"SAT", "Saturday"},
+    {"SUN", "Sunday"},
+}};
+
+std::string fullDayName(std::string name) {
+    for (char& c : name) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    for (const auto& [shortName, full] : kDayNames) {
+        if (name == shortName) return std::string(full);
+    }
+    return name;
+}
+
+// Grid rows after the first: how far each new row lies below the one before.
+int rowStep(int row) {
+    if (row == 2) return 17;
+    if (row >= 3 && row <= 5) return 16;
+    if (row == 6) return 18;
+    return 0;
+}
+
+int32_t floorMod7(int32_t n) { return ((n % 7) + 7) % 7; }
+
+}  // namespace
+
+int32_t Tamo::CalendarDayNumber(int32_t month, int32_t year) {
+    // Gregorian days, offset so that from 1 March 1900 to 28 February 2100 this
+    // is the page's old 365.25-day count exactly.
+    constexpr int32_t kOffset = 25631;
+    if (month == 13) {
+        month = 1;
+        year += 1;
+    }
+    return static_cast<int32_t>(daysFromCivil(year, month, 1) - 1 + kOffset);
+}
+
+void Tamo::DrawCalendar(int16_t month, int16_t day, int16_t year, const std::string& newDate,
+                        int16_t& dayCount, std::vector<int16_t>& dayX,
+                        std::vector<int16_t>& dayY) {
+    Screen& screen = pc_.screen();
+    screen.setMode(ScreenMode::Graphics640x480);
+    const int16_t m = month, d = day, y = year;
+    devices_.MouseHide();
+
+    const int16_t n = DayOfWeek(newDate);
+    const std::string name = fullDayName(DayName(n));
+
+    {
+        ImageBuffer page;
+        std::string library = "tamo.gsl";
+        std::string entry = "calenduk.gmp";
+        int16_t status = 0;
+        libfile_.LoadLibraryPicture(library, entry, page, status);
+        screen.putPicture(40, 145, page, PictureAction::Replace);
+    }
+
+    const std::string monthName(kMonthNames[static_cast<size_t>(m - 1) % 12]);
+    const std::string title =
+        name + " " + std::to_string(d) + " " + monthName + " " + std::to_string(y);
+    screen.fillBox(20, 120, 430, 138, 8);
+    {
+        int16_t tx = static_cast<int16_t>((440 - 10 * static_cast<int>(title.size())) / 2);
+        int16_t ty = 129;
+        subfont_.DrawFontText(title, tx, ty, 10, 0, 11);
+    }
+
+    const int32_t n0 = CalendarDayNumber(m, y);
+    {
+        int16_t x = 75, yy = 165;
+        subfont_.DrawFontText(monthName, x, yy, 10, 0, 15);
+    }
+    {
+        const std::string yearText = y < 0 ? std::to_string(y) : " " + std::to_string(y);
+        int16_t x = 175, yy = 165;
+        subfont_.DrawFontText(yearText, x, yy, 10, 0, 15);
+    }
+
+    int32_t column = floorMod7(n0);
+    int16_t x = static_cast<int16_t>(65 + 47 * column);
+    int row = 1;
+    int16_t yrow = 234;
+    const int32_t n1 = CalendarDayNumber(m + 1, y);
+    dayCount = static_cast<int16_t>(n1 - n0);
+    dayX.assign(static_cast<size_t>(dayCount) + 1, 0);
+    dayY.assign(static_cast<size_t>(dayCount) + 1, 0);
+    for (int16_t i = 1; i <= dayCount; ++i) {
+        const int16_t c1 = i == d ? 1 : 0;
+        const int16_t c2 = i == d ? 1 : 15;
+        const std::string t = i < 10 ? " " + std::to_string(i) : std::to_string(i);
+        dayX[i] = x;
+        dayY[i] = yrow;
+        int16_t sx = x, sy = yrow;
+        subfont_.DrawFontText(t, sx, sy, 10, 0, c1);
+        sx = static_cast<int16_t>(x + 1);
+        sy = static_cast<int16_t>(yrow - 1);
+        subfont_.DrawFontText(t, sx, sy, 10, 0, c2);
+        x = static_cast<int16_t>(x + 47);
+        ++column;
+        if (column % 7 == 0) {
+            ++row;
+            yrow = static_cast<int16_t>(yrow + rowStep(row));
+            x = 65;
+        }
+    }
+    devices_.MouseShow();
+}
+
+}  // namespace tamo

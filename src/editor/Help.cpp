@@ -1,0 +1,69 @@
+// The help page and the way out to text mode.
+#include "editor/Program.h"
+#include "platform/Pc.h"
+
+namespace tamo {
+
+// Code page 437: 0x11 left triangle, 0xD9 corner, 0xC4 bar, 0x10 right
+// triangle, 0x18 and 0x19 up and down arrows.
+const std::array<std::string_view, 23> kHelpLines{
+    " TAMO (english version)",
+    "",
+    " To start the program type at the DOS prompt:  TAMO then",
+    " press \x11\xD9",
+    " This program allows you to modify the Date and the time",
+    " of your machine as well to learn geography of ISRAEL.",
+    " This can be usefull if you use Fax-modem or if you send",
+    " messages via Compuserve or an other network.Also if you",
+    " travel whith your computer in a place where the time is",
+    " different . This way your messages or your fax  will be",
+    " labeled with the right time and date.",
+    "",
+    " You can install this  program in your  AUTOEXEC.BAT  in",
+    " order to  adjust the time   and the date  each time you",
+    " start your computer . For that purpose  use  any editor",
+    " and insert the following line:",
+    "          [drive:\\][directory\\] TAMO.EXE",
+    " ",
+    " If you do'nt have a mouse you can use the folowing keys",
+    " \x11\xC4 and \xC4\x10 to change year.    PgDn and PgUp change hour ",
+    "  \x18 and \x19  to change month      +  and  -   change min. ",
+    "  * go back to original date",
+    " TAMO for Linux: a free port, pictures of its own",
+};
+
+Step Tamo::ShowHelp() {
+    devices_.MouseHide();
+    pc_.screen().fillBox(7, 24, 463, 405, 0);
+    pc_.screen().box(6, 23, 464, 406, 15);
+    ShowPicture("ag.gmp", 421, 25);
+    for (size_t k = 1; k <= kHelpLines.size(); ++k) {
+        devices_.PrintAt(static_cast<int16_t>(k + 2), 2, std::string(kHelpLines[k - 1]), 14);
+    }
+    // A closed window gives no key; the next pass of the loop then leaves.
+    pc_.keys().waitKey();
+    DrawPanelFrame();
+    devices_.MouseShow();
+    ComposeMainScreen();
+    return Step::Start;
+}
+
+void Tamo::ExitToTextMode() {
+    // No file stays open between operations: the library routines close
+    // what they open, so there is nothing left to close here.
+    devices_.MouseHide();
+    devices_.KeyHookRemove();
+    Screen& screen = pc_.screen();
+    screen.setMode(ScreenMode::Text);
+    screen.setTextColours(7, 0);
+    screen.clearText();
+    screen.locate(22, 1);
+    screen.setTextColours(0, 7);
+    screen.print(pc_.time().readDate(), true);
+    screen.setTextColours(7, 0);
+    screen.setTextColours(15);
+    screen.locate(22, 70);
+    screen.print(pc_.time().readTime(), true);
+}
+
+}  // namespace tamo

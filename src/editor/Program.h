@@ -1,0 +1,130 @@
+#pragma once
+// The main module TAMO: its state (the display parameters, the library name,
+// the picture buffer, the editor's state and the map) and its operations.
+// The editor's plain transfers are a state machine: each operation returns the
+// step where control goes next, so nothing nests however often the help page
+// is opened.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "libfile/Library.h"
+#include "map/Map.h"
+#include "subfont/Subfont.h"
+#include "toolkit/Devices.h"
+#include "toolkit/DosFiles.h"
+
+namespace tamo {
+
+class Pc;
+
+using DisplayParams = std::array<int16_t, 101>;
+
+// Why the last redraw was asked for; only Quit changes what a redraw does.
+enum class EditMode : int16_t { DateEdited = 0, DateRead = 1, Quit = 3, TimeEdited = 4 };
+
+struct EditorState {
+    int16_t month = 1, day = 1, year = 1980;
+    int16_t hour = 0, minute = 0;
+    EditMode mode = EditMode::DateRead;
+    std::string originalDate;  // MM-DD-YYYY, the clock's date at Start
+    std::string newDate;       // MM/DD/YYYY, rebuilt at every redraw
+    std::string hourText, minuteText, secondText;
+    int16_t dayCount = 0;
+    std::vector<int16_t> dayX, dayY;  // entries 0 to dayCount; 0 unused
+    std::string key;
+    int16_t keyCode = 0;
+    int16_t mouseX = 0, mouseY = 0, buttons = 0;
+};
+
+// Where control goes next.
+enum class Step { Start, Reset, Redraw, Poll, Help, Exit, Ended };
+
+// The help page's text, lines 1 to 23, in code page 437.
+extern const std::array<std::string_view, 23> kHelpLines;
+extern const std::array<std::string_view, 12> kMonthNames;
+
+class Tamo {
+public:
+    explicit Tamo(Pc& pc);
+    Tamo(const Tamo&) = delete;
+    Tamo& operator=(const Tamo&) = delete;
+
+    // Start-up to the program's end.
+    void Run();
+    // Start-up steps 1 to 15; Start, or Ended after a failure exit.
+    Step StartUp();
+    // Runs one operation of the loop and says where control goes next.
+    Step RunStep(Step step);
+
+    // The loop's entry points.
+    Step Start();
+    Step Reset();
+    Step Redraw();
+    Step Poll();  // one pass
+    Step ShowHelp();
+    void ExitToTextMode();
+
+    // Screen composition.
+    void ShowPicture(const std::string& name, int16_t x, int16_t y);
+    void DrawPanelFrame();
+    void ComposeMainScreen();
+    void PlaceCityMarkers();
+
+    // The calendar page for the edited date; gives the month's day count and
+    // the top-left corner of every day number.
+    void DrawCalendar(int16_t month, int16_t day, int16_t year, const std::string& newDate,
+                      int16_t& dayCount, std::vector<int16_t>& dayX, std::vector<int16_t>& dayY);
+    // Day number of day 0 of month `month` of `year` (13 = January of year + 1);
+    // modulo 7 it is the column of the month's first day, 0 = Monday.
+    static int32_t CalendarDayNumber(int32_t month, int32_t year);
+
+    // Redraw steps 5 to 8: the three clock fields, and the hour and minute
+    // being edited taken from the clock.
+    void PrintClockFields();
+
+    // Operations that nothing in the program's flow uses.
+    void DrawLibraryPicture(const std::string& name, int16_t x, int16_t y);  // mouse untouched
+    void ShowEmblem();                                                    // "ag.gmp" at (6, 441)
+    static int16_t SentenceEndClass(const std::string& text);
+
+    // Whether the clock takes `date` (MM/DD/YYYY or MM-DD-YYYY as the program
+    // builds them): years 1980-2099 (one or two digits mean 1900 plus them)
+    // and days the month has.
+    static bool ClockAcceptsDate(std::string_view date);
+
+    EditorState& state() { return state_; }
+    const DisplayParams& displayParams() const { return displayParams_; }
+    const std::string& libraryName() const { return libraryName_; }
+    Map& map() { return map_; }
+    Devices& devices() { return devices_; }
+    Subfont& subfont() { return subfont_; }
+
+private:
+    Step MouseTests();
+    Step KeyDispatch();
+    Step MonthUp();
+    Step MonthDown();
+    Step YearChange(int delta);
+    Step HourChange(int delta);
+    Step MinuteChange(int delta);
+    Step WriteTime();
+    Step DayPick(int16_t day);
+    void IncompatibleDisplayExit();
+    void MissingLibraryExit();
+
+    Pc& pc_;
+    DosFiles files_;
+    Devices devices_;
+    Libfile libfile_;
+    Subfont subfont_;
+    Map map_;
+    DisplayParams displayParams_{};
+    std::string libraryName_;
+    ImageBuffer imageBuffer_;
+    EditorState state_;
+};
+
+}  // namespace tamo

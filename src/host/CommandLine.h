@@ -1,0 +1,47 @@
+#pragma once
+// The command line of tamo: every option, checked, or a UsageError naming what
+// is wrong.
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/Bios.h"
+#include "platform/Clock.h"
+
+namespace tamo {
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct CommandLine {
+    bool headless = false;  // also implied by --script
+    std::optional<std::filesystem::path> script;
+    ClockOptions clock;     // stateFile still to be filled from stateDir
+    std::string clockText = "virtual";
+    std::optional<std::filesystem::path> stateDir;
+    AdapterProfile adapter = AdapterProfile::Vga;
+    bool noMouse = false;
+    std::optional<std::filesystem::path> workingDirectory;  // -C DIR
+    int scale = 0;          // 0: the largest that fits the desktop
+    bool fullscreen = false;
+    bool realtime = false;
+    bool help = false;
+    bool version = false;
+};
+
+CommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+// Where the virtual clock keeps its offset: DIR/clock with --state-dir, else
+// $XDG_STATE_HOME/tamo/clock, else ~/.local/state/tamo/clock.
+std::filesystem::path clockStateFile(const std::optional<std::filesystem::path>& stateDir,
+                                     const std::optional<std::string>& xdgStateHome,
+                                     const std::optional<std::string>& home);
+
+// The --help text.
+std::string usageText();
+
+}  // namespace tamo

@@ -1,0 +1,144 @@
+#include "host/HeadlessHost.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "host/HostTime.h"
+#include "host/IndexedPng.h"
+#include "platform/Frame.h"
+#include "platform/Pc.h"
+
+namespace tamo {
+
+namespace {
+// How long an idle realtime run sleeps at most before looking again.
+constexpr int64_t kRestMicros = 10000;
+}  // namespace
+
+HeadlessHost::HeadlessHost(std::vector<ScriptCommand> script, HeadlessOptions options)
+    : script_(std::move(script)),
+      options_(options),
+      realStartMicros_(hostSteadyMicros()),
+      echo_(options.captureText ? nullptr : stdout,
+            !options.captureText && isatty(STDOUT_FILENO) == 1) {}
+
+void HeadlessHost::service(Pc& pc, ReadPoint point) {
+    if (!options_.realtime) simulatedMicros_ += options_.stepMicros;
+    bool acted = false;
+    if (point == ReadPoint::KeyPoll || point == ReadPoint::KeyWait || point == ReadPoint::Mouse)
+        acted = runScript(pc, point);
+    if (options_.realtime) rest(pc, acted);
+}
+
+bool HeadlessHost::runScript(Pc& pc, ReadPoint point) {
+    if (pc.closeRequested()) return false;
+    MouseDriver& mouse = pc.mouse();
+    if (releasePending_) {
+        // Hold everything after a click until the program has seen the button down.
+        if (mouse.stateReads() == readsAtPress_ && point != ReadPoint::KeyWait) return false;
+        buttons_ = static_cast<uint16_t>(buttons_ & ~releaseButton_);
+        mouse.hostButtons(buttons_);
+        releasePending_ = false;
+    }
+    if (monotonicMicros() < waitUntil_) return false;
+    if (next_ >= script_.size()) {
+        pc.requestClose();
+        return true;
+    }
+    execute(pc, script_[next_++]);
+    return true;
+}
+
+void HeadlessHost::execute(Pc& pc, const ScriptCommand& command) {
+    using Kind = ScriptCommand::Kind;
+    MouseDriver& mouse = pc.mouse();
+    bool mouseCommand = command.kind == Kind::Move || command.kind == Kind::Press ||
+                        command.kind == Kind::Release || command.kind == Kind::Click;
+    if (mouseCommand && !mouse.installed()) return;  // no driver: nothing to move or press
+    switch (command.kind) {
+        case Kind::Key:
+        case Kind::Type:
+            for (size_t i = 0; i < command.keys.size(); ++i) {
+                uint8_t make = i < command.keyScans.size() ? command.keyScans[i]
+                                                           : command.keys[i].scanCode;
+                pc.keyboard().keyEvent(make, true, command.keys[i]);
+                pc.keyboard().keyEvent(make, false, command.keys[i]);
+            }
+            break;
+        case Kind::Move:
+            mouse.hostMove(command.x, command.y);
+            break;
+        case Kind::Press:
+            if (command.hasPosition) mouse.hostMove(command.x, command.y);
+            buttons_ = static_cast<uint16_t>(buttons_ | command.button);
+            mouse.hostButtons(buttons_);
+            break;
+        case Kind::Release:
+            buttons_ = static_cast<uint16_t>(buttons_ & ~command.button);
+            mouse.hostButtons(buttons_);
+            break;
+        case Kind::Click:
+            mouse.hostMove(command.x, command.y);
+            buttons_ = static_cast<uint16_t>(buttons_ | command.button);
+            mouse.hostButtons(buttons_);
+            releasePending_ = true;
+            releaseButton_ = command.button;
+            readsAtPress_ = mouse.stateReads();
+            break;
+        case Kind::Wait:
+            waitUntil_ = monotonicMicros() + command.waitMicros;
+            break;
+        case Kind::Screenshot: {
+            Frame frame = captureFrame(pc);
+            try {
+                writeIndexedPng(command.file, frameToIndexedImage(frame));
+            } catch (const std::exception& e) {
+                throw std::runtime_error("screenshot (script line " +
+                                         std::to_string(command.line) + "): " + e.what());
+            }
+            screenshots_.push_back(command.file.string());
+            break;
+        }
+        case Kind::Quit:
+            pc.requestClose();
+            break;
+    }
+}
+
+void HeadlessHost::rest(Pc& pc, bool activity) {
+    uint64_t generation = pc.vga().generation();
+    if (generation != lastGeneration_) {
+        lastGeneration_ = generation;
+        activity = true;
+    }
+    if (!idle_.mayRest(activity)) return;
+    int64_t pause = kRestMicros;
+    int64_t now = monotonicMicros();
+    if (waitUntil_ > now) pause = std::min(pause, waitUntil_ - now);
+    hostSleepMicros(pause);
+}
+
+int64_t HeadlessHost::monotonicMicros() {
+    return options_.realtime ? hostSteadyMicros() - realStartMicros_ : simulatedMicros_;
+}
+
+int64_t HeadlessHost::localWallMicros() {
+    return options_.realtime ? hostLocalWallMicros()
+                             : options_.wallStartMicros + simulatedMicros_;
+}
+
+void HeadlessHost::modeChanged(Pc&, ScreenMode) {}
+
+void HeadlessHost::textOutput(std::string_view text, int foreground, int background) {
+    echo_.text(text, foreground, background);
+}
+
+void HeadlessHost::textLineBreak() { echo_.lineBreak(); }
+
+void HeadlessHost::finish(Pc&) { echo_.finish(); }
+
+const std::string& HeadlessHost::capturedText() const { return echo_.captured(); }
+
+}  // namespace tamo

@@ -1,0 +1,236 @@
+#include "host/IndexedPng.h"
+
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace tamo {
+namespace {
+
+// libpng reports errors by longjmp. Every function that calls setjmp below
+// holds only trivially destructible locals, so the jump never skips a
+// destructor; C++ objects live in the callers.
+struct PngError {
+    char message[256];
+};
+
+void onPngError(png_structp png, png_const_charp message) {
+    auto* error = static_cast<PngError*>(png_get_error_ptr(png));
+    std::snprintf(error->message, sizeof error->message, "%s", message ? message : "PNG error");
+    png_longjmp(png, 1);
+}
+
+void onPngWarning(png_structp, png_const_charp) {}
+
+// Pictures and screenshots are small; this keeps a hostile header from asking
+// for gigabytes before its data turns out to be missing.
+constexpr png_uint_32 kMaxSide = 16384;
+constexpr size_t kMaxPixels = size_t{1} << 26;
+
+struct WriteJob {
+    FILE* out;
+    png_uint_32 width, height;
+    const png_color* palette;
+    int paletteSize;
+    png_bytep* rows;
+};
+
+bool writePng(const WriteJob& job, PngError& error) {
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, onPngError, onPngWarning);
+    if (!png) {
+        std::snprintf(error.message, sizeof error.message, "out of memory");
+        return false;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        std::snprintf(error.message, sizeof error.message, "out of memory");
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, job.out);
+    png_set_IHDR(png, info, job.width, job.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, job.palette, job.paletteSize);
+    png_write_info(png, info);
+    png_write_image(png, job.rows);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+struct ReadJob {
+    FILE* in;
+    png_structp png;
+    png_infop info;
+    png_uint_32 width, height;
+    png_bytep* rows;
+};
+
+// Reads the header and sets up the conversion to 8-bit RGBA.
+bool readPngHeader(ReadJob& job, PngError& error) {
+    if (setjmp(png_jmpbuf(job.png))) return false;
+    png_init_io(job.png, job.in);
+    png_set_sig_bytes(job.png, 8);
+    png_set_user_limits(job.png, kMaxSide, kMaxSide);
+    png_set_chunk_malloc_max(job.png, 16u << 20);
+    png_read_info(job.png, job.info);
+    png_uint_32 width = 0, height = 0;
+    int bitDepth = 0, colourType = 0;
+    png_get_IHDR(job.png, job.info, &width, &height, &bitDepth, &colourType, nullptr, nullptr,
+                 nullptr);
+    if (static_cast<size_t>(width) * height > kMaxPixels) {
+        std::snprintf(error.message, sizeof error.message, "image too large (%ux%u)",
+                      static_cast<unsigned>(width), static_cast<unsigned>(height));
+        return false;
+    }
+    png_set_expand(job.png);  // palette to RGB, low gray depths to 8, tRNS to alpha
+    png_set_strip_16(job.png);
+    png_set_gray_to_rgb(job.png);
+    png_set_add_alpha(job.png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(job.png);
+    png_read_update_info(job.png, job.info);
+    if (png_get_rowbytes(job.png, job.info) != static_cast<size_t>(width) * 4) {
+        std::snprintf(error.message, sizeof error.message, "unsupported pixel layout");
+        return false;
+    }
+    job.width = width;
+    job.height = height;
+    return true;
+}
+
+bool readPngRows(ReadJob& job) {
+    if (setjmp(png_jmpbuf(job.png))) return false;
+    png_read_image(job.png, job.rows);
+    png_read_end(job.png, nullptr);  // the rest of the file up to IEND, CRCs checked
+    return true;
+}
+
+std::runtime_error fail(const std::filesystem::path& file, const std::string& what) {
+    return std::runtime_error(file.string() + ": " + what);
+}
+
+}  // namespace
+
+void writeIndexedPng(const std::filesystem::path& file, const IndexedImage& image) {
+    if (image.width < 1 || image.height < 1 || static_cast<size_t>(image.width) > kMaxSide ||
+        static_cast<size_t>(image.height) > kMaxSide) {
+        throw fail(file, "cannot write an image of " + std::to_string(image.width) + "x" +
+                             std::to_string(image.height) + " pixels");
+    }
+    if (image.pixels.size() != static_cast<size_t>(image.width) * image.height) {
+        throw fail(file, "pixel array does not match the image size");
+    }
+    if (image.palette.empty() || image.palette.size() > 256) {
+        throw fail(file, "a palette holds 1 to 256 colours");
+    }
+    for (uint8_t index : image.pixels) {
+        if (index >= image.palette.size()) {
+            throw fail(file, "pixel value " + std::to_string(index) + " is beyond the palette");
+        }
+    }
+
+    std::vector<png_color> palette;
+    for (const auto& c : image.palette) palette.push_back(png_color{c[0], c[1], c[2]});
+    std::vector<png_bytep> rows(static_cast<size_t>(image.height));
+    for (int y = 0; y < image.height; ++y) {
+        // libpng takes non-const row pointers but only reads them when writing.
+        rows[static_cast<size_t>(y)] =
+            const_cast<png_bytep>(image.pixels.data() + static_cast<size_t>(y) * image.width);
+    }
+
+    std::filesystem::path dir = file.parent_path();
+    if (dir.empty()) dir = ".";
+    std::string temp = (dir / ("." + file.filename().string() + ".XXXXXX")).string();
+    const int fd = mkstemp(temp.data());
+    if (fd < 0)
+        throw fail(file, std::string("cannot create a temporary file: ") + std::strerror(errno));
+    FILE* out = fdopen(fd, "wb");
+    if (!out) {
+        const int err = errno;
+        ::close(fd);
+        std::remove(temp.c_str());
+        throw fail(file, std::string("cannot write: ") + std::strerror(err));
+    }
+    PngError error{};
+    const WriteJob job{out,
+                       static_cast<png_uint_32>(image.width),
+                       static_cast<png_uint_32>(image.height),
+                       palette.data(),
+                       static_cast<int>(palette.size()),
+                       rows.data()};
+    bool ok = writePng(job, error);
+    if (std::fflush(out) != 0 || std::ferror(out)) {
+        if (ok) std::snprintf(error.message, sizeof error.message, "%s", std::strerror(errno));
+        ok = false;
+    }
+    if (std::fclose(out) != 0 && ok) {
+        std::snprintf(error.message, sizeof error.message, "%s", std::strerror(errno));
+        ok = false;
+    }
+    // mkstemp makes the file 0600; a picture is an ordinary file.
+    if (ok) ::chmod(temp.c_str(), 0644);
+    if (ok && std::rename(temp.c_str(), file.c_str()) != 0) {
+        std::snprintf(error.message, sizeof error.message, "cannot rename into place: %s",
+                      std::strerror(errno));
+        ok = false;
+    }
+    if (!ok) {
+        std::remove(temp.c_str());
+        throw fail(file, error.message);
+    }
+}
+
+RgbaImage readPngRgba(const std::filesystem::path& file) {
+    FILE* in = std::fopen(file.c_str(), "rb");
+    if (!in) throw fail(file, std::strerror(errno));
+    png_byte signature[8] = {};
+    if (std::fread(signature, 1, sizeof signature, in) != sizeof signature ||
+        png_sig_cmp(signature, 0, sizeof signature) != 0) {
+        std::fclose(in);
+        throw fail(file, "not a PNG file");
+    }
+
+    PngError error{};
+    ReadJob job{in, nullptr, nullptr, 0, 0, nullptr};
+    job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, onPngError, onPngWarning);
+    if (job.png) job.info = png_create_info_struct(job.png);
+    if (!job.png || !job.info) {
+        png_destroy_read_struct(&job.png, nullptr, nullptr);
+        std::fclose(in);
+        throw fail(file, "out of memory");
+    }
+
+    RgbaImage image;
+    bool ok = readPngHeader(job, error);
+    std::vector<png_bytep> rows;
+    if (ok) {
+        image.width = static_cast<int>(job.width);
+        image.height = static_cast<int>(job.height);
+        image.rgba.assign(static_cast<size_t>(job.width) * job.height * 4, 0);
+        rows.resize(job.height);
+        for (png_uint_32 y = 0; y < job.height; ++y) {
+            rows[y] = image.rgba.data() + static_cast<size_t>(y) * job.width * 4;
+        }
+        job.rows = rows.data();
+        ok = readPngRows(job);
+    }
+    png_destroy_read_struct(&job.png, &job.info, nullptr);
+    std::fclose(in);
+    if (!ok) throw fail(file, error.message[0] ? error.message : "unreadable PNG");
+    return image;
+}
+
+}  // namespace tamo

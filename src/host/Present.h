@@ -1,0 +1,79 @@
+#pragma once
+// What the hosts do with a frame: fit it into a window by a whole factor,
+// map window points back onto it, lay the mouse driver's arrow over it, and
+// turn it into a screenshot or window pixels.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/IndexedPng.h"
+#include "platform/Frame.h"
+
+namespace tamo {
+
+// Where a frame sits in an output of a given size: whole-factor scale,
+// centred, the rest black.
+struct Letterbox {
+    int x = 0, y = 0, scale = 1;
+    friend bool operator==(const Letterbox&, const Letterbox&) = default;
+};
+Letterbox fitLetterbox(int outWidth, int outHeight, int frameWidth, int frameHeight);
+
+// A point of the output (window pixels) as a frame pixel, clamped onto the frame.
+struct FramePoint {
+    int x = 0, y = 0;
+    friend bool operator==(const FramePoint&, const FramePoint&) = default;
+};
+FramePoint outputToFrame(const Letterbox& box, int frameWidth, int frameHeight, int outX,
+                         int outY);
+
+// The largest whole factor at which a frame fits an area (at least 1).
+int largestScale(int areaWidth, int areaHeight, int frameWidth, int frameHeight);
+
+// The driver's arrow with its hot spot at (x, y): where the screen mask bit is
+// 0 the pixel goes to colour 0, then where the cursor mask bit is 1 its colour
+// number is inverted, as the driver does on a 16-colour screen.
+void overlayCursor(Frame& frame, int x, int y);
+
+// Colour numbers to 0xAARRGGBB through the frame's palette.
+void frameToArgb(const Frame& frame, std::vector<uint32_t>& argb);
+
+// The frame as a screenshot: pixel = colour number, 16 palette entries.
+IndexedImage frameToIndexedImage(const Frame& frame);
+
+// The folder F12 screenshots go to: XDG_PICTURES_DIR, else what
+// `xdg-user-dir PICTURES` names (unless that is the home folder itself), else
+// ~/Pictures, else the current folder. `isFolder` tells which exist.
+std::filesystem::path choosePicturesFolder(const std::optional<std::string>& xdgPicturesDir,
+                                           const std::optional<std::string>& xdgUserDirAnswer,
+                                           const std::optional<std::string>& home,
+                                           const std::function<bool(const std::filesystem::path&)>& isFolder);
+// tamo-YYYYMMDD-HHMMSS.png, with -2, -3 ... added when that name is taken.
+std::filesystem::path screenshotFileName(const std::filesystem::path& folder, int year, int month,
+                                         int day, int hour, int minute, int second,
+                                         const std::function<bool(const std::filesystem::path&)>& exists);
+
+// Counts the service calls in a row that found nothing to do; past a few of
+// them the program is only polling and the host may sleep.
+class IdleGovernor {
+public:
+    explicit IdleGovernor(int quietCallsBeforeSleep = 4) : limit_(quietCallsBeforeSleep) {}
+    // `activity`: input arrived, a command ran or the display changed.
+    bool mayRest(bool activity) {
+        if (activity) {
+            quiet_ = 0;
+        } else if (quiet_ < limit_) {
+            ++quiet_;
+        }
+        return quiet_ >= limit_;
+    }
+
+private:
+    int limit_;
+    int quiet_ = 0;
+};
+
+}  // namespace tamo

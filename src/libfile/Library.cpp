@@ -1,0 +1,105 @@
+#include "libfile/Library.h"
+
+#include <bit>
+
+#include "libfile/GslFormat.h"
+#include "toolkit/DosFiles.h"
+
+namespace tamo {
+namespace {
+
+int32_t littleEndian32(const uint8_t* p) {
+    const uint32_t value = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                           (static_cast<uint32_t>(p[2]) << 16) |
+                           (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+void Libfile::FindLibraryEntry(std::string& libraryName, std::string& entryName, int32_t& length,
+                               int32_t& offset, int16_t& handle, int16_t& status) {
+    status = libstatus::kFound;
+
+    // Everything from the first "." on gives way to ".GSL", even a dot in a folder name.
+    const size_t dot = libraryName.find('.');
+    if (dot != std::string::npos) libraryName.resize(dot);
+    libraryName += ".GSL";
+
+    files_.FileOpen(libraryName, handle);
+    if (files_.FileErrorFlag()) {
+        status = files_.FileErrorCode();
+        return;
+    }
+
+    entryName = gsl::upperCaseName(entryName);
+
+    // The count's read is not checked: whatever bytes are missing stay 0.
+    uint8_t countBytes[2] = {0, 0};
+    uint16_t countSize = 2;
+    files_.FileRead(handle, countBytes, countSize);
+    const auto count = static_cast<int16_t>(countBytes[0] | (countBytes[1] << 8));
+
+    for (int i = 1; i <= count; ++i) {
+        uint8_t record[gsl::kRecordSize] = {};
+        uint16_t recordSize = gsl::kRecordSize;
+        files_.FileRead(handle, record, recordSize);
+        if (files_.FileErrorFlag()) {
+            const int16_t code = files_.FileErrorCode();
+            files_.FileClose(handle);
+            handle = -1;
+            status = code;
+            return;
+        }
+        // Only spaces pad a name; any other byte is part of it.
+        size_t nameLength = gsl::kNameSize;
+        while (nameLength > 0 && record[nameLength - 1] == ' ') --nameLength;
+        if (entryName.size() == nameLength &&
+            entryName.compare(0, nameLength, reinterpret_cast<const char*>(record), nameLength) ==
+                0) {
+            length = littleEndian32(record + gsl::kNameSize);
+            offset = littleEndian32(record + gsl::kNameSize + 4);
+            return;  // the caller owns the open handle now
+        }
+    }
+
+    files_.FileClose(handle);
+    handle = -1;
+    status = libstatus::kNotFound;
+}
+
+void Libfile::LoadLibraryPicture(std::string& libraryName, std::string& entryName,
+                                 ImageBuffer& buffer, int16_t& status) {
+    int32_t length = 0, offset = 0;
+    int16_t handle = -1;
+    FindLibraryEntry(libraryName, entryName, length, offset, handle, status);
+    if (status != libstatus::kFound) return;
+
+    // One read of a 16-bit byte count fills the buffer: a longer entry (or a
+    // negative length) would be cut at its low 16 bits and drawn from garbage,
+    // so it is refused before anything is read, the buffer left as it was.
+    if (length < 0 || length > gsl::kMaxPictureEntryBytes) {
+        files_.FileClose(handle);
+        status = libstatus::kEntryTooLarge;
+        return;
+    }
+
+    // length / 2 words would drop an odd final byte (and overrun by one byte
+    // when the read fills it), so the buffer is rounded up to take every byte.
+    buffer.assign(static_cast<size_t>((length + 1) / 2), 0);
+    files_.FileSeek(handle, offset);
+    uint16_t count = static_cast<uint16_t>(static_cast<uint32_t>(length) & 0xFFFFu);
+    files_.FileReadArray(handle, reinterpret_cast<uint8_t*>(buffer.data()), count);
+    if constexpr (std::endian::native == std::endian::big) {
+        for (uint16_t& word : buffer) word = static_cast<uint16_t>((word >> 8) | (word << 8));
+    }
+    if (files_.FileErrorFlag()) {
+        status = files_.FileErrorCode();
+        files_.FileClose(handle);
+        return;
+    }
+    files_.FileClose(handle);  // a failed close is not reported
+    status = libstatus::kFound;
+}
+
+}  // namespace tamo

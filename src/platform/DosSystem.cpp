@@ -1,0 +1,75 @@
+// DOS system services: interrupt vectors (25h/35h) and the date and time (2Ah-2Dh).
+#include "platform/Dos.h"
+#include "platform/Pc.h"
+
+namespace tamo {
+
+namespace {
+uint32_t linear(FarPointer p) {
+    return (static_cast<uint32_t>(p.segment) << 16) | p.offset;
+}
+}  // namespace
+
+void Dos::setInterruptVector(uint8_t number, FarPointer address) {
+    InterruptTable& table = pc_.interrupts();
+    const InterruptVector& current = table.get(number);
+    if (current.address == address) return;
+    // Remember what is leaving, so that a saved vector put back brings its handler back.
+    if (current.handler) knownHandlers_[{number, linear(current.address)}] = current.handler;
+    InterruptVector next{address, {}};
+    auto known = knownHandlers_.find({number, linear(address)});
+    if (known != knownHandlers_.end()) next.handler = known->second;
+    table.set(number, std::move(next));
+}
+
+FarPointer Dos::interruptVector(uint8_t number) const {
+    const InterruptVector& current = pc_.interrupts().get(number);
+    // A vector read through 35h may be put back later through 25h.
+    if (current.handler) knownHandlers_[{number, linear(current.address)}] = current.handler;
+    return current.address;
+}
+
+DosDate Dos::getDate() {
+    pc_.readPoint(ReadPoint::Clock);
+    const CivilTime t = pc_.clock().now();
+    DosDate d;
+    d.year = static_cast<uint16_t>(t.year);
+    d.month = static_cast<uint8_t>(t.month);
+    d.day = static_cast<uint8_t>(t.day);
+    d.weekday = static_cast<uint8_t>(weekdayOf(t.year, t.month, t.day));
+    return d;
+}
+
+bool Dos::setDate(uint16_t year, uint8_t month, uint8_t day) {
+    // DOS keeps dates from 1 January 1980 to 31 December 2099 only.
+    if (year < 1980 || year > 2099 || month < 1 || month > 12) return false;
+    if (day < 1 || day > daysInMonth(year, month)) return false;
+    CivilTime t = pc_.clock().now();
+    t.year = year;
+    t.month = month;
+    t.day = day;
+    return pc_.clock().set(t);
+}
+
+DosTime Dos::getTime() {
+    pc_.readPoint(ReadPoint::Clock);
+    const CivilTime t = pc_.clock().now();
+    DosTime out;
+    out.hour = static_cast<uint8_t>(t.hour);
+    out.minute = static_cast<uint8_t>(t.minute);
+    out.second = static_cast<uint8_t>(t.second);
+    out.hundredths = static_cast<uint8_t>(t.micros / 10000);
+    return out;
+}
+
+bool Dos::setTime(uint8_t hour, uint8_t minute, uint8_t second, uint8_t hundredths) {
+    if (hour > 23 || minute > 59 || second > 59 || hundredths > 99) return false;
+    CivilTime t = pc_.clock().now();
+    t.hour = hour;
+    t.minute = minute;
+    t.second = second;
+    t.micros = hundredths * 10000;
+    return pc_.clock().set(t);
+}
+
+}  // namespace tamo

@@ -1,0 +1,38 @@
+// The emulated PC: its devices wired together and the BIOS and DOS vectors set.
+#include "platform/Pc.h"
+
+namespace tamo {
+
+namespace {
+
+PcConfig adjusted(PcConfig config, const Host& host) {
+    // Without a display there is no graphics adapter to detect.
+    if (!host.hasDisplay()) config.adapter = AdapterProfile::None;
+    return config;
+}
+
+// Where the ROM's keyboard handler and DOS's default critical-error handler sit.
+constexpr FarPointer kBiosKeyboardHandler{0xF000, 0xE987};
+constexpr FarPointer kDosCriticalErrorHandler{0x0070, 0x0150};
+
+}  // namespace
+
+Pc::Pc(Host& host, std::unique_ptr<ClockBackend> clock, PcConfig config)
+    : host_(host),
+      config_(adjusted(std::move(config), host)),
+      bios_(*this, config_.adapter),
+      dos_(*this),
+      keyboard_(*this),
+      mouse_(*this, config_.mouse),
+      clock_(std::move(clock)),
+      screen_(*this),
+      keys_(*this),
+      time_(*this) {
+    interrupts_.set(0x09, InterruptVector{kBiosKeyboardHandler,
+                                          [this](Registers&) { keyboard_.biosInterrupt09(); }});
+    // DOS's own handler would ask "Abort, Retry, Fail?"; with nobody to answer it fails.
+    interrupts_.set(0x24,
+                    InterruptVector{kDosCriticalErrorHandler, [](Registers& r) { r.setAl(3); }});
+}
+
+}  // namespace tamo

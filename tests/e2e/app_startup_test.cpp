@@ -1,0 +1,171 @@
+// tamo as a user starts it: options, the two start-up exits, a headless run
+// that starts and leaves, and the same script giving the same pictures.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "app_process.h"
+
+namespace tamo::e2e {
+namespace {
+
+const char* kFixedClock = "fixed:1995-06-05T10:15:00";
+
+// The exit line: the date at column 1 and the time at column 70 of one line.
+bool isExitLine(const std::string& line, const std::string& date = "06-05-1995") {
+    static const std::regex form("^\\d\\d-\\d\\d-\\d{4} {59}\\d\\d:\\d\\d:\\d\\d$");
+    return std::regex_match(line, form) && line.starts_with(date) &&
+           line.substr(69, 6) == "10:15:";
+}
+
+class App : public ::testing::Test {
+protected:
+    TempDir state, work, library;
+    void SetUp() override { writeTestLibrary(library.path / "tamo.gsl"); }
+    RunResult tamo(std::vector<std::string> args, RunOptions options = {}) {
+        return runTamo(std::move(args), work.path, state.path, std::move(options));
+    }
+};
+
+TEST_F(App, MissingLibraryPrintsItsNameAndTheExitLine) {
+    RunResult r = tamo({"--headless", "--clock", kFixedClock, "-C", work.path.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto lines = r.lines();
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    EXPECT_EQ(lines[0], "tamo.gsl absent");
+    EXPECT_TRUE(isExitLine(lines[1])) << "'" << lines[1] << "'";
+    EXPECT_EQ(r.out.back(), '\n');
+}
+
+class IncompatibleAdapter : public App, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(IncompatibleAdapter, SaysSoAndLeavesWithTheExitLine) {
+    RunResult r = tamo({"--headless", "--adapter", GetParam(), "--clock", kFixedClock, "-C",
+                        library.path.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto lines = r.lines();
+    ASSERT_GE(lines.size(), 2u) << r.out;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Moniteur incompatible"), lines.end()) << r.out;
+    EXPECT_TRUE(isExitLine(lines.back())) << "'" << lines.back() << "'";
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, IncompatibleAdapter,
+                         ::testing::Values("ega", "vga+hercules", "none"));
+
+TEST_F(App, WithoutADisplayAWindowRunSaysSoAndPointsToHeadless) {
+    RunOptions options;
+    options.env = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
+                   {"SDL_VIDEODRIVER", std::nullopt}};
+    RunResult r = tamo({"--clock", kFixedClock, "-C", library.path.string()}, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("no display could be opened"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+    auto lines = r.lines();
+    ASSERT_GE(lines.size(), 2u) << r.out;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Moniteur incompatible"), lines.end()) << r.out;
+    EXPECT_TRUE(isExitLine(lines.back())) << "'" << lines.back() << "'";
+}
+
+struct BadArgs {
+    std::vector<std::string> args;
+    const char* named;  // what the message must name
+};
+
+TEST_F(App, BadOptionsExitWithStatusTwoNamingThem) {
+    const BadArgs cases[] = {
+        {{"--frobnicate"}, "--frobnicate"},
+        {{"--clock", "often"}, "often"},
+        {{"--adapter", "cga"}, "cga"},
+        {{"--scale", "0"}, "--scale"},
+        {{"--script"}, "--script"},
+        {{"-C", "/nonexistent/tamo/folder"}, "/nonexistent/tamo/folder"},
+        {{"--script", "/nonexistent/tamo.script"}, "/nonexistent/tamo.script"},
+    };
+    for (const BadArgs& c : cases) {
+        RunResult r = tamo(c.args);
+        EXPECT_EQ(r.status, 2) << c.named;
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+    RunResult r = tamo({"--frobnicate"});
+    EXPECT_NE(r.err.find("--help"), std::string::npos) << r.err;
+}
+
+TEST_F(App, ABadScriptLineExitsWithStatusTwoNamingFileAndLine) {
+    std::ofstream(work.path / "bad.script") << "# a script\nkey Enter\njump 3 4\n";
+    RunResult r = tamo({"--headless", "--script", "bad.script", "-C", library.path.string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("bad.script:3: unknown command 'jump'"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << "nothing runs before the script is read: " << r.out;
+}
+
+TEST_F(App, HelpListsEveryOptionAndVersionAnswers) {
+    RunResult help = tamo({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* option : {"--headless", "--script", "--clock", "fixed:", "system",
+                               "--state-dir", "--adapter", "--no-mouse", "-C", "--scale",
+                               "--fullscreen", "--realtime", "--help", "--version"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    RunResult version = tamo({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(version.out.starts_with("tamo ")) << version.out;
+}
+
+TEST_F(App, AHeadlessRunStartsShowsTheScreenAndLeaves) {
+    std::ofstream(work.path / "run.script") << "screenshot shots/01-start.png\nkey Esc\n";
+    fs::create_directory(work.path / "shots");
+    RunResult r = tamo({"--headless", "--script", "run.script", "--clock", kFixedClock, "-C",
+                        library.path.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto lines = r.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(isExitLine(lines.back())) << r.out;
+    auto header = readPngHeader(work.path / "shots/01-start.png");
+    ASSERT_TRUE(header) << "screenshot relative to where tamo was started";
+    EXPECT_EQ(header->width, 640u);
+    EXPECT_EQ(header->height, 480u);
+    EXPECT_EQ(header->bitDepth, 8);
+    EXPECT_EQ(header->colourType, 3) << "an indexed PNG";
+}
+
+TEST_F(App, TheSameScriptGivesTheSameScreenshotsAndOutput) {
+    std::ofstream(work.path / "same.script") << "screenshot a.png\n"
+                                                "key Right\n"
+                                                "wait 300ms\n"
+                                                "click 594 193\n"
+                                                "wait 1.5s\n"
+                                                "screenshot b.png\n"
+                                                "key Esc\n";
+    std::string first[3], second[3];
+    for (std::string* run : {first, second}) {
+        RunResult r = tamo({"--headless", "--script", "same.script", "--clock", kFixedClock,
+                            "-C", library.path.string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        run[0] = r.out;
+        run[1] = readFile(work.path / "a.png");
+        run[2] = readFile(work.path / "b.png");
+        fs::remove(work.path / "a.png");
+        fs::remove(work.path / "b.png");
+    }
+    ASSERT_FALSE(first[1].empty());
+    ASSERT_FALSE(first[2].empty());
+    EXPECT_EQ(first[0], second[0]);
+    EXPECT_TRUE(first[1] == second[1]) << "a.png differs between runs";
+    EXPECT_TRUE(first[2] == second[2]) << "b.png differs between runs";
+    EXPECT_NE(first[1], first[2]) << "the month change shows";
+}
+
+TEST_F(App, TheSystemClockIsRefusedWithoutTheRightToSetIt) {
+    if (runProcess({"unshare", "--user", "--map-root-user", "true"}).status != 0)
+        GTEST_SKIP() << "user namespaces are not permitted here";
+    RunResult r = runProcess({"unshare", "--user", "--map-root-user", (kBinDir / "tamo").string(),
+                              "--headless", "--clock", "system", "--state-dir",
+                              state.path.string(), "-C", library.path.string()},
+                             RunOptions{work.path, {}, 60});
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find("CAP_SYS_TIME"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << "the program must not start: " << r.out;
+}
+
+}  // namespace
+}  // namespace tamo::e2e

@@ -1,0 +1,280 @@
+// The built tamo-gsl: pictures out and back in byte for byte, and every kind of
+// bad input refused with exit status 1, a message, and no output file.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "host/IndexedPng.h"
+#include "libfile/GslFormat.h"
+#include "libfile/TempDir.h"
+
+namespace tamo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::readBytes;
+using testing::TempDir;
+using testing::writeBytes;
+
+struct ToolRun {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string slurp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs tamo-gsl in `cwd`, its output collected through files beside the test's.
+ToolRun gsl(const fs::path& cwd, const std::vector<std::string>& args) {
+    const fs::path tool = fs::path(TAMO_BIN_DIR) / "tamo-gsl";
+    const fs::path outFile = cwd.parent_path() / (cwd.filename().string() + ".out");
+    const fs::path errFile = cwd.parent_path() / (cwd.filename().string() + ".err");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0) _exit(127);
+        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0) _exit(127);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char*> argv{const_cast<char*>(tool.c_str())};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(tool.c_str(), argv.data());
+        _exit(127);
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    ToolRun r;
+    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    r.out = slurp(outFile);
+    r.err = slurp(errFile);
+    fs::remove(outFile);
+    fs::remove(errFile);
+    return r;
+}
+
+IndexedImage defaultColoured(int w, int h, int seed) {
+    IndexedImage image;
+    image.width = w;
+    image.height = h;
+    for (int i = 0; i < w * h; ++i)
+        image.pixels.push_back(static_cast<uint8_t>((i * seed + i / w) % 16));
+    image.palette.assign(gsl::kDefaultColours.begin(), gsl::kDefaultColours.end());
+    return image;
+}
+
+class GslTool : public ::testing::Test {
+protected:
+    fs::path work() const { return temp_.path() / "work"; }
+    fs::path at(const std::string& name) const { return work() / name; }
+    void SetUp() override { fs::create_directory(work()); }
+
+    // The folder's names after a run: no temporary file may be left.
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(work())) out.push_back(e.path().filename());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    TempDir temp_;
+};
+
+TEST_F(GslTool, ExtractThenPackGivesTheSameBytes) {
+    // Pictures whose widths are not multiples of 8, a text entry, a PCX header,
+    // and a raw file, in an order that is not alphabetical.
+    writeIndexedPng(at("israel1.gmp.png"), defaultColoured(169, 30, 3));
+    writeIndexedPng(at("ville.gmp.png"), defaultColoured(9, 8, 5));
+    std::vector<uint8_t> text(66 * 3 + 1 + 20, 'x');
+    text[0] = 2, text[1] = 0;
+    writeBytes(at("help.txt"), text);
+    std::vector<uint8_t> pcx(128 + 16, 0);
+    pcx[0] = 0x0A, pcx[2] = 1, pcx[8] = 63, pcx[10] = 31;
+    writeBytes(at("full.pcx"), pcx);
+
+    ToolRun r = gsl(
+        work(), {"pack", "tamo.gsl", "ville.gmp.png", "help.txt", "israel1.gmp.png", "full.pcx"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<uint8_t> packed = readBytes(at("tamo.gsl"));
+
+    r = gsl(work(), {"list", "tamo.gsl"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Name, length, offset, then what the entry holds.
+    const int israelBytes = 4 + 30 * 4 * 22;
+    const std::vector<std::vector<std::string>> expected = {
+        {"VILLE.GMP", "68", "82", "picture 9x8"},
+        {"HELP.TXT", "219", "150", "text entry of 2 items"},
+        {"ISRAEL1.GMP", std::to_string(israelBytes), "369", "picture 169x30"},
+        {"FULL.PCX", "144", std::to_string(369 + israelBytes), "PCX 64x32"},
+    };
+    std::vector<std::vector<std::string>> listed;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::vector<std::string> row(3);
+        fields >> row[0] >> row[1] >> row[2] >> std::ws;
+        row.emplace_back();
+        std::getline(fields, row.back());
+        listed.push_back(row);
+    }
+    EXPECT_EQ(listed, expected);
+
+    r = gsl(work(), {"extract", "tamo.gsl", "out"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(at("out/ORDER")), "ville.gmp.png\nhelp.txt\nisrael1.gmp.png\nfull.pcx\n");
+    EXPECT_EQ(readBytes(at("out/help.txt")), text);
+    EXPECT_EQ(readPngRgba(at("out/israel1.gmp.png")).rgba, readPngRgba(at("israel1.gmp.png")).rgba);
+
+    std::vector<std::string> args = {"pack", "../again.gsl"};
+    std::istringstream order(slurp(at("out/ORDER")));
+    for (std::string line; std::getline(order, line);) args.push_back(line);
+    r = gsl(at("out"), args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readBytes(at("again.gsl")), packed);
+}
+
+TEST_F(GslTool, ExtractByNameAndShowWriteTheEntryAsTheScreenHasIt) {
+    const IndexedImage flag = defaultColoured(90, 60, 7);
+    writeIndexedPng(at("ISRDEGEL.gmp.png"), flag);
+    writeBytes(at("notes"), {1, 2, 3});
+    ASSERT_EQ(gsl(work(), {"pack", "lib.gsl", "ISRDEGEL.gmp.png", "notes"}).status, 0);
+
+    ToolRun r = gsl(work(), {"show", "lib.gsl", "isrdegel.gmp", "flag.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<uint8_t> png = readBytes(at("flag.png"));
+    ASSERT_GT(png.size(), 26u);
+    EXPECT_EQ(png[24], 8);
+    EXPECT_EQ(png[25], 3);  // indexed
+    EXPECT_EQ(readPngRgba(at("flag.png")).rgba, readPngRgba(at("ISRDEGEL.gmp.png")).rgba);
+
+    r = gsl(work(), {"extract", "lib.gsl", "one", "ISRDEGEL.GMP"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> written;
+    for (const auto& e : fs::directory_iterator(at("one"))) written.push_back(e.path().filename());
+    EXPECT_EQ(written, std::vector<std::string>{"isrdegel.gmp.png"});
+}
+
+struct BadRun {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::string> mentions;  // in the message, in this order
+    int status;
+};
+
+class GslToolRefuses : public GslTool, public ::testing::WithParamInterface<BadRun> {
+protected:
+    void SetUp() override {
+        GslTool::SetUp();
+        const std::vector<uint8_t> lib = gsl::buildLibrary(
+            {{"A.GMP", gsl::encodePicture({3, 1, {1, 2, 3}})}, {"B", {7, 7, 7, 7, 7}}, {"C", {1}}});
+        writeBytes(at("good.gsl"), lib);
+        writeBytes(at("cut.gsl"), std::vector<uint8_t>(lib.begin(), lib.begin() + 2 + 20 + 9));
+        std::vector<uint8_t> beyond = lib;
+        beyond[0] = 9;
+        beyond.resize(2 + 3 * 20);
+        writeBytes(at("beyond.gsl"), beyond);
+        std::vector<uint8_t> outside = lib;
+        outside[2 + 40 + 16] = 0xF0;  // C's offset
+        writeBytes(at("outside.gsl"), outside);
+        std::vector<uint8_t> misfit = lib;
+        misfit[2 + 12] = 10;  // A.GMP's length now covers B as well
+        writeBytes(at("misfit.gsl"), misfit);
+
+        // Colour 5 shows #010203 and only pixel (2, 1) uses it.
+        IndexedImage odd = defaultColoured(4, 3, 1);
+        for (uint8_t& p : odd.pixels) p = p == 5 ? 0 : p;
+        odd.palette[5] = {1, 2, 3};
+        odd.pixels[1 * 4 + 2] = 5;
+        writeIndexedPng(at("odd.gmp.png"), odd);
+        writeIndexedPng(at("ok.gmp.png"), defaultColoured(4, 3, 1));
+        writeIndexedPng(at("thirteenchars.png"), defaultColoured(2, 2, 1));
+        writeIndexedPng(at("OK.GMP.PNG"), defaultColoured(2, 2, 1));
+        writeBytes(at("fake.png"), {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'});
+        writeBytes(at("toolongname12"), {1});
+        writeBytes(at("existing.gsl"), {0, 0});
+        before_ = names();
+    }
+    std::vector<std::string> before_;
+};
+
+TEST_P(GslToolRefuses, WithAMessageAndNoOutput) {
+    const BadRun& c = GetParam();
+    const ToolRun r = gsl(work(), c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err.rfind("tamo-gsl: ", 0), 0u) << r.err;
+    size_t from = 0;
+    for (const std::string& m : c.mentions) {
+        const size_t found = r.err.find(m, from);
+        EXPECT_NE(found, std::string::npos) << "'" << m << "' not in: " << r.err;
+        if (found != std::string::npos) from = found + m.size();
+    }
+    EXPECT_EQ(names(), before_);
+    EXPECT_EQ(readBytes(at("existing.gsl")), (std::vector<uint8_t>{0, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GslToolRefuses,
+    ::testing::Values(
+        BadRun{"missingLibrary", {"list", "absent.gsl"}, {"absent.gsl"}, 1},
+        BadRun{"truncatedLibrary", {"list", "cut.gsl"}, {"cut.gsl", "cut short"}, 1},
+        BadRun{"countBeyondTheFile",
+               {"show", "beyond.gsl", "A.GMP", "x.png"},
+               {"beyond.gsl", "goes beyond the file"},
+               1},
+        BadRun{"entryOutsideTheFile",
+               {"extract", "outside.gsl", "dir"},
+               {"outside.gsl", "(C) lies outside the file"},
+               1},
+        BadRun{"showAnEntryThatIsNoPicture",
+               {"show", "misfit.gsl", "a.gmp", "x.png"},
+               {"A.GMP", "not a picture", "10 bytes", "3x1", "takes 8"},
+               1},
+        BadRun{"showAnUnknownEntry", {"show", "good.gsl", "Z", "x.png"}, {"no entry named Z"}, 1},
+        BadRun{"extractAnUnknownEntry",
+               {"extract", "good.gsl", "dir", "B", "Z"},
+               {"no entry named Z"},
+               1},
+        BadRun{"packAPixelOutsideThePalette",
+               {"pack", "existing.gsl", "ok.gmp.png", "odd.gmp.png"},
+               {"odd.gmp.png", "pixel (2, 1)", "#010203"},
+               1},
+        BadRun{"packANameTooLong",
+               {"pack", "new.gsl", "thirteenchars.png"},
+               {"thirteenchars.png", "THIRTEENCHARS", "longer than 12"},
+               1},
+        BadRun{"packARawNameTooLong",
+               {"pack", "new.gsl", "toolongname12"},
+               {"toolongname12", "longer than 12"},
+               1},
+        BadRun{"packTwoFilesOfOneName",
+               {"pack", "new.gsl", "ok.gmp.png", "OK.GMP.PNG"},
+               {"OK.GMP.PNG", "OK.GMP", "already taken", "ok.gmp.png"},
+               1},
+        BadRun{"packAFilePretendingToBePng",
+               {"pack", "new.gsl", "fake.png"},
+               {"fake.png", "not a PNG"},
+               1},
+        BadRun{"packAMissingFile", {"pack", "new.gsl", "ok.gmp.png", "gone"}, {"gone"}, 1},
+        BadRun{"noCommand", {}, {"no command"}, 2},
+        BadRun{"unknownCommand", {"unpack", "good.gsl"}, {"unknown command unpack"}, 2},
+        BadRun{"missingArguments", {"show", "good.gsl", "A.GMP"}, {"show takes"}, 2}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(GslTool, HelpIsUsageOnStandardOutput) {
+    const ToolRun r = gsl(work(), {"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("tamo-gsl pack LIB FILE..."), std::string::npos) << r.out;
+    EXPECT_TRUE(r.err.empty());
+}
+
+}  // namespace
+}  // namespace tamo

@@ -1,0 +1,57 @@
+#pragma once
+// An in-process TAMO: a Pc on a test host with a fixed clock, the test library
+// in its working folder, and helpers that feed keys and mouse states.
+#include <memory>
+#include <string>
+
+#include "editor/Program.h"
+#include "editor/TestLibrary.h"
+#include "platform/Pc.h"
+#include "support/FakeHost.h"
+
+namespace tamo::testing {
+
+class ProgramRig {
+public:
+    explicit ProgramRig(const std::string& clock = "fixed:1995-01-31T10:15:00",
+                        AdapterProfile adapter = AdapterProfile::Vga, bool withLibrary = true) {
+        if (withLibrary) testlib::writeTestLibrary(dir.path());
+        std::string warnings;
+        const auto options = parseClockOption(clock);
+        PcConfig config;
+        config.adapter = adapter;
+        config.workingDirectory = dir.path();
+        pc = std::make_unique<Pc>(host, makeClockBackend(*options, host, warnings), config);
+        tamo = std::make_unique<Tamo>(*pc);
+    }
+
+    // Start-up and the loop's way to its first Poll.
+    Step startToPoll() {
+        Step step = tamo->StartUp();
+        return settle(step);
+    }
+    // Runs the loop from `step` until it stands at Poll (or has ended).
+    Step settle(Step step) {
+        while (step != Step::Poll && step != Step::Ended) step = tamo->RunStep(step);
+        return step;
+    }
+
+    void key(char c, uint8_t scan = 0) { pc->keyboard().biosBufferKey({static_cast<uint8_t>(c), scan}); }
+    void scanKey(uint8_t scan) { pc->keyboard().biosBufferKey({0, scan}); }
+    void mouse(int x, int y, uint16_t buttons) {
+        pc->mouse().hostMove(x, y);
+        pc->mouse().hostButtons(buttons);
+    }
+
+    std::string date() { return pc->time().readDate(); }
+    std::string time() { return pc->time().readTime(); }
+    int colourAt(int x, int y) const { return pc->screen().pointColour(x, y); }
+    EditorState& state() { return tamo->state(); }
+
+    testlib::TempDir dir;
+    FakeHost host;
+    std::unique_ptr<Pc> pc;
+    std::unique_ptr<Tamo> tamo;
+};
+
+}  // namespace tamo::testing

@@ -1,0 +1,305 @@
+// Start-up's screen and exits, the calendar page, and the program's fixed texts.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "editor/ProgramRig.h"
+
+namespace tamo::testing {
+namespace {
+
+// ---- start-up -------------------------------------------------------------------
+
+TEST(StartUp, ComposesTheScreenBackToFront) {
+    ProgramRig rig;
+    ASSERT_EQ(rig.tamo->StartUp(), Step::Start);
+    EXPECT_EQ(rig.tamo->displayParams()[31], 8);
+    EXPECT_EQ(rig.tamo->displayParams()[71], 16);
+    EXPECT_EQ(testlib::lowerCase(rig.tamo->libraryName()), "tamo.gsl");
+    struct Probe {
+        int x, y, colour;
+        const char* what;
+    } probes[] = {
+        {10, 200, 8, "panel grey"},       {1, 100, 15, "frame left"},
+        {471, 300, 2, "map over the frame's right edge"}, {300, 478, 15, "frame bottom"},
+        {0, 100, 8, "outside the frame"}, {600, 400, 2, "map"},
+        {540, 252, 12, "Beer Sheva marker"}, {538, 252, 2, "marker column 0"},
+        {480, 10, 3, "country name over the map"}, {20, 350, 6, "note"},
+        {420, 285, 5, "Hebrew label"},    {420, 325, 4, "English label"},
+        {100, 10, 9, "banner"},           {50, 200, 7, "calendar page"},
+        {150, 110, 0, "clock face"},      {630, 470, 2, "map bottom right"},
+    };
+    for (const Probe& p : probes) EXPECT_EQ(rig.colourAt(p.x, p.y), p.colour) << p.what;
+    // Start-up leaves the cursor one below visible; the loop shows it.
+    EXPECT_FALSE(rig.pc->mouse().cursorVisible());
+    EXPECT_EQ(rig.settle(Step::Start), Step::Poll);
+    EXPECT_TRUE(rig.pc->mouse().cursorVisible());
+}
+
+TEST(StartUp, FailureExitsPrintTheirMessageThenTheExitLine) {
+    struct Case {
+        AdapterProfile adapter;
+        bool library;
+        const char* message;
+    } cases[] = {
+        {AdapterProfile::Ega, true, "Moniteur incompatible\n"},
+        {AdapterProfile::VgaHercules, true, "Moniteur incompatible\n"},
+        {AdapterProfile::None, true, "Moniteur incompatible\n"},
+        {AdapterProfile::Vga, false, "tamo.gsl absent\n"},
+    };
+    for (const Case& c : cases) {
+        ProgramRig rig("fixed:1995-01-31T10:15:00", c.adapter, c.library);
+        EXPECT_EQ(rig.tamo->StartUp(), Step::Ended);
+        const std::string& text = rig.host.text;
+        EXPECT_EQ(text.find(c.message), 0u) << text;
+        EXPECT_NE(text.find("01-31-1995"), std::string::npos) << text;
+        EXPECT_NE(text.find("10:15:00"), std::string::npos) << text;
+        EXPECT_EQ(rig.pc->screen().mode(), ScreenMode::Text);
+        EXPECT_EQ(rig.date(), "01-31-1995");
+    }
+}
+
+TEST(StartUp, McgaPasses) {
+    ProgramRig rig("fixed:1995-01-31T10:15:00", AdapterProfile::Mcga);
+    EXPECT_EQ(rig.tamo->StartUp(), Step::Start);
+}
+
+TEST(StartUp, MissingPictureDrawsNothingAndDoesNotStop) {
+    ProgramRig rig;
+    ASSERT_EQ(rig.startToPoll(), Step::Poll);
+    const int before = rig.colourAt(10, 442);
+    rig.tamo->ShowEmblem();  // "ag.gmp" at (6, 441): in the test library
+    EXPECT_EQ(rig.colourAt(7, 442), 13);
+    EXPECT_EQ(before, 8);
+    rig.tamo->ShowPicture("nothere.gmp", 10, 10);
+    EXPECT_EQ(rig.colourAt(11, 11), 9);
+}
+
+TEST(SentenceEnd, ClassifiesTheLastCharacter) {
+    const std::pair<const char*, int16_t> cases[] = {
+        {"", 0}, {"Shalom.", 2}, {"Shalom!", 2}, {"Shalom?", 2}, {"Shalom ", 0}, {"Shalom", 1},
+        {".x", 1}, {"?", 2},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(Tamo::SentenceEndClass(text), expected) << text;
+}
+
+// ---- calendar page --------------------------------------------------------------
+
+class Calendar : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(rig.startToPoll(), Step::Poll); }
+    void draw(int16_t month, int16_t day, int16_t year) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%02d/%02d/%d", month, day, year);
+        rig.tamo->DrawCalendar(month, day, year, text, count, xs, ys);
+    }
+    // Colours found in a day number's 8x8 cells (both characters, shadow too).
+    std::map<int, int> coloursOfDay(int i) {
+        std::map<int, int> seen;
+        for (int y = ys[i] - 1; y <= ys[i] + 7; ++y)
+            for (int x = xs[i]; x <= xs[i] + 18; ++x) ++seen[rig.colourAt(x, y)];
+        return seen;
+    }
+    using Pos = std::pair<int, int>;
+    Pos at(int i) const { return {xs[i], ys[i]}; }
+    ProgramRig rig;
+    int16_t count = 0;
+    std::vector<int16_t> xs, ys;
+};
+
+TEST_F(Calendar, January1995) {
+    draw(1, 31, 1995);
+    ASSERT_EQ(count, 31);
+    ASSERT_EQ(xs.size(), 32u);
+    EXPECT_EQ(at(1), (Pos{347, 234}));
+    EXPECT_EQ(at(2), (Pos{65, 251}));
+    EXPECT_EQ(at(9), (Pos{65, 267}));
+    EXPECT_EQ(at(16), (Pos{65, 283}));
+    EXPECT_EQ(at(23), (Pos{65, 299}));
+    EXPECT_EQ(at(30), (Pos{65, 317}));
+    EXPECT_EQ(at(31), (Pos{112, 317}));
+    // The current day in colour 1 both times; others black with a white shadow.
+    auto current = coloursOfDay(31);
+    EXPECT_GT(current[1], 0);
+    EXPECT_EQ(current.count(15), 0u);
+    EXPECT_EQ(current.count(0), 0u);
+    auto other = coloursOfDay(30);
+    EXPECT_GT(other[0], 0);
+    EXPECT_GT(other[15], 0);
+    EXPECT_EQ(other.count(1), 0u);
+}
+
+TEST_F(Calendar, FirstDayColumnsAndDayCounts) {
+    struct Case {
+        int16_t month, year, count, firstX;
+    } cases[] = {
+        {2, 1995, 28, 159}, {2, 1996, 29, 206}, {3, 2000, 31, 159}, {2, 2000, 29, 112},
+        {12, 1995, 31, 253}, {1, 1996, 31, 65},
+        // Gregorian outside 1901-2099 as well (the weekdays repeat every 400 years).
+        {2, 1900, 28, 206}, {2, 2100, 28, 65}, {3, 1900, 31, 206}, {1, 1, 31, 65},
+        {9, 1752, 30, 253}, {2, -32768, 29, 347}, {12, 32767, 31, 253},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.month) + "/" + std::to_string(c.year));
+        draw(c.month, 1, c.year);
+        EXPECT_EQ(count, c.count);
+        EXPECT_EQ(xs[1], c.firstX);
+        EXPECT_EQ(ys[1], 234);
+        EXPECT_EQ(xs[c.count] - 65, (c.firstX - 65 + 47 * (c.count - 1)) % (47 * 7));
+    }
+}
+
+TEST(CalendarDayNumber, EqualsTheOldFormulaFromMarch1900ToFebruary2100) {
+    for (int32_t year = 1900; year <= 2100; ++year) {
+        for (int32_t month = 1; month <= 13; ++month) {
+            if ((year == 1900 && month <= 2) || (year == 2100 && month >= 3)) continue;
+            const int32_t a = month > 2 ? month + 1 : month + 13;
+            const int32_t b = month > 2 ? year : year - 1;
+            const int32_t old = static_cast<int32_t>(365.25 * b) + (306 * a) / 10 - 693975;
+            ASSERT_EQ(Tamo::CalendarDayNumber(month, year), old) << month << "/" << year;
+        }
+    }
+}
+
+TEST_F(Calendar, TitleIsCentredInItsBox) {
+    // "Wednesday 27 September 1995": 27 characters from x = 85; "W" has its
+    // left column set, which lands one pixel right of the glyph's corner.
+    draw(9, 27, 1995);
+    int minX = 640, maxX = -1;
+    for (int y = 129; y <= 136; ++y)
+        for (int x = 20; x <= 430; ++x)
+            if (rig.colourAt(x, y) == 11) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+            }
+    EXPECT_EQ(minX, 86);
+    EXPECT_LE(maxX, 85 + 26 * 10 + 7);
+    EXPECT_GT(maxX, 85 + 26 * 10);
+    EXPECT_EQ(rig.colourAt(20, 120), 8);
+    EXPECT_EQ(rig.colourAt(430, 138), 8);
+}
+
+TEST_F(Calendar, TitleAndLabelsMatchTheirTextsDrawnAlone) {
+    struct Case {
+        int16_t month, day, year;
+        const char* title;
+        const char* yearText;
+    } cases[] = {
+        {6, 5, 1995, "Monday 5 June 1995", " 1995"},
+        {2, 29, 1997, " 29 February 1997", " 1997"},  // no weekday for a refused date
+        {3, 1, -5, " 1 March -5", "-5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        draw(c.month, c.day, c.year);
+        ProgramRig alone;
+        ASSERT_EQ(alone.tamo->StartUp(), Step::Start);
+        alone.tamo->ShowPicture("calenduk.gmp", 40, 145);
+        alone.pc->screen().fillBox(20, 120, 430, 138, 8);
+        const std::string title = c.title;
+        int16_t x = static_cast<int16_t>((440 - 10 * static_cast<int>(title.size())) / 2), y = 129;
+        alone.tamo->subfont().DrawFontText(title, x, y, 10, 0, 11);
+        x = 75;
+        y = 165;
+        alone.tamo->subfont().DrawFontText(std::string(kMonthNames[c.month - 1]), x, y, 10, 0, 15);
+        x = 175;
+        y = 165;
+        alone.tamo->subfont().DrawFontText(c.yearText, x, y, 10, 0, 15);
+        for (int yy = 120; yy <= 175; ++yy)
+            for (int xx = 20; xx <= 430; ++xx)
+                ASSERT_EQ(rig.colourAt(xx, yy), alone.colourAt(xx, yy)) << xx << "," << yy;
+    }
+}
+
+TEST_F(Calendar, DayBeyondTheMonthMarksNoDay) {
+    draw(2, 29, 1997);
+    EXPECT_EQ(count, 28);
+    for (int i = 1; i <= count; ++i) EXPECT_EQ(coloursOfDay(i).count(1), 0u) << i;
+}
+
+// ---- fixed texts --------------------------------------------------------------------
+
+// The help text as it reads on screen, glyphs written as themselves.
+std::string cp437(const std::string& utf8) {
+    static const std::pair<const char*, char> glyphs[] = {
+        {"\u25C4", '\x11'}, {"\u2518", '\xD9'}, {"\u2500", '\xC4'},
+        {"\u25BA", '\x10'}, {"\u2191", '\x18'}, {"\u2193", '\x19'},
+    };
+    std::string out;
+    for (size_t i = 0; i < utf8.size();) {
+        bool matched = false;
+        for (const auto& [glyph, code] : glyphs) {
+            const std::string g = glyph;
+            if (utf8.compare(i, g.size(), g) == 0) {
+                out += code;
+                i += g.size();
+                matched = true;
+                break;
+            }
+        }
+        if (!matched) out += utf8[i++];
+    }
+    return out;
+}
+
+TEST(FixedTexts, HelpLinesCharacterForCharacter) {
+    const char* expected[22] = {
+        " TAMO (english version)",
+        "",
+        " To start the program type at the DOS prompt:  TAMO then",
+        " press ◄┘",
+        " This program allows you to modify the Date and the time",
+        " of your machine as well to learn geography of ISRAEL.",
+        " This can be usefull if you use Fax-modem or if you send",
+        " messages via Compuserve or an other network.Also if you",
+        " travel whith your computer in a place where the time is",
+        " different . This way your messages or your fax  will be",
+        " labeled with the right time and date.",
+        "",
+        " You can install this  program in your  AUTOEXEC.BAT  in",
+        " order to  adjust the time   and the date  each time you",
+        " start your computer . For that purpose  use  any editor",
+        " and insert the following line:",
+        R"(          [drive:\][directory\] TAMO.EXE)",
+        " ",
+        " If you do'nt have a mouse you can use the folowing keys",
+        " ◄─ and ─► to change year.    PgDn and PgUp change hour ",
+        "  ↑ and ↓  to change month      +  and  -   change min. ",
+        "  * go back to original date",
+    };
+    for (size_t k = 0; k < 22; ++k) EXPECT_EQ(kHelpLines[k], cp437(expected[k])) << "line " << k + 1;
+    EXPECT_FALSE(kHelpLines[22].empty());
+    for (const auto& line : kHelpLines) EXPECT_LE(line.size(), 56u) << line;
+}
+
+TEST(FixedTexts, MonthNames) {
+    const char* expected[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                "July",    "August",   "September", "October", "November", "December"};
+    for (size_t m = 0; m < 12; ++m) EXPECT_EQ(kMonthNames[m], expected[m]);
+}
+
+TEST(FixedTexts, DayNamesInTheTitle) {
+    // 2 to 8 January 1995 run Monday to Sunday.
+    const char* names[7] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+    for (int16_t day = 2; day <= 8; ++day) {
+        SCOPED_TRACE(day);
+        ProgramRig rig;
+        ASSERT_EQ(rig.tamo->StartUp(), Step::Start);
+        char date[16];
+        std::snprintf(date, sizeof date, "01/%02d/1995", day);
+        int16_t n = 0;
+        std::vector<int16_t> xs, ys;
+        rig.tamo->DrawCalendar(1, day, 1995, date, n, xs, ys);
+        ProgramRig alone;
+        ASSERT_EQ(alone.tamo->StartUp(), Step::Start);
+        alone.pc->screen().fillBox(20, 120, 430, 138, 8);
+        const std::string title = std::string(names[day - 2]) + " " + std::to_string(day) + " January 1995";
+        int16_t x = static_cast<int16_t>((440 - 10 * static_cast<int>(title.size())) / 2), y = 129;
+        alone.tamo->subfont().DrawFontText(title, x, y, 10, 0, 11);
+        for (int yy = 120; yy <= 138; ++yy)
+            for (int xx = 20; xx <= 430; ++xx) ASSERT_EQ(rig.colourAt(xx, yy), alone.colourAt(xx, yy));
+    }
+}
+
+}  // namespace
+}  // namespace tamo::testing

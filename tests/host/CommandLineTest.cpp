@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include "host/CommandLine.h"
+
+namespace tamo {
+namespace {
+
+CommandLine parse(std::vector<std::string> args) { return parseCommandLine(args); }
+
+TEST(CommandLine, DefaultsAreAWindowOnTheVirtualClock) {
+    CommandLine line = parse({});
+    EXPECT_FALSE(line.headless);
+    EXPECT_FALSE(line.script);
+    EXPECT_EQ(line.clock.kind, ClockOptions::Kind::Virtual);
+    EXPECT_EQ(line.adapter, AdapterProfile::Vga);
+    EXPECT_FALSE(line.noMouse);
+    EXPECT_EQ(line.scale, 0);
+    EXPECT_FALSE(line.fullscreen || line.realtime || line.help || line.version);
+}
+
+TEST(CommandLine, EveryOptionIsRead) {
+    CommandLine line = parse({"--headless", "--script", "demo.script", "--clock",
+                              "fixed:1995-06-05T10:15:00", "--state-dir", "/tmp/s", "--adapter",
+                              "vga+hercules", "--no-mouse", "-C", "bin", "--scale", "3",
+                              "--fullscreen", "--realtime"});
+    EXPECT_TRUE(line.headless);
+    EXPECT_EQ(line.script, std::filesystem::path("demo.script"));
+    ASSERT_EQ(line.clock.kind, ClockOptions::Kind::Fixed);
+    EXPECT_EQ(line.clock.fixedStart, (CivilTime{1995, 6, 5, 10, 15, 0, 0}));
+    EXPECT_EQ(line.stateDir, std::filesystem::path("/tmp/s"));
+    EXPECT_EQ(line.adapter, AdapterProfile::VgaHercules);
+    EXPECT_TRUE(line.noMouse);
+    EXPECT_EQ(line.workingDirectory, std::filesystem::path("bin"));
+    EXPECT_EQ(line.scale, 3);
+    EXPECT_TRUE(line.fullscreen);
+    EXPECT_TRUE(line.realtime);
+}
+
+TEST(CommandLine, ValuesMayBeAttached) {
+    CommandLine line = parse({"--clock=system", "--adapter=none", "-Cfolder", "--scale=2",
+                              "--script=s.txt"});
+    EXPECT_EQ(line.clock.kind, ClockOptions::Kind::System);
+    EXPECT_EQ(line.adapter, AdapterProfile::None);
+    EXPECT_EQ(line.workingDirectory, std::filesystem::path("folder"));
+    EXPECT_EQ(line.scale, 2);
+    EXPECT_TRUE(line.headless) << "a script implies a headless run";
+}
+
+TEST(CommandLine, AdapterNamesMapToProfiles) {
+    const std::pair<const char*, AdapterProfile> cases[] = {
+        {"vga", AdapterProfile::Vga},   {"ega", AdapterProfile::Ega},
+        {"mcga", AdapterProfile::Mcga}, {"vga+hercules", AdapterProfile::VgaHercules},
+        {"none", AdapterProfile::None},
+    };
+    for (const auto& [name, profile] : cases)
+        EXPECT_EQ(parse({"--adapter", name}).adapter, profile) << name;
+}
+
+TEST(CommandLine, HelpAndVersion) {
+    EXPECT_TRUE(parse({"--help"}).help);
+    EXPECT_TRUE(parse({"-h"}).help);
+    EXPECT_TRUE(parse({"--version"}).version);
+    std::string usage = usageText();
+    for (const char* option : {"--headless", "--script", "--clock virtual", "--clock fixed:",
+                               "--clock system", "--state-dir", "--adapter", "--no-mouse", "-C DIR",
+                               "--scale", "--fullscreen", "--realtime", "--help", "--version"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
+struct BadCase {
+    std::vector<std::string> args;
+    const char* message;
+};
+
+TEST(CommandLine, BadOptionsAndValuesAreNamed) {
+    const BadCase cases[] = {
+        {{"--frobnicate"}, "unknown option '--frobnicate'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"stray"}, "unexpected argument 'stray'"},
+        {{"--script"}, "option '--script' needs a value"},
+        {{"--script="}, "option '--script' needs a file"},
+        {{"--clock", "sometimes"},
+         "bad --clock value 'sometimes' (virtual, system or fixed:YYYY-MM-DDTHH:MM:SS)"},
+        {{"--clock", "fixed:tomorrow"},
+         "bad --clock value 'fixed:tomorrow' (virtual, system or "
+         "fixed:YYYY-MM-DDTHH:MM:SS)"},
+        {{"--adapter", "cga"}, "bad --adapter value 'cga' (vga, ega, mcga, vga+hercules or none)"},
+        {{"--scale", "0"}, "bad --scale value '0' (a whole number from 1 to 16)"},
+        {{"--scale", "2x"}, "bad --scale value '2x' (a whole number from 1 to 16)"},
+        {{"--scale", "17"}, "bad --scale value '17' (a whole number from 1 to 16)"},
+        {{"--headless=yes"}, "option '--headless' takes no value"},
+        {{"-C"}, "option '-C' needs a value"},
+        {{"--state-dir", ""}, "option '--state-dir' needs a folder"},
+    };
+    for (const BadCase& c : cases) {
+        try {
+            parse(c.args);
+            ADD_FAILURE() << "accepted " << c.args[0];
+        } catch (const UsageError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
+
+TEST(CommandLine, ClockStateFileFollowsStateDirThenXdgThenHome) {
+    using S = std::optional<std::string>;
+    EXPECT_EQ(clockStateFile(std::filesystem::path("/d"), S("/x"), S("/h")), "/d/clock");
+    EXPECT_EQ(clockStateFile(std::nullopt, S("/x"), S("/h")), "/x/tamo/clock");
+    EXPECT_EQ(clockStateFile(std::nullopt, S("relative"), S("/h")), "/h/.local/state/tamo/clock");
+    EXPECT_EQ(clockStateFile(std::nullopt, std::nullopt, S("/h")), "/h/.local/state/tamo/clock");
+}
+
+}  // namespace
+}  // namespace tamo

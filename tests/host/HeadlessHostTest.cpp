@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+
+#include "host/HeadlessHost.h"
+#include "platform/Frame.h"
+#include "platform/Pc.h"
+
+namespace tamo {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        char pattern[] = "/tmp/tamo-host-XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+// An 8-bit palette PNG as it is on disk.
+struct PaletteImage {
+    int width = 0, height = 0, bitDepth = 0, colourType = 0;
+    std::vector<std::array<uint8_t, 3>> palette;
+    std::vector<uint8_t> pixels;
+};
+
+PaletteImage readPalettePng(const fs::path& file) {
+    PaletteImage image;
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return image;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(f);
+        return PaletteImage{};
+    }
+    png_init_io(png, f);
+    png_read_info(png, info);
+    image.width = static_cast<int>(png_get_image_width(png, info));
+    image.height = static_cast<int>(png_get_image_height(png, info));
+    image.bitDepth = png_get_bit_depth(png, info);
+    image.colourType = png_get_color_type(png, info);
+    png_colorp colours = nullptr;
+    int count = 0;
+    if (png_get_PLTE(png, info, &colours, &count) == PNG_INFO_PLTE) {
+        for (int i = 0; i < count; ++i)
+            image.palette.push_back({colours[i].red, colours[i].green, colours[i].blue});
+    }
+    if (image.bitDepth == 8 && image.colourType == PNG_COLOR_TYPE_PALETTE) {
+        image.pixels.resize(size_t(image.width) * image.height);
+        std::vector<png_bytep> rows(image.height);
+        for (int y = 0; y < image.height; ++y) rows[y] = &image.pixels[size_t(y) * image.width];
+        png_read_image(png, rows.data());
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return image;
+}
+
+class Headless : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::unique_ptr<HeadlessHost> host;
+    std::unique_ptr<Pc> pc;
+
+    void start(const std::string& script, bool mouse = true) {
+        HeadlessOptions options;
+        options.captureText = true;
+        host = std::make_unique<HeadlessHost>(parseScript(script, "t.script", dir.path), options);
+        std::string warnings;
+        auto clock = makeClockBackend(*parseClockOption("fixed:1995-06-05T10:15:00"), *host, warnings);
+        PcConfig config;
+        config.mouse = mouse;
+        config.workingDirectory = dir.path;
+        pc = std::make_unique<Pc>(*host, std::move(clock), config);
+        pc->screen().setMode(ScreenMode::Graphics640x480);
+        uint16_t buttons = 0;
+        pc->mouse().reset(buttons);
+    }
+    void at(ReadPoint point, int times = 1) {
+        for (int i = 0; i < times; ++i) host->service(*pc, point);
+    }
+    // What the program sees when it reads the mouse (itself a read point).
+    struct MouseState {
+        uint16_t x = 0, y = 0, buttons = 0;
+    };
+    MouseState readMouse() {
+        MouseState s;
+        pc->mouse().getState(s.x, s.y, s.buttons);
+        return s;
+    }
+    std::optional<KeyPair> takeKey() { return pc->keyboard().take(); }
+};
+
+TEST_F(Headless, KeyAndTypePutBiosPairsInTheBuffer) {
+    start("key F1\ntype aB\n");
+    at(ReadPoint::KeyPoll);
+    EXPECT_EQ(takeKey(), (KeyPair{0, 59}));
+    EXPECT_EQ(pc->keyboard().port60(), 59 | 0x80) << "the key went down and up again";
+    EXPECT_FALSE(takeKey());
+    at(ReadPoint::KeyPoll);
+    EXPECT_EQ(takeKey(), (KeyPair{'a', 0x1E}));
+    EXPECT_EQ(takeKey(), (KeyPair{'B', 0x30}));
+    EXPECT_FALSE(takeKey());
+}
+
+TEST_F(Headless, CommandsRunOnlyWhereTheKeyboardOrMouseIsReadButTimeMovesAtEveryRead) {
+    start("key a\nkey b\nkey c\n");
+    at(ReadPoint::Timer, 3);
+    at(ReadPoint::Clock, 3);
+    EXPECT_FALSE(pc->keyboard().peek());
+    EXPECT_EQ(host->monotonicMicros(), 6000);
+    at(ReadPoint::Mouse);
+    EXPECT_EQ(takeKey(), (KeyPair{'a', 0x1E}));
+    at(ReadPoint::KeyWait);
+    EXPECT_EQ(takeKey(), (KeyPair{'b', 0x30}));
+    at(ReadPoint::KeyPoll);
+    EXPECT_EQ(takeKey(), (KeyPair{'c', 0x2E}));
+    EXPECT_EQ(host->monotonicMicros(), 9000);
+    EXPECT_EQ(host->localWallMicros(), 9000) << "the simulated wall clock moves with it";
+}
+
+TEST_F(Headless, ClickReleasesAfterTheProgramHasReadTheButtonOnce) {
+    start("click 100 120\nkey a\n");
+    at(ReadPoint::KeyPoll);
+    MouseState first = readMouse();
+    EXPECT_EQ(first.buttons, 1);
+    EXPECT_EQ(first.x, 100);
+    EXPECT_EQ(first.y, 120);
+    at(ReadPoint::KeyPoll);
+    EXPECT_EQ(readMouse().buttons, 0);
+    EXPECT_EQ(takeKey(), (KeyPair{'a', 0x1E})) << "the next command runs with the release";
+}
+
+TEST_F(Headless, CommandsAfterAClickWaitUntilTheProgramHasSeenIt) {
+    start("click 10 10\nclick 20 20\n");
+    at(ReadPoint::KeyPoll);
+    at(ReadPoint::KeyPoll, 5);  // the program does not read the mouse yet
+    MouseState seen = readMouse();
+    EXPECT_EQ(seen.x, 10) << "the second click must not move the mouse before the first is seen";
+    EXPECT_EQ(seen.buttons, 1);
+    at(ReadPoint::KeyPoll);  // releases the first and runs the second
+    seen = readMouse();
+    EXPECT_EQ(seen.x, 20);
+    EXPECT_EQ(seen.buttons, 1);
+}
+
+TEST_F(Headless, AClickDuringAKeyWaitReleasesAtOnceSoTheScriptGoesOn) {
+    start("click 10 10\nkey a\n");
+    at(ReadPoint::KeyWait);
+    at(ReadPoint::KeyWait);
+    EXPECT_EQ(takeKey(), (KeyPair{'a', 0x1E}));
+    EXPECT_EQ(readMouse().buttons, 0);
+}
+
+TEST_F(Headless, PressHoldsTheButtonUntilRelease) {
+    start("press right 30 40\nmove 50 60\nrelease right\n");
+    at(ReadPoint::KeyPoll);
+    MouseState moved = readMouse();  // this read runs the move
+    EXPECT_EQ(moved.buttons, 2);
+    EXPECT_EQ(moved.x, 50);
+    EXPECT_EQ(moved.y, 60);
+    EXPECT_EQ(readMouse().buttons, 0);  // and this one the release
+}
+
+TEST_F(Headless, WaitHoldsTheFollowingCommandsForItsDuration) {
+    start("wait 5ms\nkey a\n");
+    int calls = 0;
+    while (!pc->keyboard().peek() && calls < 100) {
+        at(ReadPoint::KeyPoll);
+        ++calls;
+    }
+    ASSERT_TRUE(pc->keyboard().peek());
+    // The wait ran at 1 ms; the key comes at the first read at or after 6 ms.
+    EXPECT_EQ(host->monotonicMicros(), 6000);
+}
+
+TEST_F(Headless, TheEndOfTheScriptClosesThePcAtTheNextRead) {
+    start("key a\n");
+    at(ReadPoint::KeyPoll);
+    EXPECT_FALSE(pc->closeRequested());
+    at(ReadPoint::Timer);
+    EXPECT_FALSE(pc->closeRequested()) << "timer reads run no command";
+    at(ReadPoint::Mouse);
+    EXPECT_TRUE(pc->closeRequested());
+}
+
+TEST_F(Headless, NoScriptClosesAtTheFirstRead) {
+    start("");
+    at(ReadPoint::Clock);
+    EXPECT_FALSE(pc->closeRequested());
+    at(ReadPoint::KeyWait);
+    EXPECT_TRUE(pc->closeRequested());
+}
+
+TEST_F(Headless, QuitClosesAndNothingAfterItRuns) {
+    start("quit\nkey a\n");
+    at(ReadPoint::KeyPoll);
+    EXPECT_TRUE(pc->closeRequested());
+    at(ReadPoint::KeyPoll, 3);
+    EXPECT_FALSE(pc->keyboard().peek());
+}
+
+TEST_F(Headless, WithoutAMouseDriverMouseCommandsDoNothing) {
+    start("click 10 10\npress left\nkey a\n", /*mouse=*/false);
+    at(ReadPoint::KeyPoll, 2);
+    EXPECT_FALSE(pc->keyboard().peek());
+    MouseState s = readMouse();  // runs the key: no release is waited for
+    EXPECT_EQ(s.buttons, 0);
+    EXPECT_EQ(s.x, 0);
+    EXPECT_EQ(takeKey(), (KeyPair{'a', 0x1E}));
+}
+
+TEST_F(Headless, ScreenshotIsAnIndexedPngOfColourNumbersWithoutTheMouseCursor) {
+    start("move 0 0\nscreenshot shots.png\n");
+    pc->screen().fillBox(0, 0, 15, 15, 9);
+    pc->screen().pixel(639, 479, 14);
+    pc->screen().pixel(320, 200, 4);
+    pc->mouse().show();
+    at(ReadPoint::KeyPoll, 2);
+    ASSERT_TRUE(pc->mouse().cursorVisible());
+    ASSERT_EQ(host->screenshots().size(), 1u);
+    EXPECT_EQ(host->screenshots()[0], (dir.path / "shots.png").string());
+
+    PaletteImage image = readPalettePng(dir.path / "shots.png");
+    EXPECT_EQ(image.width, 640);
+    EXPECT_EQ(image.height, 480);
+    EXPECT_EQ(image.bitDepth, 8);
+    EXPECT_EQ(image.colourType, PNG_COLOR_TYPE_PALETTE);
+    ASSERT_EQ(image.palette.size(), 16u);
+    for (uint8_t i = 0; i < 16; ++i) EXPECT_EQ(image.palette[i], pc->vga().shownColour(i)) << int(i);
+    ASSERT_EQ(image.pixels.size(), size_t(640) * 480);
+    auto pixelAt = [&](int x, int y) { return image.pixels[size_t(y) * 640 + x]; };
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) EXPECT_EQ(pixelAt(x, y), 9) << "cursor drawn at " << x << "," << y;
+    EXPECT_EQ(pixelAt(16, 0), 0);
+    EXPECT_EQ(pixelAt(639, 479), 14);
+    EXPECT_EQ(pixelAt(320, 200), 4);
+}
+
+TEST_F(Headless, TextModeScreenshotIs640x400) {
+    start("screenshot text.png\n");
+    pc->screen().setMode(ScreenMode::Text);
+    pc->screen().setTextColours(15, 1);
+    pc->screen().clearText();
+    pc->screen().print("TAMO", true);
+    at(ReadPoint::KeyWait);
+    PaletteImage image = readPalettePng(dir.path / "text.png");
+    EXPECT_EQ(image.width, 640);
+    EXPECT_EQ(image.height, 400);
+    ASSERT_EQ(image.colourType, PNG_COLOR_TYPE_PALETTE);
+    std::set<uint8_t> colours(image.pixels.begin(), image.pixels.end());
+    EXPECT_EQ(colours, (std::set<uint8_t>{1, 15}));
+}
+
+TEST_F(Headless, AScreenshotThatCannotBeWrittenIsAnError) {
+    start("screenshot no/such/folder/x.png\n");
+    EXPECT_THROW(at(ReadPoint::KeyPoll), std::runtime_error);
+}
+
+TEST_F(Headless, TextOutputIsCaptured) {
+    start("");
+    host->textOutput("tamo.gsl absent", 7, 0);
+    host->textLineBreak();
+    host->textOutput("06-05-1995", 0, 7);
+    host->finish(*pc);
+    EXPECT_EQ(host->capturedText(), "tamo.gsl absent\n06-05-1995\n");
+}
+
+TEST(Script, LoadScriptReportsTheFileAsNamedAndTheLine) {
+    TempDir dir;
+    fs::path file = dir.path / "demo.script";
+    std::ofstream(file) << "key a\n\njump 3\n";
+    try {
+        loadScript(file, dir.path);
+        FAIL();
+    } catch (const ScriptError& e) {
+        EXPECT_EQ(std::string(e.what()), file.string() + ":3: unknown command 'jump'");
+    }
+}
+
+}  // namespace
+}  // namespace tamo

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "host/Present.h"
+#include "platform/MouseDriver.h"
+
+namespace tamo {
+namespace {
+
+struct LetterboxCase {
+    int outW, outH;
+    Letterbox expected;
+};
+
+TEST(Present, LetterboxUsesTheLargestWholeFactorAndCentres) {
+    const LetterboxCase cases[] = {
+        {640, 480, {0, 0, 1}},        {1280, 960, {0, 0, 2}},    {1920, 1080, {320, 60, 2}},
+        {1000, 1000, {180, 260, 1}},  {2560, 1440, {320, 0, 3}}, {639, 479, {0, 0, 1}},
+        {1300, 961, {10, 0, 2}},
+    };
+    for (const LetterboxCase& c : cases)
+        EXPECT_EQ(fitLetterbox(c.outW, c.outH, 640, 480), c.expected) << c.outW << "x" << c.outH;
+}
+
+struct MapCase {
+    Letterbox box;
+    int outX, outY;
+    FramePoint expected;
+};
+
+TEST(Present, WindowPointsMapBackOntoTheFrame) {
+    const MapCase cases[] = {
+        {{0, 0, 1}, 0, 0, {0, 0}},           {{0, 0, 1}, 639, 479, {639, 479}},
+        {{0, 0, 2}, 1279, 959, {639, 479}},  {{0, 0, 2}, 3, 5, {1, 2}},
+        {{320, 60, 2}, 320, 60, {0, 0}},     {{320, 60, 2}, 321, 61, {0, 0}},
+        {{320, 60, 2}, 322, 62, {1, 1}},     {{320, 60, 2}, 100, 10, {0, 0}},  // left border
+        {{320, 60, 2}, 1900, 1070, {639, 479}},                                // right border
+        {{320, 0, 3}, 320 + 3 * 471, 3 * 240 + 2, {471, 240}},
+    };
+    for (const MapCase& c : cases)
+        EXPECT_EQ(outputToFrame(c.box, 640, 480, c.outX, c.outY), c.expected)
+            << c.outX << "," << c.outY;
+}
+
+TEST(Present, LargestScaleIsAtLeastOne) {
+    EXPECT_EQ(largestScale(1920, 1080 - 64, 640, 480), 2);
+    EXPECT_EQ(largestScale(3840, 2160 - 64, 640, 480), 4);
+    EXPECT_EQ(largestScale(800, 400, 640, 480), 1);
+    EXPECT_EQ(largestScale(0, 0, 640, 480), 1);
+}
+
+Frame plainFrame(int w, int h, uint8_t colour) {
+    Frame f;
+    f.width = w;
+    f.height = h;
+    f.pixels.assign(size_t(w) * h, colour);
+    return f;
+}
+
+TEST(Present, CursorOutlineIsBlackItsBodyInvertedAndTheRestUntouched) {
+    const auto& screen = MouseDriver::arrowScreenMask();
+    const auto& cursor = MouseDriver::arrowCursorMask();
+    Frame frame = plainFrame(64, 64, 5);
+    overlayCursor(frame, 10, 20);
+    std::set<int> seen;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            uint8_t got = frame.pixels[size_t(y) * 64 + x];
+            int row = y - 20, column = x - 10;
+            if (row < 0 || row >= 16 || column < 0 || column >= 16) {
+                EXPECT_EQ(got, 5) << x << "," << y;
+                continue;
+            }
+            bool keep = screen[row] & (0x8000 >> column);
+            bool invert = cursor[row] & (0x8000 >> column);
+            // On colour 5 the outline (mask 0, cursor 0) is black and the body
+            // (mask 0, cursor 1) white; transparent bits keep the picture.
+            uint8_t expected = keep ? (invert ? 5 ^ 15 : 5) : (invert ? 15 : 0);
+            EXPECT_EQ(got, expected) << x << "," << y;
+            seen.insert(got);
+        }
+    }
+    // The arrow shows both an outline and a body.
+    EXPECT_TRUE(seen.count(0));
+    EXPECT_TRUE(seen.count(15));
+    // The hot spot is the arrow's tip, which the arrow covers.
+    EXPECT_NE(frame.pixels[size_t(20) * 64 + 10], 5);
+}
+
+TEST(Present, CursorIsClippedAtTheFrameEdges) {
+    Frame frame = plainFrame(640, 480, 3);
+    overlayCursor(frame, 635, 470);
+    overlayCursor(frame, -8, -8);
+    EXPECT_EQ(frame.pixels.size(), size_t(640) * 480);
+    EXPECT_NE(frame.pixels[size_t(470) * 640 + 635], 3);
+}
+
+TEST(Present, ScreenshotImageKeepsColourNumbersAndSixteenPaletteEntries) {
+    Frame frame = plainFrame(4, 2, 0);
+    frame.pixels = {0, 1, 14, 15, 7, 8, 9, 2};
+    for (int i = 0; i < 16; ++i)
+        frame.palette[i] = {uint8_t(i * 16), uint8_t(255 - i), uint8_t(i)};
+    IndexedImage image = frameToIndexedImage(frame);
+    EXPECT_EQ(image.width, 4);
+    EXPECT_EQ(image.height, 2);
+    EXPECT_EQ(image.pixels, frame.pixels);
+    ASSERT_EQ(image.palette.size(), 16u);
+    EXPECT_EQ(image.palette[14], (std::array<uint8_t, 3>{224, 241, 14}));
+
+    std::vector<uint32_t> argb;
+    frameToArgb(frame, argb);
+    ASSERT_EQ(argb.size(), 8u);
+    EXPECT_EQ(argb[2], 0xFFE0F10Eu);
+    EXPECT_EQ(argb[0], 0xFF00FF00u);
+}
+
+TEST(Present, PicturesFolderFollowsTheXdgRulesInOrder) {
+    auto folders = [](std::set<std::string> existing) {
+        return [existing](const std::filesystem::path& p) { return existing.count(p.string()) > 0; };
+    };
+    using S = std::optional<std::string>;
+    auto all = folders({"/x/pics", "/home/u/Bilder", "/home/u/Pictures", "/home/u"});
+    EXPECT_EQ(choosePicturesFolder(S("/x/pics"), S("/home/u/Bilder"), S("/home/u"), all), "/x/pics");
+    EXPECT_EQ(choosePicturesFolder(S("/gone"), S("/home/u/Bilder"), S("/home/u"), all),
+              "/home/u/Bilder");
+    EXPECT_EQ(choosePicturesFolder(std::nullopt, S("/home/u"), S("/home/u"), all),
+              "/home/u/Pictures");
+    EXPECT_EQ(choosePicturesFolder(std::nullopt, std::nullopt, S("/home/u"), folders({})), ".");
+    EXPECT_EQ(choosePicturesFolder(S(""), std::nullopt, std::nullopt, all), ".");
+}
+
+TEST(Present, ScreenshotNamesCarryTheTimeAndNeverReplaceAFile) {
+    std::set<std::string> taken;
+    auto exists = [&](const std::filesystem::path& p) { return taken.count(p.string()) > 0; };
+    auto name = [&] { return screenshotFileName("/p", 1995, 6, 5, 9, 4, 3, exists).string(); };
+    EXPECT_EQ(name(), "/p/tamo-19950605-090403.png");
+    taken.insert(name());
+    EXPECT_EQ(name(), "/p/tamo-19950605-090403-2.png");
+    taken.insert(name());
+    EXPECT_EQ(name(), "/p/tamo-19950605-090403-3.png");
+}
+
+TEST(Present, IdleGovernorRestsOnlyAfterEnoughQuietCalls) {
+    IdleGovernor idle(3);
+    EXPECT_FALSE(idle.mayRest(false));
+    EXPECT_FALSE(idle.mayRest(false));
+    EXPECT_TRUE(idle.mayRest(false));
+    EXPECT_TRUE(idle.mayRest(false));
+    EXPECT_FALSE(idle.mayRest(true));  // anything happening wakes it at once
+    EXPECT_FALSE(idle.mayRest(false));
+    EXPECT_FALSE(idle.mayRest(false));
+    EXPECT_TRUE(idle.mayRest(false));
+}
+
+}  // namespace
+}  // namespace tamo

@@ -1,0 +1,217 @@
+// The library and picture layouts: the writer against hand-laid bytes, the
+// directory reader's checks, and the picture coder.
+#include "libfile/GslFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <functional>
+#include <random>
+
+namespace tamo::gsl {
+namespace {
+
+void putI32(std::vector<uint8_t>& bytes, size_t at, int32_t value) {
+    const auto bits = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(bits >> (8 * i));
+}
+
+TEST(BuildLibrary, LaysOutCountDirectoryThenDataInEntryOrder) {
+    const std::vector<uint8_t> lib =
+        buildLibrary({{"israel1.gmp", {1, 2, 3}}, {"B", {9}}, {"TWELVECHARSX", {}}});
+    std::vector<uint8_t> expected = {3, 0};
+    auto record = [&](const char* paddedName, int32_t length, int32_t offset) {
+        expected.insert(expected.end(), paddedName, paddedName + 12);
+        for (int i = 0; i < 4; ++i) expected.push_back(static_cast<uint8_t>(length >> (8 * i)));
+        for (int i = 0; i < 4; ++i) expected.push_back(static_cast<uint8_t>(offset >> (8 * i)));
+    };
+    record("ISRAEL1.GMP ", 3, 62);
+    record("B           ", 1, 65);
+    record("TWELVECHARSX", 0, 66);
+    expected.insert(expected.end(), {1, 2, 3, 9});
+    EXPECT_EQ(lib, expected);
+}
+
+TEST(BuildLibrary, StoresNamesAsIsWhenAsked) {
+    const std::vector<uint8_t> lib = buildLibrary({{std::string("ab\0\0", 4), {}, true}});
+    EXPECT_EQ(0, std::memcmp(lib.data() + 2, "ab\0\0        ", 12));
+}
+
+TEST(BuildLibrary, RefusesAThirteenCharacterName) {
+    EXPECT_THROW(buildLibrary({{"THIRTEENCHARS", {}}}), std::invalid_argument);
+}
+
+TEST(ReadDirectory, ReadsBackWhatWasBuiltTrimmingOnlySpaces) {
+    const std::vector<uint8_t> lib = buildLibrary(
+        {{"A.GMP", {1, 2}}, {std::string("Z\0", 2), {3}, true}, {"SP ACE", {4, 5, 6}}});
+    std::string reason;
+    const auto records = readDirectory(lib, reason);
+    ASSERT_TRUE(records) << reason;
+    ASSERT_EQ(records->size(), 3u);
+    EXPECT_EQ((*records)[0].name, "A.GMP");
+    EXPECT_EQ((*records)[0].length, 2);
+    EXPECT_EQ((*records)[0].offset, 62);
+    EXPECT_EQ((*records)[1].name, std::string("Z\0", 2));
+    EXPECT_EQ((*records)[1].offset, 64);
+    EXPECT_EQ((*records)[2].name, "SP ACE");
+    EXPECT_EQ((*records)[2].length, 3);
+}
+
+struct BadLibrary {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> spoil;
+    const char* reasonMentions;
+};
+
+class ReadDirectoryRefuses : public ::testing::TestWithParam<BadLibrary> {};
+
+TEST_P(ReadDirectoryRefuses, WithAReason) {
+    // Three entries of 4 bytes each: directory ends at 62, data at 62, 66, 70.
+    std::vector<uint8_t> lib =
+        buildLibrary({{"A", {1, 1, 1, 1}}, {"B", {2, 2, 2, 2}}, {"C", {3, 3, 3, 3}}});
+    GetParam().spoil(lib);
+    std::string reason;
+    EXPECT_FALSE(readDirectory(lib, reason));
+    EXPECT_NE(reason.find(GetParam().reasonMentions), std::string::npos) << reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadDirectoryRefuses,
+    ::testing::Values(
+        BadLibrary{"empty", [](auto& b) { b.clear(); }, "too short"},
+        BadLibrary{"one byte", [](auto& b) { b.resize(1); }, "too short"},
+        BadLibrary{"negative count", [](auto& b) { b[0] = 0xFF, b[1] = 0xFF; }, "negative"},
+        BadLibrary{"count beyond the file", [](auto& b) { b[0] = 5, b.resize(62); },
+                   "goes beyond the file"},
+        BadLibrary{"record cut short", [](auto& b) { b.resize(2 + 20 + 7); }, "cut short"},
+        BadLibrary{"negative length", [](auto& b) { putI32(b, 2 + 20 + 12, -1); },
+                   "negative length"},
+        BadLibrary{"negative offset", [](auto& b) { putI32(b, 2 + 40 + 16, -70); },
+                   "negative offset"},
+        BadLibrary{"entry runs past the end", [](auto& b) { b.pop_back(); }, "outside the file"},
+        BadLibrary{"offset past the end", [](auto& b) { putI32(b, 2 + 16, 75); },
+                   "outside the file"},
+        BadLibrary{"offset plus length overflows 32 bits",
+                   [](auto& b) {
+                       putI32(b, 2 + 12, 0x7FFFFFFF);
+                       putI32(b, 2 + 16, 0x7FFFFFFF);
+                   },
+                   "outside the file"}),
+    [](const auto& info) {
+        std::string name = info.param.what;
+        for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
+
+TEST(ReadDirectory, AcceptsAnEmptyLibraryAndAZeroLengthEntryAtTheEnd) {
+    std::string reason;
+    EXPECT_TRUE(readDirectory(std::vector<uint8_t>{0, 0}, reason));
+    const auto records = readDirectory(buildLibrary({{"A", {}}}), reason);
+    ASSERT_TRUE(records) << reason;
+    EXPECT_EQ((*records)[0].offset, 22);
+}
+
+TEST(EncodePicture, TwentyByTwoFollowsThePlaneLayout) {
+    // Row 0: pixel 0 colour 1 (plane 0), pixel 9 colour 2 (plane 1), pixel 19
+    // colour 15 (all planes). Row 1: pixel 8 colour 4, pixel 18 colour 8.
+    Pixels p{20, 2, std::vector<uint8_t>(40, 0)};
+    p.colours[0] = 1;
+    p.colours[9] = 2;
+    p.colours[19] = 15;
+    p.colours[20 + 8] = 4;
+    p.colours[20 + 18] = 8;
+    const std::vector<uint8_t> expected = {
+        20,   0,    2,    0,  //
+        0x80, 0x00, 0x10, /**/ 0x00, 0x40, 0x10, /**/ 0x00, 0x00, 0x10, /**/ 0x00, 0x00, 0x10,
+        0x00, 0x00, 0x00, /**/ 0x00, 0x00, 0x00, /**/ 0x00, 0x80, 0x00, /**/ 0x00, 0x00, 0x20,
+    };
+    EXPECT_EQ(encodePicture(p), expected);
+    EXPECT_EQ(pictureByteCount(20, 2), 28);
+}
+
+TEST(EncodePicture, RefusesWhatIsNotAPicture) {
+    EXPECT_THROW(encodePicture({2, 1, {0, 16}}), std::invalid_argument);
+    EXPECT_THROW(encodePicture({2, 2, {0, 1, 2}}), std::invalid_argument);
+    EXPECT_THROW(encodePicture({0, 1, {}}), std::invalid_argument);
+    EXPECT_THROW(encodePicture({32768, 1, std::vector<uint8_t>(32768)}), std::invalid_argument);
+}
+
+TEST(DecodePicture, ReadsPlaneBitsMostSignificantFirstAndIgnoresBitsPastTheWidth) {
+    // 9 wide, 1 high: plane rows of 2 bytes. Plane 0 sets pixels 0 and 8, plane 3
+    // pixel 7; the low bits of plane 0's second byte lie past the width.
+    const std::vector<uint8_t> bytes = {9, 0, 1, 0, 0x80, 0xFF, 0, 0, 0, 0, 0x01, 0x00};
+    const auto p = decodePicture(bytes);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->colours, (std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 8, 1}));
+    EXPECT_FALSE(isExactPicture(bytes));
+    std::vector<uint8_t> clean = bytes;
+    clean[5] = 0x80;
+    EXPECT_TRUE(isExactPicture(clean));
+}
+
+TEST(DecodePicture, RoundTripsEveryWidthAcrossAByteBoundary) {
+    std::mt19937 random(7);
+    for (int w = 1; w <= 25; ++w) {
+        for (int h = 1; h <= 3; ++h) {
+            Pixels p{w, h, {}};
+            for (int i = 0; i < w * h; ++i)
+                p.colours.push_back(static_cast<uint8_t>(random() % 16));
+            const std::vector<uint8_t> bytes = encodePicture(p);
+            ASSERT_EQ(static_cast<int64_t>(bytes.size()), pictureByteCount(w, h));
+            const auto back = decodePicture(bytes);
+            ASSERT_TRUE(back) << w << "x" << h;
+            EXPECT_EQ(*back, p) << w << "x" << h;
+            EXPECT_TRUE(isExactPicture(bytes));
+        }
+    }
+}
+
+TEST(DecodePicture, RefusesAByteCountThatDoesNotMatchItsSize) {
+    const std::vector<uint8_t> good = encodePicture({20, 2, std::vector<uint8_t>(40, 5)});
+    for (int delta : {-2, -1, 1, 2}) {
+        std::vector<uint8_t> bytes = good;
+        bytes.resize(static_cast<size_t>(static_cast<int>(bytes.size()) + delta), 0);
+        EXPECT_FALSE(decodePicture(bytes)) << "size changed by " << delta;
+    }
+    const std::vector<std::vector<uint8_t>> notPictures = {
+        {}, {1, 0, 1}, {0, 0, 1, 0}, {1, 0, 0, 0}, {0xFF, 0xFF, 1, 0, 0, 0, 0, 0}};
+    for (const auto& bytes : notPictures) EXPECT_FALSE(decodePicture(bytes));
+}
+
+TEST(DescribeEntry, NamesWhatAnEntryHolds) {
+    std::vector<uint8_t> text(66 * 3 + 1, 0);
+    text[0] = 2;
+    std::vector<uint8_t> shortText = text;
+    shortText.pop_back();
+    std::vector<uint8_t> tooMany(66 * 497 + 1, 0);
+    tooMany[0] = 0xF0, tooMany[1] = 0x01;  // 496 items
+    std::vector<uint8_t> pcx(300, 0);
+    pcx[0] = 0x0A, pcx[2] = 1;
+    pcx[4] = 10, pcx[8] = 49;   // x 10..49
+    pcx[6] = 0, pcx[10] = 199;  // y 0..199
+    std::vector<uint8_t> notPcx = pcx;
+    notPcx[2] = 0;
+    std::vector<uint8_t> stray = encodePicture({3, 1, {1, 2, 3}});
+    stray[4] |= 0x01;
+
+    const std::vector<std::pair<std::vector<uint8_t>, std::string>> cases = {
+        {encodePicture({169, 4, std::vector<uint8_t>(169 * 4, 3)}), "picture 169x4"},
+        {stray, "picture 3x1 (bits set past the width)"},
+        {text, "text entry of 2 items"},
+        {shortText, "other"},
+        {tooMany, "other"},
+        {pcx, "PCX 40x200"},
+        {notPcx, "other"},
+        {{}, "other"},
+    };
+    for (const auto& [bytes, description] : cases) EXPECT_EQ(describeEntry(bytes), description);
+}
+
+TEST(CaseRules, OnlyTheLettersAToZChange) {
+    EXPECT_EQ(upperCaseName("israel1.gmp \x82z{`"), "ISRAEL1.GMP \x82Z{`");
+    EXPECT_EQ(lowerCaseName("ISRAEL1.GMP \x90Z[@"), "israel1.gmp \x90z[@");
+}
+
+}  // namespace
+}  // namespace tamo::gsl

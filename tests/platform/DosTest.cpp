@@ -1,0 +1,296 @@
+// DOS files over a temporary folder: names, handles, attributes, find-first,
+// and the device-fault seam through interrupt 24h.
+#include "platform/Dos.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "support/FakeHost.h"
+
+namespace tamo {
+namespace {
+
+using testing::FakeHost;
+using testing::fixedClock;
+
+class DosFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tamo-dos-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir = pattern;
+        write(dir / "tamo.gsl", "LIBRARY-BYTES");
+        std::filesystem::create_directory(dir / "Data");
+        write(dir / "Data" / "file.TXT", "inner");
+        write(dir / "ro.dat", "locked");
+        ::chmod((dir / "ro.dat").c_str(), 0444);
+        write(dir / ".hidden", "h");
+        std::filesystem::create_directory(dir / "sub");
+        PcConfig config;
+        config.workingDirectory = dir;
+        pc = std::make_unique<Pc>(host, fixedClock(host), config);
+    }
+    void TearDown() override {
+        pc.reset();
+        std::filesystem::remove_all(dir);
+    }
+    static void write(const std::filesystem::path& p, const std::string& text) { std::ofstream(p) << text; }
+    Dos& dos() { return pc->dos(); }
+    std::string readAll(uint16_t handle) {
+        char buf[64] = {};
+        const DosResult r = dos().read(handle, reinterpret_cast<uint8_t*>(buf), sizeof buf);
+        EXPECT_FALSE(r.carry);
+        return std::string(buf, r.value);
+    }
+
+    std::filesystem::path dir;
+    FakeHost host;
+    std::unique_ptr<Pc> pc;
+};
+
+TEST_F(DosFiles, NamesResolveInAnyCase) {
+    struct {
+        const char* name;
+        uint16_t error;  // 0: opens
+        const char* content;
+    } cases[] = {
+        {"tamo.GSL", 0, "LIBRARY-BYTES"},
+        {"TAMO.gsl", 0, "LIBRARY-BYTES"},
+        {"C:data\\FILE.txt", 0, "inner"},
+        {"c:DATA/file.txt", 0, "inner"},
+        {".\\data\\..\\Tamo.Gsl", 0, "LIBRARY-BYTES"},
+        {"D:tamo.gsl", doserr::kInvalidDrive, nullptr},
+        {"nosuch.gsl", doserr::kFileNotFound, nullptr},
+        {"nosuch\\tamo.gsl", doserr::kPathNotFound, nullptr},
+        {"tamo.gsl\\x", doserr::kPathNotFound, nullptr},
+        {"", doserr::kFileNotFound, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DosResult r = dos().open(c.name, 0);
+        EXPECT_EQ(r.carry, c.error != 0);
+        if (c.error) {
+            EXPECT_EQ(r.value, c.error);
+            EXPECT_EQ(dos().extendedError(), c.error);
+        } else {
+            EXPECT_EQ(readAll(static_cast<uint16_t>(r.value)), c.content);
+            EXPECT_FALSE(dos().close(static_cast<uint16_t>(r.value)).carry);
+        }
+    }
+    EXPECT_EQ(dos().openHandleCount(), 0);
+}
+
+TEST_F(DosFiles, HandlesStartAt5AndAreReused) {
+    const DosResult a = dos().open("tamo.gsl", 0), b = dos().open("tamo.gsl", 2);
+    EXPECT_EQ(a.value, 5u);
+    EXPECT_EQ(b.value, 6u);
+    EXPECT_FALSE(dos().close(5).carry);
+    EXPECT_EQ(dos().open("ro.dat", 0).value, 5u);
+    const DosResult bad = dos().close(4);
+    EXPECT_TRUE(bad.carry);
+    EXPECT_EQ(bad.value, doserr::kInvalidHandle);
+    // DOS gives a program 20 handles; 0-4 are the devices.
+    for (int i = 0; i < 13; ++i) EXPECT_FALSE(dos().open("tamo.gsl", 0).carry) << i;
+    const DosResult full = dos().open("tamo.gsl", 0);
+    EXPECT_TRUE(full.carry);
+    EXPECT_EQ(full.value, doserr::kTooManyOpenFiles);
+}
+
+TEST_F(DosFiles, AccessModesReadOnlyFilesAndDirectories) {
+    struct {
+        const char* name;
+        uint8_t mode;
+        uint16_t error;
+    } cases[] = {
+        {"ro.dat", 0, 0},                       {"ro.dat", 1, doserr::kAccessDenied},
+        {"RO.DAT", 2, doserr::kAccessDenied},   {"tamo.gsl", 2, 0},
+        {"tamo.gsl", 0x42, 0},                  {"tamo.gsl", 3, doserr::kInvalidAccessCode},
+        {"sub", 0, doserr::kAccessDenied},      {"DATA", 2, doserr::kAccessDenied},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(c.mode));
+        const DosResult r = dos().open(c.name, c.mode);
+        EXPECT_EQ(r.carry, c.error != 0);
+        if (c.error) {
+            EXPECT_EQ(r.value, c.error);
+        } else {
+            dos().close(static_cast<uint16_t>(r.value));
+        }
+    }
+    // The mode bits decide, so the attribute holds for root as well.
+    EXPECT_EQ(dos().attributes("ro.dat").value, dosattr::kReadOnly | dosattr::kArchive);
+    EXPECT_EQ(dos().attributes("Sub").value, dosattr::kDirectory);
+    EXPECT_EQ(dos().attributes(".hidden").value, dosattr::kHidden | dosattr::kArchive);
+    EXPECT_EQ(dos().attributes("gone").value, doserr::kFileNotFound);
+}
+
+TEST_F(DosFiles, ReadAndSeek) {
+    const uint16_t h = static_cast<uint16_t>(dos().open("tamo.gsl", 0).value);
+    uint8_t buf[8] = {};
+    struct {
+        uint8_t method;
+        int32_t distance;
+        uint32_t position;
+        const char* next;  // 4 bytes read from there
+    } cases[] = {{0, 8, 8, "BYTE"}, {1, -6, 6, "Y-BY"}, {2, -4, 9, "YTES"}, {0, 0, 0, "LIBR"}};
+    for (const auto& c : cases) {
+        const DosResult r = dos().seek(h, c.method, c.distance);
+        ASSERT_FALSE(r.carry);
+        EXPECT_EQ(r.value, c.position);
+        EXPECT_EQ(dos().read(h, buf, 4).value, 4u);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 4), c.next);
+    }
+    // Past the end a read delivers what is left, then nothing.
+    dos().seek(h, 0, 10);
+    EXPECT_EQ(dos().read(h, buf, 8).value, 3u);
+    EXPECT_EQ(dos().read(h, buf, 8).value, 0u);
+    EXPECT_TRUE(dos().seek(h, 3, 0).carry);
+    EXPECT_TRUE(dos().seek(h, 0, -1).carry);
+    EXPECT_EQ(dos().read(77, buf, 1).value, doserr::kInvalidHandle);
+}
+
+struct FoundEntry {
+    std::string name;
+    uint8_t attribute;
+    uint32_t size;
+};
+
+TEST_F(DosFiles, FindFirstWildcardsAndAttributes) {
+    uint8_t dta[43];
+    dos().setDiskTransferArea(dta);
+    auto find = [&](const char* pattern, uint8_t mask) -> std::optional<FoundEntry> {
+        std::memset(dta, 0xCC, sizeof dta);
+        const DosResult r = dos().findFirst(pattern, mask);
+        if (r.carry) return std::nullopt;
+        return FoundEntry{reinterpret_cast<char*>(dta + 30), dta[21],
+                          static_cast<uint32_t>(dta[26] | dta[27] << 8 | dta[28] << 16 | dta[29] << 24)};
+    };
+    struct {
+        const char* pattern;
+        uint8_t mask;
+        const char* found;  // nullptr: nothing matches
+    } cases[] = {
+        {"*.gsl", 0x27, "TAMO.GSL"},   {"T?MO.*", 0x00, "TAMO.GSL"},    {"tamo.gs?", 0x00, "TAMO.GSL"},
+        {"tamo.gsl", 0x27, "TAMO.GSL"}, {"*.xyz", 0x27, nullptr},         {"ro.*", 0x00, "RO.DAT"},
+        {"sub", 0x27, nullptr},         {"sub", 0x10, "SUB"},             {".hidden", 0x00, nullptr},
+        {".hidden", 0x02, ".HIDDEN"},   {"data\\*.txt", 0x00, "FILE.TXT"}, {"C:\\nosuch\\*.*", 0x27, nullptr},
+        {"tam*", 0x00, nullptr},        {"D:*.*", 0x27, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const auto e = find(c.pattern, c.mask);
+        ASSERT_EQ(e.has_value(), c.found != nullptr);
+        if (e) {
+            EXPECT_EQ(e->name, c.found);
+        }
+    }
+    const auto lib = find("TAMO.GSL", 0x27);
+    ASSERT_TRUE(lib);
+    EXPECT_EQ(lib->attribute, dosattr::kArchive);
+    EXPECT_EQ(lib->size, 13u);
+    EXPECT_EQ(find("sub", 0x10)->attribute, dosattr::kDirectory);
+    EXPECT_EQ(find("ro.dat", 0)->attribute, dosattr::kReadOnly | dosattr::kArchive);
+    EXPECT_EQ(dos().findFirst("nosuch\\*.*", 0x27).value, doserr::kPathNotFound);
+    EXPECT_EQ(dos().findFirst("*.xyz", 0x27).value, doserr::kFileNotFound);
+    EXPECT_EQ(dos().findFirst("D:*.*", 0x27).value, doserr::kInvalidDrive);
+}
+
+// A critical-error handler that records what DOS handed it and answers "ignore".
+struct RecordingHandler {
+    int calls = 0;
+    Registers seen;
+    uint16_t extendedSeen = 0;
+};
+
+TEST_F(DosFiles, DeviceFaultRaisesInterrupt24hAndFailsTheRequest) {
+    auto rec = std::make_shared<RecordingHandler>();
+    Dos* d = &dos();
+    pc->interrupts().set(0x24, InterruptVector{{0x1234, 0x0010}, [rec, d](Registers& r) {
+                                                   ++rec->calls;
+                                                   rec->seen = r;
+                                                   rec->extendedSeen = d->extendedError();
+                                                   r.setAl(0);
+                                               }});
+    dos().injectDeviceFault(criterr::kDriveNotReady, 21, 2);
+    const DosResult first = dos().open("tamo.gsl", 0);
+    EXPECT_FALSE(first.carry);  // the fault waits for the second request
+    const DosResult second = dos().read(static_cast<uint16_t>(first.value), nullptr, 0);
+    EXPECT_TRUE(second.carry);
+    EXPECT_EQ(second.value, doserr::kFailOnInt24);
+    EXPECT_EQ(rec->calls, 1);
+    EXPECT_EQ(rec->seen.di & 0xFF, criterr::kDriveNotReady);
+    EXPECT_EQ(rec->seen.ah() & 0x80, 0);     // a disk error
+    EXPECT_EQ(rec->seen.ah() & 0x08, 0x08);  // "fail" is allowed
+    EXPECT_EQ(rec->extendedSeen, 21);        // already there for 59h inside the handler
+    EXPECT_EQ(dos().extendedError(), 21);
+    // The fault is spent: the next request goes through.
+    EXPECT_FALSE(dos().close(static_cast<uint16_t>(first.value)).carry);
+    EXPECT_EQ(rec->calls, 1);
+
+    dos().injectError(doserr::kAccessDenied, doserr::kSharingViolation);
+    const DosResult shared = dos().open("tamo.gsl", 0);
+    EXPECT_TRUE(shared.carry);
+    EXPECT_EQ(shared.value, doserr::kAccessDenied);
+    EXPECT_EQ(dos().extendedError(), doserr::kSharingViolation);
+    EXPECT_EQ(rec->calls, 1);  // a plain error raises nothing
+}
+
+TEST_F(DosFiles, VectorsPutBackBringTheirHandlerBack) {
+    const FarPointer saved = dos().interruptVector(0x24);
+    EXPECT_NE(saved, FarPointer{});
+    int mine = 0;
+    pc->interrupts().set(0x24, InterruptVector{{0x2000, 0x0100}, [&mine](Registers& r) {
+                                                   ++mine;
+                                                   r.setAl(0);
+                                               }});
+    EXPECT_EQ(dos().interruptVector(0x24), (FarPointer{0x2000, 0x0100}));
+    dos().setInterruptVector(0x24, saved);
+    Registers r;
+    pc->interrupts().raise(0x24, r);
+    EXPECT_EQ(mine, 0);
+    EXPECT_EQ(r.al(), 3);  // DOS's own handler, with nobody to ask, fails the request
+    dos().setInterruptVector(0x24, {0x2000, 0x0100});
+    pc->interrupts().raise(0x24, r);
+    EXPECT_EQ(mine, 1);
+}
+
+int openDescriptors() {
+    int n = 0;
+    DIR* d = ::opendir("/proc/self/fd");
+    while (dirent* e = ::readdir(d)) n += e->d_name[0] != '.';
+    ::closedir(d);
+    return n;
+}
+
+TEST_F(DosFiles, EndingTheDosClosesItsFiles) {
+    pc.reset();
+    const int before = openDescriptors();
+    {
+        PcConfig config;
+        config.workingDirectory = dir;
+        Pc local(host, fixedClock(host), config);
+        ASSERT_FALSE(local.dos().open("tamo.gsl", 0).carry);
+        ASSERT_FALSE(local.dos().open("data\\file.txt", 0).carry);
+        EXPECT_EQ(openDescriptors(), before + 2);
+    }
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+TEST(DosVersion, FiveUnlessSet) {
+    FakeHost host;
+    Pc pc(host, fixedClock(host), PcConfig{});
+    EXPECT_EQ(pc.dos().version(), (std::pair<uint8_t, uint8_t>{5, 0}));
+    pc.dos().setVersion(2, 11);
+    EXPECT_EQ(pc.dos().version(), (std::pair<uint8_t, uint8_t>{2, 11}));
+}
+
+}  // namespace
+}  // namespace tamo

@@ -1,0 +1,150 @@
+// Keyboard and clock services: keys, time rounding, date and time setting.
+#include "platform/Services.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/FatalError.h"
+#include "support/FakeHost.h"
+
+namespace tamo {
+namespace {
+
+using testing::FakeHost;
+using testing::fixedClock;
+
+CivilTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int micros = 0) {
+    CivilTime t;
+    t.year = y, t.month = mo, t.day = d, t.hour = h, t.minute = mi, t.second = s, t.micros = micros;
+    return t;
+}
+
+class Services : public ::testing::Test {
+protected:
+    void SetUp() override { host.stepMicros = 0; }
+    void press(uint8_t character, uint8_t scanCode) {
+        pc.keyboard().keyEvent(scanCode, true, KeyPair{character, scanCode});
+        pc.keyboard().keyEvent(scanCode, false, KeyPair{character, scanCode});
+    }
+    FakeHost host;
+    Pc pc{host, fixedClock(host, at(2024, 1, 31, 10, 0, 0)), PcConfig{}};
+};
+
+TEST_F(Services, PollGivesOneOrTwoCharacters) {
+    EXPECT_EQ(pc.keys().pollKey(), "");
+    press('a', 0x1E);
+    press(0, scan::kRight);
+    EXPECT_EQ(pc.keys().pollKey(), "a");
+    EXPECT_EQ(pc.keys().pollKey(), std::string("\0M", 2));
+    EXPECT_EQ(pc.keys().pollKey(), "");
+    EXPECT_EQ(host.reads[static_cast<int>(ReadPoint::KeyPoll)], 4);
+}
+
+TEST_F(Services, WaitKeepsTheScanCodeOfATwoCharacterKey) {
+    press(0, scan::kF1);
+    press('x', 0x2D);
+    EXPECT_EQ(pc.keys().waitKey(), std::string(1, '\0'));
+    // The poll sees the next key, not the kept scan code.
+    EXPECT_EQ(pc.keys().pollKey(), "x");
+    // The next wait returns the scan code at once, without waiting.
+    EXPECT_EQ(pc.keys().waitKey(), ";");
+    EXPECT_EQ(host.reads[static_cast<int>(ReadPoint::KeyWait)], 0);
+    EXPECT_FALSE(pc.closeRequested());
+}
+
+TEST_F(Services, WaitEndsWhenTheHostCloses) {
+    EXPECT_EQ(pc.keys().waitKey(), "");
+    EXPECT_TRUE(pc.closeRequested());
+    EXPECT_EQ(host.reads[static_cast<int>(ReadPoint::KeyWait)], 1);
+}
+
+TEST_F(Services, CapsLockSetsBit6Only) {
+    pc.bios().setKeyboardFlags(0x03);
+    pc.keys().capsLockOn();
+    EXPECT_EQ(pc.bios().peekData(0x17), 0x43);
+}
+
+TEST(ClockServiceTime, RoundsToTheNearestSecond) {
+    struct {
+        CivilTime now;
+        const char* expected;
+    } cases[] = {
+        {at(2024, 5, 1, 10, 15, 59, 500000), "10:16:00"},
+        {at(2024, 5, 1, 10, 15, 59, 499999), "10:15:59"},
+        {at(2024, 5, 1, 10, 59, 59, 500000), "11:00:00"},
+        {at(2024, 5, 1, 9, 5, 3, 0), "09:05:03"},
+        {at(2024, 5, 1, 0, 0, 0, 990000), "00:00:01"},
+        // The last half second of the day stays on the day: 23:59:59, never 24:00:00.
+        {at(2024, 5, 1, 23, 59, 59, 500000), "23:59:59"},
+        {at(2024, 5, 1, 23, 59, 59, 999999), "23:59:59"},
+    };
+    for (const auto& c : cases) {
+        FakeHost host;
+        host.stepMicros = 0;
+        Pc pc(host, fixedClock(host, c.now), PcConfig{});
+        EXPECT_EQ(pc.time().readTime(), c.expected) << c.expected;
+        EXPECT_EQ(host.reads[static_cast<int>(ReadPoint::Clock)], 1);
+    }
+}
+
+TEST_F(Services, SetDateFormsAndRefusals) {
+    struct {
+        const char* text;
+        const char* expected;  // nullptr: fatal, and the date stays
+    } cases[] = {
+        {"12-31-2099", "12-31-2099"}, {"01-01-1980", "01-01-1980"}, {"1/2/2000", "01-02-2000"},
+        {"02-29-2000", "02-29-2000"}, {"2-29-96", "02-29-1996"},    {"03/04-2010", "03-04-2010"},
+        {"7-4-5", nullptr},           {"02-29-2001", nullptr},      {"02-30-2024", nullptr},
+        {"12-31-1979", nullptr},      {"01-01-2100", nullptr},      {"01-01-79", nullptr},
+        {"13-01-2000", nullptr},      {"00-10-2000", nullptr},      {"10-00-2000", nullptr},
+        {"1-2", nullptr},             {"01-02-2000x", nullptr},     {"01.02.2000", nullptr},
+        {"001-02-2000", nullptr},     {"01-02-200", nullptr},       {"", nullptr},
+        {" 1-02-2000", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        pc.time().setDate("06-15-2020");
+        if (c.expected) {
+            pc.time().setDate(c.text);
+            EXPECT_EQ(pc.time().readDate(), c.expected);
+        } else {
+            EXPECT_THROW(pc.time().setDate(c.text), FatalError);
+            EXPECT_EQ(pc.time().readDate(), "06-15-2020");
+        }
+    }
+}
+
+TEST_F(Services, SetDateKeepsTheTimeAndSetTimeKeepsTheDate) {
+    pc.time().setDate("02-29-2024");
+    EXPECT_EQ(pc.time().readTime(), "10:00:00");
+    pc.time().setTime("23:45:00");
+    EXPECT_EQ(pc.time().readDate(), "02-29-2024");
+    EXPECT_EQ(pc.time().readTime(), "23:45:00");
+    EXPECT_EQ(pc.dos().getTime().hundredths, 0);
+    const DosDate d = pc.dos().getDate();
+    EXPECT_EQ(d.weekday, 4);  // a Thursday
+}
+
+TEST_F(Services, SetTimeRefusals) {
+    for (const char* text : {"24:00:00", "10:60:00", "10:00:60", "1000", "10:00:00:00", "aa:bb:cc", ""}) {
+        EXPECT_THROW(pc.time().setTime(text), FatalError) << text;
+        EXPECT_EQ(pc.time().readTime(), "10:00:00") << text;
+    }
+    pc.time().setTime("7:5:3");
+    EXPECT_EQ(pc.time().readTime(), "07:05:03");
+}
+
+TEST_F(Services, TicksRun18Point2ASecond) {
+    struct {
+        int64_t micros;
+        uint8_t low;
+    } cases[] = {{0, 0}, {54925, 0}, {54926, 1}, {10'000'000, 182}, {3'600'000'000, 0x07}};
+    for (const auto& c : cases) {
+        host.now = c.micros;
+        EXPECT_EQ(pc.time().ticksLow(), c.low) << c.micros;
+    }
+    EXPECT_EQ(pc.bios().timerTicks(), 65543u);
+    EXPECT_GT(host.reads[static_cast<int>(ReadPoint::Timer)], 0);
+}
+
+}  // namespace
+}  // namespace tamo

@@ -1,0 +1,40 @@
+#pragma once
+// The commands of tamo-gsl, the picture-library tool. Each writes its output
+// files by way of a temporary file renamed into place and throws ToolError
+// (exit 1) or UsageError (exit 2) with the message to show.
+#include <filesystem>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tamo::gsltool {
+
+struct ToolError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// One line per entry: name, length, offset, and what the entry holds.
+void listLibrary(const std::filesystem::path& library, std::ostream& out);
+
+// Pictures become NAME.png (the entry name in lower case), other entries raw
+// files named after the entry. Without names, every entry is extracted and the
+// file names are also written, one a line in directory order, to DIR/ORDER, so
+// that `pack` given them in that order rebuilds the same library.
+void extractLibrary(const std::filesystem::path& library, const std::filesystem::path& dir,
+                    const std::vector<std::string>& names);
+
+// Builds a library from files, in argument order: a .png becomes a picture
+// entry named after the file without ".png", any other file a raw entry named
+// after the whole file name; names are upper-cased.
+void packLibrary(const std::filesystem::path& library,
+                 const std::vector<std::filesystem::path>& files);
+
+// Writes a picture entry as it appears on the screen, as an indexed PNG.
+void showEntry(const std::filesystem::path& library, const std::string& name,
+               const std::filesystem::path& png);
+
+}  // namespace tamo::gsltool

@@ -1,0 +1,76 @@
+// tamo-gsl: lists, extracts, packs and shows the entries of a .GSL picture library.
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tamo-gsl list LIB\n"
+    "       tamo-gsl extract LIB DIR [NAME...]\n"
+    "       tamo-gsl pack LIB FILE...\n"
+    "       tamo-gsl show LIB NAME OUT.png\n"
+    "\n"
+    "  list     one line per entry: name, length, offset, and what it holds\n"
+    "           (picture WxH, text entry of N items, PCX WxH, other)\n"
+    "  extract  pictures to 16-colour indexed PNG files (name.png, the entry name in\n"
+    "           lower case), other entries to raw files; without NAMEs every entry,\n"
+    "           and DIR/ORDER lists the files in directory order\n"
+    "  pack     a new library from the files in the order given: NAME.png becomes the\n"
+    "           picture entry NAME (every pixel one of the 16 default colours, opaque),\n"
+    "           any other file a raw entry under its own name; names are upper-cased,\n"
+    "           at most 12 characters\n"
+    "  show     a picture entry as it appears on the screen, as an indexed PNG\n"
+    "\n"
+    "To rebuild a library from what extract wrote:\n"
+    "  (cd DIR && xargs -d '\\n' tamo-gsl pack /path/to/NEW.gsl < ORDER)\n"
+    "\n"
+    "Exit status: 0 done, 1 error, 2 bad usage.\n";
+
+int run(const std::vector<std::string>& args) {
+    using namespace tamo::gsltool;
+    if (args.empty()) throw UsageError("no command given");
+    const std::string& command = args[0];
+    const size_t n = args.size() - 1;
+    if (command == "list") {
+        if (n != 1) throw UsageError("list takes one library");
+        listLibrary(args[1], std::cout);
+    } else if (command == "extract") {
+        if (n < 2) throw UsageError("extract takes a library, a folder and entry names");
+        extractLibrary(args[1], args[2], std::vector<std::string>(args.begin() + 3, args.end()));
+    } else if (command == "pack") {
+        if (n < 2) throw UsageError("pack takes a library and at least one file");
+        packLibrary(args[1], std::vector<std::filesystem::path>(args.begin() + 2, args.end()));
+    } else if (command == "show") {
+        if (n != 3) throw UsageError("show takes a library, an entry name and a PNG file");
+        showEntry(args[1], args[2], args[3]);
+    } else {
+        throw UsageError("unknown command " + command);
+    }
+    std::cout.flush();
+    if (!std::cout) throw ToolError("cannot write to standard output");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+        std::cout << kUsage;
+        return 0;
+    }
+    try {
+        return run(args);
+    } catch (const tamo::gsltool::UsageError& e) {
+        std::cerr << "tamo-gsl: " << e.what() << "\n" << kUsage;
+        return 2;
+    } catch (const std::exception& e) {
+        std::cerr << "tamo-gsl: " << e.what() << "\n";
+        return 1;
+    }
+}
