@@ -17,8 +17,8 @@ const WARP_STIFFNESS = 0;
 
 // Colours of the map.
 const C = {
-  sea: 1,
-  coast: 9,
+  sea: 9,
+  coast: 1,
   land: 14,        // Israel, the West Bank and Gaza
   neighbour: 6,    // the countries around
   border: 0,
@@ -143,7 +143,7 @@ function render() {
   for (const city of CITIES) {
     for (let y = city.y; y <= city.y + 7; y++) {
       for (let x = city.x - MAP_X; x <= city.x - MAP_X + 8; x++) {
-        if (ids.get(x, y) === SEA) ids.set(x, y, ISRAEL);
+        if (ids.get(x, y) === SEA || ids.get(x, y) === LAKE) ids.set(x, y, ISRAEL);
       }
     }
   }
@@ -183,43 +183,43 @@ function drawSpots(map) {
     map.frame(x0, r.y0, x1, r.y1, 5);
     map.set(Math.floor((x0 + x1) / 2), Math.floor((r.y0 + r.y1) / 2), 15);
   }
-  // A palm by a tent under the desert sun, framed like a stamp.
+  // An oasis: a palm and a tent under the evening sun, framed like a stamp.
+  // None of its colours is one of the map's, so it reads as a mark.
   const s = GREETING_SPOT;
-  const x0 = s.x0 - MAP_X, y0 = s.y0;
-  map.art(x0, y0, [
-    '000000000000000000000',
-    '0FFFFFFFFFFFFFFFFFFF0',
-    '0FBBBBBBBBBBBBBEEBBF0',
-    '0FBBBBBBBBBBBBEEEEBF0',
-    '0FBBBBBBBBBBBBEEEEBF0',
-    '0FBBBBBBBBBBBBBEEBBF0',
-    '0FBB22BBBBBBBBBBBBBF0',
-    '0FB2222B22BBBBBBBBBF0',
-    '0F22BB2222222BBBBBBF0',
-    '0F2BBB2A62BB22BBBBBF0',
-    '0FBBB22B6B2BBB2BBBBF0',
-    '0FBB2BBB6BB2BBBBBBBF0',
-    '0FBBBBBB6BBBBBBBBBBF0',
-    '0FBBBBBB6BBBBBBBBBBF0',
-    '0FBBBBBBB6BBBBBBBBBF0',
-    '0FBBBBBBB6BBBBB0BBBF0',
-    '0FBBBBBBB6BBBB0C0BBF0',
-    '0FBBBBBBB6BBB0CCC0BF0',
-    '0FBBBBBBB6BB0CCCCC0F0',
-    '0FBBBBBBB6B0CCC0CCC00',
-    '0FBBBBBBB60CCCC0CCCC0',
-    '0FEEEEEEE6EEEEE0EEEF0',
-    '0FEEEEEEEE6EEEEEEEEF0',
-    '0FEEEEE6EEEEEEEEEEEF0',
-    '0FEEEEEEEEEEEEE6EEEF0',
-    '0FE66EEEEEEEEEEEEEEF0',
-    '0FEEEEEEEEE6EEEEEEEF0',
-    '0FEEEEEEEEEEEEEEE6EF0',
-    '0FEEE6EEEEEEEEEEEEEF0',
-    '0FEEEEEEEEEEEEEEEEEF0',
-    '0FFFFFFFFFFFFFFFFFFF0',
-    '000000000000000000000',
-  ], { '0': 0, F: 15, B: 11, E: 14, '2': 2, A: 10, '6': 6, C: 12 });
+  map.art(s.x0 - MAP_X, s.y0, [
+    'FFFFFFFFFFFFFFFFFFFFF',
+    'F8888888888888888888F',
+    'F8BBBBBBBBBBBBBBBBB8F',
+    'F8BBBBBBBBBBBBBCCBB8F',
+    'F8BBBBBBBBBBBBCCCCB8F',
+    'F8BBBBBBBBBBBBCCCCB8F',
+    'F8BBBBBBBBBBBBBCCBB8F',
+    'F8BB22BBBBBBBBBBBBB8F',
+    'F8B2222B22BBBBBBBBB8F',
+    'F822BB2222222BBBBBB8F',
+    'F82BBB2A42BB22BBBBB8F',
+    'F8BBB22B4B2BBB2BBBB8F',
+    'F8BB2BBB4BB2BBBBBBB8F',
+    'F8BBBBBB4BBBBBBBBBB8F',
+    'F8BBBBBB4BBBBBBBBBB8F',
+    'F8BBBBBBB4BBBBBBBBB8F',
+    'F8BBBBBBB4BBBBB4BBB8F',
+    'F8BBBBBBB4BBBB4C4BB8F',
+    'F8BBBBBBB4BBB4CCC4B8F',
+    'F8BBBBBBB4BB4CCCCC48F',
+    'F8BBBBBBB4B4CCC4CCC4F',
+    'F8AAAAAAA4A4CCC4CCC4F',
+    'F8AAAAAAAA4AAAAAAAA8F',
+    'F8AAA2AAAAAAAA2AAAA8F',
+    'F8AAAAA3333333AAAAA8F',
+    'F8AA2A333333333A2AA8F',
+    'F8AAAAA3333333AAAAA8F',
+    'F8AAAAAAAAAAAAAAA2A8F',
+    'F8A2AAAAAA2AAAAAAAA8F',
+    'F8AAAAAAAAAAAAAAAAA8F',
+    'F8888888888888888888F',
+    'FFFFFFFFFFFFFFFFFFFFF',
+  ], { F: 15, '8': 8, B: 11, C: 12, '2': 2, A: 10, '4': 4, '3': 3 });
 }
 
 module.exports = { render, drawSpots, makeProjection, markerCentre, MAP_X, WIDTH, HEIGHT, C };

@@ -47,6 +47,12 @@ function button(canvas, x0, y0, x1, y1, face = 7) {
   canvas.bevel(x0 + 1, y0 + 1, x1 - 1, y1 - 1, 15, 8);
 }
 
+// A button whose face is exactly the click area (x0, y0)-(x1, y1): its edge
+// and bevel lie outside it, so every pixel of the area shows the button.
+function control(canvas, x0, y0, x1, y1, face = 7) {
+  button(canvas, x0 - 2, y0 - 2, x1 + 2, y1 + 2, face);
+}
+
 function starOfDavid(canvas, cx, cy, r, c, thick = 1) {
   for (const flip of [1, -1]) {
     for (let t = 0; t < thick; t++) {
@@ -129,11 +135,16 @@ function greeting() {
 
 // isrhebr.gmp and isrengl.gmp: "help" in Hebrew and in English; either opens the help page.
 function labels() {
-  const hebr = new Canvas(46, 20, 8);
-  button(hebr, 0, 0, 45, 19);
+  const label = () => {
+    const c = new Canvas(46, 20, 7);
+    c.frame(0, 0, 45, 19, 0);
+    c.line(1, 1, 44, 1, 15);
+    c.line(1, 1, 1, 18, 15);
+    return c;
+  };
+  const hebr = label();
   centredText(hebr, HEB, [...'עזרה'].reverse().join(''), 25.5, 9.5, 1, { spacing: 1 });
-  const engl = new Canvas(46, 20, 8);
-  button(engl, 0, 0, 45, 19);
+  const engl = label();
   centredText(engl, F16, 'Help', 22.5, 9, 1, { rows: [2, 13] });
   return { hebr, engl };
 }
@@ -171,9 +182,9 @@ function note() {
   });
   c.text(F8, 'Click a city or a region: its name shows above.', 8, 52, 4);
   // The HELP button at 387-445 x 357-372 on the screen.
-  button(c, 373, 12, 431, 27);
+  control(c, 373, 12, 431, 27);
   centredText(c, F16, 'HELP', 402, 19.5, 1, { bold: true, spacing: 1, rows: [2, 13] });
-  centredText(c, F8, 'or F1', 402, 35, 8);
+  centredText(c, F8, 'or F1', 402, 37, 8);
   return c;
 }
 
@@ -192,7 +203,7 @@ const PAGE_X = 40, PAGE_Y = 145;
 const GRID_X = [65, 112, 159, 206, 253, 300, 347];
 const GRID_Y = [234, 251, 267, 283, 299, 317];
 const ROW_LINES = [228, 245, 262, 278, 294, 311, 329];
-const COL_LINES = [51, 98, 145, 192, 239, 286, 333, 379];
+const COL_LINES = [51, 98, 145, 192, 239, 286, 333, 377];
 
 // The Old City seen from the Mount of Olives, as a silhouette standing on
 // the line y0 from x0 to x1: walls, the Tower of David, the Dome of the Rock.
@@ -250,7 +261,7 @@ function calendar() {
   skyline(c, L(51), T(209), L(399));
   c.frame(L(50), T(146), L(400), T(210), 0);
   // Exit: a door left open, on green, and the way out.
-  button(c, L(239), T(160), L(267), T(176), 2);
+  control(c, L(239), T(160), L(267), T(176), 2);
   c.art(L(239) + 3, T(160) + 3, [
     '.........WWWWWWWWW.',
     '.........W666....W.',
@@ -277,20 +288,20 @@ function calendar() {
     '666....',
   ], { '6': 6, Y: 14 });
   // Month down and up.
-  button(c, L(278), T(160), L(303), T(176));
+  control(c, L(278), T(160), L(303), T(176));
   arrow(c, 'left', L(290) + 1, T(168), 7, 0);
-  button(c, L(362), T(160), L(389), T(176));
+  control(c, L(362), T(160), L(389), T(176));
   arrow(c, 'right', L(375), T(168), 7, 0);
   tiny(c, 'MONTH', L(333), T(166), 15);
   // Year down, year up and back to the clock's date, right of the grid.
-  c.fill(L(379), T(211), L(399), T(329), 7);
-  c.frame(L(379), T(210), L(400), T(329), 0);
-  button(c, L(380), T(231), L(398), T(248));
+  c.fill(L(377), T(210), L(401), T(329), 8);
+  c.frame(L(377), T(210), L(401), T(329), 0);
+  control(c, L(380), T(231), L(398), T(248));
   arrow(c, 'down', L(389), T(239) + 1, 6, 0);
-  tiny(c, 'YEAR', L(389), T(257), 1);
-  button(c, L(380), T(270), L(398), T(289));
+  tiny(c, 'YEAR', L(389), T(257), 15);
+  control(c, L(380), T(270), L(398), T(289));
   arrow(c, 'up', L(389), T(279), 6, 0);
-  button(c, L(380), T(308), L(398), T(326), 14);
+  control(c, L(380), T(308), L(398), T(326), 14);
   // Back to the original date: an arrow turning back.
   c.art(L(382), T(311), [
     '...............',
@@ -307,8 +318,8 @@ function calendar() {
     '...............',
   ], { '#': 4 });
   // Weekday header.
-  c.fill(L(51), T(211), L(378), T(227), 1);
-  c.frame(L(50), T(210), L(379), T(228), 0);
+  c.fill(L(51), T(211), L(376), T(227), 1);
+  c.frame(L(50), T(210), L(377), T(228), 0);
   const days = ['Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat', 'Sun'];
   days.forEach((d, i) => {
     centredText(c, F16, d, L(GRID_X[i] + 9.5), T(219), i === 6 ? 12 : 15, { rows: [2, 13] });
@@ -329,7 +340,6 @@ function clockFace() {
   const L = (x) => x - X, T = (y) => y - Y;
   c.frame(0, 0, 129, 77, 0);
   c.bevel(1, 1, 128, 76, 15, 8);
-  c.bevel(2, 2, 127, 75, 15, 8);
   // The display: black windows under the digits, colons between.
   c.fill(L(168), T(74), L(263), T(101), 8);
   c.frame(L(167), T(73), L(264), T(102), 0);
@@ -356,12 +366,12 @@ function clockFace() {
   // Up buttons over the hour and minute, down buttons under them.
   const up = [[179, 192], [209, 222]], down = [[176, 190], [209, 222]];
   for (const [a, b] of up) {
-    button(c, L(a), T(51), L(b), T(59));
-    arrow(c, 'up', L(Math.floor((a + b) / 2)), T(55), 4, 1);
+    control(c, L(a), T(51), L(b), T(59), 1);
+    arrow(c, 'up', L(Math.floor((a + b) / 2)), T(55), 4, 15);
   }
   for (const [a, b] of down) {
-    button(c, L(a), T(112), L(b), T(120));
-    arrow(c, 'down', L(Math.floor((a + b) / 2)), T(116), 4, 1);
+    control(c, L(a), T(112), L(b), T(120), 1);
+    arrow(c, 'down', L(Math.floor((a + b) / 2)), T(116), 4, 15);
   }
   return c;
 }

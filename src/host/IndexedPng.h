@@ -9,8 +9,8 @@ namespace tamo {
 
 struct IndexedImage {
     int width = 0, height = 0;
-    std::vector<uint8_t> pixels;                    // palette indices, row-major
-    std::vector<std::array<uint8_t, 3>> palette;    // at most 256 entries
+    std::vector<uint8_t> pixels;                  // palette indices, row-major
+    std::vector<std::array<uint8_t, 3>> palette;  // at most 256 entries
 };
 
 // Writes an 8-bit indexed PNG (PLTE from `palette`) by way of a temporary file
@@ -21,7 +21,9 @@ struct RgbaImage {
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;  // 4 bytes a pixel
 };
-// Reads any PNG as 8-bit RGBA. Throws std::runtime_error naming the file.
+// Reads any PNG as 8-bit RGBA (palette, gray, 16-bit and interlaced alike).
+// Throws std::runtime_error naming the file for a damaged or truncated file and
+// for images beyond 16384 pixels a side or 2^26 pixels in all.
 RgbaImage readPngRgba(const std::filesystem::path& file);
 
 }  // namespace tamo

@@ -250,6 +250,7 @@ void SdlHost::closeWindow() {
     renderer_ = nullptr;
     window_ = nullptr;
     buttons_ = 0;
+    latched_ = 0;
     pendingMake_ = 0;
 }
 
@@ -260,6 +261,7 @@ void SdlHost::service(Pc& pc, ReadPoint point) {
         return;
     }
     bool activity = false;
+    releaseSeenButtons(pc);
     SDL_Event event;
     while (window_ && SDL_PollEvent(&event)) activity |= handleEvent(pc, event);
     if (!window_) return;
@@ -341,15 +343,26 @@ bool SdlHost::handleEvent(Pc& pc, const SDL_Event& event) {
             mouseAt(pc, event.button.x, event.button.y);
             if (event.type == SDL_MOUSEBUTTONDOWN) {
                 buttons_ = static_cast<uint16_t>(buttons_ | bit);
+                latched_ = static_cast<uint16_t>(latched_ & ~bit);
+                readsAtPress_ = pc.mouse().stateReads();
             } else {
                 buttons_ = static_cast<uint16_t>(buttons_ & ~bit);
+                // A click quicker than the program's pass must still be seen once.
+                if (pc.mouse().stateReads() == readsAtPress_)
+                    latched_ = static_cast<uint16_t>(latched_ | bit);
             }
-            pc.mouse().hostButtons(buttons_);
+            pc.mouse().hostButtons(static_cast<uint16_t>(buttons_ | latched_));
             return true;
         }
         default:
             return false;
     }
+}
+
+void SdlHost::releaseSeenButtons(Pc& pc) {
+    if (latched_ == 0 || pc.mouse().stateReads() == readsAtPress_) return;
+    latched_ = 0;
+    pc.mouse().hostButtons(buttons_);
 }
 
 void SdlHost::mouseAt(Pc& pc, int windowX, int windowY) {

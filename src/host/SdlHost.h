@@ -53,6 +53,7 @@ private:
     void writeScreenshot(Pc& pc);
     void terminalKeyWait(Pc& pc);
     void mouseAt(Pc& pc, int windowX, int windowY);
+    void releaseSeenButtons(Pc& pc);
 
     SdlOptions options_;
     bool videoReady_ = false;
@@ -72,7 +73,9 @@ private:
     int64_t lastPresentMicros_ = -1000000;
 
     uint8_t pendingMake_ = 0;  // make code of the key whose text is still to come
-    uint16_t buttons_ = 0;
+    uint16_t buttons_ = 0;          // the buttons held down on the real mouse
+    uint16_t latched_ = 0;          // released, but kept down until the program reads them
+    uint64_t readsAtPress_ = 0;     // the driver's read count when a button last went down
     IdleGovernor idle_;
     TextEcho echo_;
     std::vector<uint32_t> argb_;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/Host.h"
 
@@ -67,19 +68,28 @@ private:
         if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
         std::filesystem::path temp = file_;
         temp += ".tmp." + std::to_string(::getpid());
+        bool written = false;
         {
             std::ofstream out(temp, std::ios::trunc);
             out << "offset-micros " << offset_ << "\n";
             out.flush();
-            if (!out) {
-                std::filesystem::remove(temp, ec);
-                return;
-            }
+            written = static_cast<bool>(out);
         }
-        std::filesystem::rename(temp, file_, ec);
-        if (ec) std::filesystem::remove(temp, ec);
+        if (written) std::filesystem::rename(temp, file_, ec);
+        if (!written || ec) {
+            std::error_code ignored;
+            std::filesystem::remove(temp, ignored);
+            // The clock keeps the new time for this run; only keeping it failed.
+            warnings_ += "cannot keep the clock in " + file_.string() +
+                         (ec ? ": " + ec.message() : std::string()) + "\n";
+        }
     }
 
+public:
+    std::string takeWarnings() override { return std::exchange(warnings_, {}); }
+
+private:
+    std::string warnings_;
     Host& host_;
     std::filesystem::path file_;
     int64_t offset_ = 0;

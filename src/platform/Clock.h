@@ -37,6 +37,9 @@ public:
     // Makes `nowMicros()` read `micros` from this moment on. False when refused
     // (the system clock without the right to set it).
     virtual bool setMicros(int64_t micros) = 0;
+    // What went wrong since the last call and did not stop the clock (a state
+    // file that could not be written); empty when all is well.
+    virtual std::string takeWarnings() { return {}; }
 };
 
 struct ClockOptions {

@@ -24,7 +24,8 @@ public:
     void getState(uint16_t& x, uint16_t& y, uint16_t& buttons);
     void setRatio(uint16_t horizontal, uint16_t vertical);  // function 0Fh
 
-    // The hardware side, fed by the host, in 640x480 screen pixels.
+    // The hardware side, fed by the host, in pixels of the frame shown (640x400 in
+    // text mode, where the driver's range is 640x200).
     void hostMove(int x, int y);
     void hostButtons(uint16_t buttons);
 

@@ -49,7 +49,7 @@ public:
     int cursorColumn() const { return cursorColumn_; }
     const std::vector<TextCell>& textCells() const { return cells_; }  // row-major, 80 a row
 
-    // Graphics. Pixels are taken from the end with the smaller x; a vertical line
+    // Graphics (each of these is fatal in text mode). Pixels are taken from the end with the smaller x; a vertical line
     // from (x1, y1). Pixel k is drawn when bit 15 - (k mod 16) of the pattern is 1.
     // Lines and boxes are clipped; nothing is drawn off the screen.
     void line(int x1, int y1, int x2, int y2, int colour, uint16_t pattern = 0xFFFF);
@@ -64,6 +64,7 @@ public:
     void putPicture(int x, int y, std::span<const uint16_t> buffer, PictureAction action);
 
 private:
+    void requireGraphics(const char* what) const;  // fatal in text mode
     uint16_t pageBase() const { return static_cast<uint16_t>(page_ * 32768); }
     int cellHeight() const;
     void resetText();  // cells blank in the current colours, cursor 1,1

@@ -2,6 +2,7 @@
 // pixels, circles and picture copies, straight into the planes.
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include "platform/FatalError.h"
 #include "platform/Pc.h"
@@ -9,8 +10,13 @@
 
 namespace tamo {
 
+void Screen::requireGraphics(const char* what) const {
+    // The graphics statements have nothing to draw on in text mode.
+    if (mode_ == ScreenMode::Text) throw FatalError(std::string(what) + " in text mode");
+}
+
 void Screen::pixel(int x, int y, int colour) {
-    if (mode_ == ScreenMode::Text) return;
+    requireGraphics("pixel");
     if (x < 0 || y < 0 || x >= widthPx() || y >= heightPx()) return;
     pc_.vga().setPixel(x, y, static_cast<uint8_t>(colour & 15), pageBase());
 }
@@ -45,6 +51,7 @@ void Screen::fillRect(int x1, int y1, int x2, int y2, int colour) {
 }
 
 void Screen::line(int x1, int y1, int x2, int y2, int colour, uint16_t pattern) {
+    requireGraphics("line");
     // Pixels are counted from the end with the smaller x; a vertical line from (x1, y1).
     if (x2 < x1) {
         std::swap(x1, x2);
@@ -82,6 +89,7 @@ void Screen::line(int x1, int y1, int x2, int y2, int colour, uint16_t pattern) 
 }
 
 void Screen::box(int x1, int y1, int x2, int y2, int colour) {
+    requireGraphics("box");
     line(x1, y1, x2, y1, colour);
     line(x1, y2, x2, y2, colour);
     line(x1, y1, x1, y2, colour);
@@ -89,11 +97,12 @@ void Screen::box(int x1, int y1, int x2, int y2, int colour) {
 }
 
 void Screen::fillBox(int x1, int y1, int x2, int y2, int colour) {
-    if (mode_ == ScreenMode::Text) return;
+    requireGraphics("filled box");
     fillRect(x1, y1, x2, y2, colour);
 }
 
 void Screen::circle(int x, int y, int radius, int colour) {
+    requireGraphics("circle");
     if (radius < 0) throw FatalError("negative circle radius");
     // Midpoint circle: one octant computed, eight mirrored.
     int px = radius, py = 0;
@@ -113,10 +122,10 @@ void Screen::circle(int x, int y, int radius, int colour) {
 }
 
 void Screen::putPicture(int x, int y, std::span<const uint16_t> buffer, PictureAction action) {
+    requireGraphics("picture copy");
     if (buffer.size() < 2) return;  // no whole header: nothing to draw
     const int width = buffer[0];
     const int height = buffer[1];
-    if (mode_ == ScreenMode::Text) throw FatalError("picture copy in text mode");
     if (x < 0 || y < 0 || x + width - 1 >= widthPx() || y + height - 1 >= heightPx())
         throw FatalError("picture not wholly on the screen");
     const size_t rowBytes = static_cast<size_t>((width + 7) / 8);

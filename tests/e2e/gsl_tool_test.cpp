@@ -201,6 +201,11 @@ protected:
         writeBytes(at("fake.png"), {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'});
         writeBytes(at("toolongname12"), {1});
         writeBytes(at("existing.gsl"), {0, 0});
+        writeIndexedPng(at("big.gmp.png"), defaultColoured(640, 210, 1));  // 67,204 bytes
+        writeBytes(at("pngname.gsl"), gsl::buildLibrary({{"X.PNG", {1, 2, 3}}}));
+        writeBytes(at("slash.gsl"), gsl::buildLibrary({{"../ESCAPE", {1}}}));
+        writeBytes(at("lower.gsl"), gsl::buildLibrary({{"abc", {1}, true}}));
+        writeBytes(at("twice.gsl"), gsl::buildLibrary({{"T", {1}}, {"T", {2}}}));
         before_ = names();
     }
     std::vector<std::string> before_;
@@ -262,6 +267,26 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{"packAFilePretendingToBePng",
                {"pack", "new.gsl", "fake.png"},
                {"fake.png", "not a PNG"},
+               1},
+        BadRun{"packAPictureTooLargeToLoad",
+               {"pack", "new.gsl", "big.gmp.png"},
+               {"big.gmp.png", "67204 bytes", "at most 65535"},
+               1},
+        BadRun{"extractARawEntryNamedLikeAPng",
+               {"extract", "pngname.gsl", "dir"},
+               {"X.PNG", "would not come back under its own name"},
+               1},
+        BadRun{"extractAnEntryNamedOutOfItsFolder",
+               {"extract", "slash.gsl", "dir"},
+               {"../ESCAPE", "cannot be a file name"},
+               1},
+        BadRun{"extractALowerCaseEntry",
+               {"extract", "lower.gsl", "dir"},
+               {"abc", "would not come back"},
+               1},
+        BadRun{"extractTwoEntriesOfOneName",
+               {"extract", "twice.gsl", "dir"},
+               {"entry T appears twice"},
                1},
         BadRun{"packAMissingFile", {"pack", "new.gsl", "ok.gmp.png", "gone"}, {"gone"}, 1},
         BadRun{"noCommand", {}, {"no command"}, 2},

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 
 #include "platform/RomFonts.h"
@@ -142,15 +143,16 @@ TEST(RomFonts, GlyphsAreInCodePage437Order) {
         }
         EXPECT_EQ(lines, 1);
         for (uint8_t row : glyph(f.table, f.height, 0xDB)) EXPECT_EQ(row, 0xFF);
-        // D9h: the corner's arms are the left half of a line and the top half of the stem.
+        // D9h: a stem from the top meets a line from the left edge; nothing below or right.
         const auto corner = glyph(f.table, f.height, 0xD9);
-        EXPECT_EQ(corner.front() & 0x0F, 0);
-        EXPECT_NE(corner.front() & 0xF0, 0);
+        const auto arm = std::max_element(corner.begin(), corner.end(),
+                                          [](uint8_t x, uint8_t y) { return std::popcount(x) < std::popcount(y); });
+        EXPECT_EQ(corner.front(), 0x18);
+        EXPECT_EQ(corner.back(), 0x00);
+        EXPECT_TRUE((*arm & 0x80) && !(*arm & 0x01));
         // 10h points right (filled from the left edge), 11h left.
-        for (uint8_t row : glyph(f.table, f.height, 0x10))
-            if (row) EXPECT_TRUE(row & 0x80);
-        for (uint8_t row : glyph(f.table, f.height, 0x11))
-            if (row) EXPECT_TRUE(row & 0x02);
+        for (uint8_t row : glyph(f.table, f.height, 0x10)) EXPECT_TRUE(row == 0 || (row & 0x80));
+        for (uint8_t row : glyph(f.table, f.height, 0x11)) EXPECT_TRUE(row == 0 || (row & 0x02));
         // 155 is the cent sign and 157 the yen sign: the cent's stem tops it, the
         // yen stands on its stem (not the o-slash and O-slash of code page 865).
         std::vector<uint8_t> rows;

@@ -173,6 +173,19 @@ TEST_F(VirtualClockFile, CorruptFilesCountAsNoOffset) {
     EXPECT_EQ(warnings, "");
 }
 
+TEST_F(VirtualClockFile, AStateFileThatCannotBeWrittenIsReported) {
+    // The state folder's place is taken by a plain file.
+    std::filesystem::create_directories(file.parent_path().parent_path());
+    std::ofstream(file.parent_path()) << "in the way";
+    std::string warnings;
+    auto clock = open(warnings);
+    EXPECT_EQ(clock->takeWarnings(), "");
+    EXPECT_TRUE(clock->setMicros(host.localWallMicros() + 1'000'000));
+    EXPECT_EQ(clock->nowMicros(), host.localWallMicros() + 1'000'000);  // the run keeps the new time
+    EXPECT_NE(clock->takeWarnings().find(file.string()), std::string::npos);
+    EXPECT_EQ(clock->takeWarnings(), "");
+}
+
 TEST(FixedClock, RunsOnWithTheRunsTimeAndMovesWhenSet) {
     FakeHost host;
     host.now = 777;

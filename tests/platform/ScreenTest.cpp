@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -273,13 +274,36 @@ protected:
     }
 };
 
-TEST_F(TextScreen, ExitPrintsDateAndTimeAsOneLine) {
+TEST_F(GraphicsScreen, ExitPrintsDateAndTimeAsOneLine) {
+    // What leaving the program does, from the graphics screen.
+    screen().setMode(ScreenMode::Text);
+    screen().setTextColours(7, 0);
+    screen().clearText();
+    screen().locate(22, 1);
+    screen().setTextColours(0, 7);
+    screen().print("12-31-1999", true);
+    screen().setTextColours(7, 0);
+    screen().setTextColours(15);
+    screen().locate(22, 70);
+    screen().print("23:59:58", true);
+    EXPECT_EQ(host.text, "12-31-1999" + std::string(59, ' ') + "23:59:58");
+    ASSERT_GE(host.pieces.size(), 2u);
+    EXPECT_EQ(host.pieces.front().foreground, 0);
+    EXPECT_EQ(host.pieces.front().background, 7);
+    EXPECT_EQ(host.pieces.back().text, "23:59:58");
+    EXPECT_EQ(host.pieces.back().foreground, 15);
+    EXPECT_EQ(host.pieces.back().background, 0);
+}
+
+TEST_F(TextScreen, AClearStartsAFreshOutputLine) {
     at(3, 1, "leftover");
     screen().clearText();
-    at(22, 1, "12-31-1999", true);
-    at(22, 70, "23:59:58");
-    EXPECT_EQ(host.text, "leftover\n12-31-1999" + std::string(59, ' ') + "23:59:58");
-    EXPECT_EQ(cells(22, 70, 8), "23:59:58");
+    at(22, 1, "date", true);
+    EXPECT_EQ(host.text, "leftover\ndate");
+    screen().clearText();
+    screen().clearText();  // nothing printed between: one line break only
+    at(1, 1, "x");
+    EXPECT_EQ(host.text, "leftover\ndate\nx");
 }
 
 TEST_F(TextScreen, EchoFollowsThePositions) {
@@ -326,6 +350,17 @@ TEST_F(TextScreen, WrapAndScrollMoveTheCells) {
     at(10, 1, std::string(80, '-'), true);
     EXPECT_EQ(screen().cursorRow(), 11);
     EXPECT_EQ(screen().cursorColumn(), 1);
+}
+
+TEST_F(TextScreen, DrawingIsRefusedInTextMode) {
+    const std::vector<uint16_t> picture = {8, 1, 0xFF, 0, 0, 0};
+    const std::function<void()> requests[] = {
+        [&] { screen().pixel(1, 1, 1); },        [&] { screen().line(0, 0, 5, 5, 1); },
+        [&] { screen().box(0, 0, 5, 5, 1); },    [&] { screen().fillBox(0, 0, 5, 5, 1); },
+        [&] { screen().circle(9, 9, 3, 1); },    [&] { screen().putPicture(0, 0, picture, PictureAction::Replace); },
+    };
+    for (const auto& request : requests) EXPECT_THROW(request(), FatalError);
+    EXPECT_EQ(screen().pointColour(1, 1), -1);
 }
 
 TEST_F(TextScreen, ClearColoursAndLocate) {

@@ -21,6 +21,11 @@ public:
     bool closeOnKeyWait = true;
     bool display = true;                  // what hasDisplay() answers
     std::vector<ScreenMode> modeChanges;  // every modeChanged() call, in order
+    struct TextPiece {
+        std::string text;
+        int foreground, background;
+    };
+    std::vector<TextPiece> pieces;  // every textOutput() call with its colours
 
     void service(Pc& pc, ReadPoint point) override {
         now += stepMicros;
@@ -31,7 +36,10 @@ public:
     int64_t localWallMicros() override { return wallStart + now; }
     bool hasDisplay() const override { return display; }
     void modeChanged(Pc&, ScreenMode mode) override { modeChanges.push_back(mode); }
-    void textOutput(std::string_view t, int, int) override { text += t; }
+    void textOutput(std::string_view t, int fg, int bg) override {
+        text += t;
+        pieces.push_back({std::string(t), fg, bg});
+    }
     void textLineBreak() override { text += '\n'; }
     void finish(Pc&) override {}
 };
