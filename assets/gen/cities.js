@@ -1,6 +1,8 @@
 'use strict';
 // The thirty cities: the top-left corner of each marker on the screen, as the
 // program places it, and where the city really is (degrees north and east).
+// Tiberias is taken at its upper town: the 1:50m Sea of Galilee covers the
+// old town on the shore.
 const CITIES = [
   ['Beer Sheva', 538, 250, 31.252, 34.791],
   ['Dimona', 575, 275, 31.069, 35.033],
@@ -23,7 +25,7 @@ const CITIES = [
   ['Nazareth', 588, 72, 32.700, 35.297],
   ['Neharya', 571, 43, 33.006, 35.095],
   ['Netanya', 549, 111, 32.329, 34.857],
-  ['Tiberias', 608, 68, 32.795, 35.531],
+  ['Tiberias', 608, 68, 32.790, 35.515],
   ['Ramat Gan', 543, 150, 32.082, 34.814],
   ['Petah Tiqwa', 552, 153, 32.087, 34.887],
   ['Rosh Hanikra', 575, 31, 33.086, 35.113],

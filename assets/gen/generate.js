@@ -23,6 +23,7 @@ function main() {
       }
       throw e;
     }
+    for (const [city, pixels] of rendered.headlands) console.log(`headland at ${city}: ${pixels} pixels`);
     map.drawSpots(rendered.map);
     all['israel1.gmp'] = rendered.map;
   }

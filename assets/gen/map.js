@@ -125,9 +125,44 @@ function loadGeography() {
 // Region ids on the raster.
 const SEA = 0, ISRAEL = 1, PALESTINE = 2, OTHER = 3, LAKE = 100;
 
-function render() {
-  const { project } = makeProjection();
-  const { shapes, lakes } = loadGeography();
+// Map pixels of the marker box of a city, one pixel of margin all round:
+// the land must reach that far so the coast line runs outside the marker.
+function markerSurround(city) {
+  const px = [];
+  for (let y = city.y - 1; y <= city.y + 8; y++) {
+    for (let x = city.x - MAP_X - 1; x <= city.x - MAP_X + 9; x++) px.push([x, y]);
+  }
+  return px;
+}
+
+// A coastal city lies a pixel or two from the water, nearer than half a
+// marker (4 km at this scale): where water comes within a marker's reach of
+// a city, the city's own land is grown into a round headland under its
+// marker, so that the coast line runs round the marker, not under it.
+const HEADLAND_RADIUS = 7.2;
+
+function addHeadlands(ids) {
+  const grown = [];
+  for (const city of CITIES) {
+    const wet = markerSurround(city).filter(([px, py]) => isWater(ids.get(px, py)));
+    if (!wet.length) continue;
+    const [cx, cy] = markerCentre(city);
+    const own = ids.get(Math.floor(cx), Math.floor(cy));
+    let pixels = 0;
+    for (let y = Math.floor(cy - HEADLAND_RADIUS); y <= Math.ceil(cy + HEADLAND_RADIUS); y++) {
+      for (let x = Math.floor(cx - HEADLAND_RADIUS); x <= Math.ceil(cx + HEADLAND_RADIUS); x++) {
+        if (Math.hypot(x + 0.5 - cx, y + 0.5 - cy) <= HEADLAND_RADIUS && isWater(ids.get(x, y))) {
+          ids.set(x, y, own);
+          pixels++;
+        }
+      }
+    }
+    grown.push([city.name, pixels]);
+  }
+  return grown;
+}
+
+function rasterise(project, shapes, lakes) {
   const ids = new Canvas(WIDTH, HEIGHT, SEA);
   const toPx = (ring) => densify(ring).map(([lon, lat]) => project(lon, lat));
   let nextOther = OTHER;
@@ -139,14 +174,56 @@ function render() {
     for (const poly of polygonsOf(f.geometry)) ids.polygon(poly.map(toPx), id);
   }
   for (const f of lakes) for (const poly of polygonsOf(f.geometry)) ids.polygon(poly.map(toPx), LAKE);
-  // Land under every marker, so that a coastal city's marker does not stand in the sea.
+  return { ids, names };
+}
+
+const isWater = (id) => id === SEA || id === LAKE;
+
+// Even-odd point-in-polygon on longitude and latitude.
+function inRing([px, py], ring) {
+  let inside = false;
+  for (let i = 0, j = ring.length - 1; i < ring.length; j = i++) {
+    const [xi, yi] = ring[i], [xj, yj] = ring[j];
+    if (yi > py !== yj > py && px < ((xj - xi) * (py - yi)) / (yj - yi) + xi) inside = !inside;
+  }
+  return inside;
+}
+const inGeometry = (p, geometry) =>
+  polygonsOf(geometry).some((poly) => inRing(p, poly[0]) && !poly.slice(1).some((hole) => inRing(p, hole)));
+
+// The checks the map must pass: each city is on land in the data and
+// projects to its marker's centre; the land runs under every marker and one
+// pixel beyond; no region spot or the greeting spot lies on water.
+function checkMarkers(project, ids, shapes, lakes) {
+  const faults = [];
   for (const city of CITIES) {
-    for (let y = city.y; y <= city.y + 7; y++) {
-      for (let x = city.x - MAP_X; x <= city.x - MAP_X + 8; x++) {
-        if (ids.get(x, y) === SEA || ids.get(x, y) === LAKE) ids.set(x, y, ISRAEL);
+    const where = [city.lon, city.lat];
+    if (!shapes.some((f) => inGeometry(where, f.geometry)) || lakes.some((f) => inGeometry(where, f.geometry))) {
+      faults.push(`${city.name} (${city.lat} N, ${city.lon} E) is not on land in the data`);
+    }
+    const [x, y] = project(city.lon, city.lat);
+    const [cx, cy] = markerCentre(city);
+    if (Math.hypot(x - cx, y - cy) > 0.5) faults.push(`${city.name} projects to ${x.toFixed(1)}, ${y.toFixed(1)}, not its marker`);
+    const wet = markerSurround(city).filter(([px, py]) => isWater(ids.get(px, py)));
+    if (wet.length) faults.push(`${city.name}: ${wet.length} pixels of water at its marker`);
+  }
+  for (const spot of [...REGIONS, GREETING_SPOT]) {
+    for (let y = spot.y0; y <= spot.y1; y++) {
+      for (let x = spot.x0 - MAP_X; x <= spot.x1 - MAP_X; x++) {
+        if (isWater(ids.get(x, y))) faults.push(`the spot ${spot.name || 'greeting'} has water at ${x + MAP_X}, ${y}`);
       }
     }
   }
+  return [...new Set(faults)];
+}
+
+function render() {
+  const { project } = makeProjection();
+  const { shapes, lakes } = loadGeography();
+  const { ids, names } = rasterise(project, shapes, lakes);
+  const headlands = addHeadlands(ids);
+  const faults = checkMarkers(project, ids, shapes, lakes);
+  if (faults.length) throw new Error(`the map fails its checks:\n  ${faults.join('\n  ')}`);
 
   const isLand = (id) => id !== SEA && id !== LAKE && id >= 0;
   const map = new Canvas(WIDTH, HEIGHT, C.sea);
@@ -171,7 +248,7 @@ function render() {
       map.set(x, y, c);
     }
   }
-  return { map, ids, names };
+  return { map, ids, names, headlands };
 }
 
 // The marks the program's click areas need: the region spots exactly on

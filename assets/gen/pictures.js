@@ -338,8 +338,11 @@ function clockFace() {
   const X = 140, Y = 47;
   const c = new Canvas(130, 78, 7);
   const L = (x) => x - X, T = (y) => y - Y;
-  c.frame(0, 0, 129, 77, 0);
-  c.bevel(1, 1, 128, 76, 15, 8);
+  // The program's title bar covers y 120 on: the case ends at y 119, and
+  // below it only the feet of the down buttons go on, under the bar.
+  c.frame(0, 0, 129, T(119), 0);
+  c.bevel(1, 1, 128, T(118), 15, 8);
+  c.fill(0, T(120), 129, 77, 8);
   // The display: black windows under the digits, colons between.
   c.fill(L(168), T(74), L(263), T(101), 8);
   c.frame(L(167), T(73), L(264), T(102), 0);
@@ -370,8 +373,9 @@ function clockFace() {
     arrow(c, 'up', L(Math.floor((a + b) / 2)), T(55), 4, 15);
   }
   for (const [a, b] of down) {
-    control(c, L(a), T(112), L(b), T(120), 1);
-    arrow(c, 'down', L(Math.floor((a + b) / 2)), T(116), 4, 15);
+    button(c, L(a) - 2, T(110), L(b) + 2, T(119), 1);
+    c.fill(L(a) - 2, T(120), L(b) + 2, 77, 0);
+    arrow(c, 'down', L(Math.floor((a + b) / 2)), T(115), 4, 15);
   }
   return c;
 }

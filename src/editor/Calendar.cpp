@@ -1,5 +1,5 @@
 // The calendar page: title, month name, year and the grid of day numbers.
-#include <map>
+#include <utility>
 
 #include "editor/Program.h"
 #include "platform/Clock.h"
@@ -43,7 +43,9 @@ int rowStep(int row) {
     return 0;
 }
 
-int32_t floorMod7(int32_t n) { return ((n % 7) + 7) % 7; }
+int32_t floorMod7(int32_t n) {
+    return ((n % 7) + 7) % 7;
+}
 
 }  // namespace
 
@@ -59,8 +61,7 @@ int32_t Tamo::CalendarDayNumber(int32_t month, int32_t year) {
 }
 
 void Tamo::DrawCalendar(int16_t month, int16_t day, int16_t year, const std::string& newDate,
-                        int16_t& dayCount, std::vector<int16_t>& dayX,
-                        std::vector<int16_t>& dayY) {
+                        int16_t& dayCount, std::vector<int16_t>& dayX, std::vector<int16_t>& dayY) {
     Screen& screen = pc_.screen();
     screen.setMode(ScreenMode::Graphics640x480);
     const int16_t m = month, d = day, y = year;
@@ -70,12 +71,13 @@ void Tamo::DrawCalendar(int16_t month, int16_t day, int16_t year, const std::str
     const std::string name = fullDayName(DayName(n));
 
     {
-        ImageBuffer page;
+        // The load status is not examined: a failed load draws nothing.
+        imageBuffer_.clear();
         std::string library = "tamo.gsl";
         std::string entry = "calenduk.gmp";
         int16_t status = 0;
-        libfile_.LoadLibraryPicture(library, entry, page, status);
-        screen.putPicture(40, 145, page, PictureAction::Replace);
+        libfile_.LoadLibraryPicture(library, entry, imageBuffer_, status);
+        screen.putPicture(40, 145, imageBuffer_, PictureAction::Replace);
     }
 
     const std::string monthName(kMonthNames[static_cast<size_t>(m - 1) % 12]);

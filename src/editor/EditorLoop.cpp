@@ -84,8 +84,8 @@ void Tamo::PrintClockFields() {
 Step Tamo::Redraw() {
     PrintClockFields();
     devices_.WaitTicks(2);
-    state_.newDate = twoDigit(state_.month) + "/" + twoDigit(state_.day) + "/" +
-                     std::to_string(state_.year);
+    state_.newDate =
+        twoDigit(state_.month) + "/" + twoDigit(state_.day) + "/" + std::to_string(state_.year);
     if (state_.mode == EditMode::Quit) {
         if (ClockAcceptsDate(state_.newDate)) {
             pc_.time().setDate(state_.newDate);
@@ -175,14 +175,22 @@ Step Tamo::MouseTests() {
 
 Step Tamo::KeyDispatch() {
     switch (state_.keyCode) {
-        case 59: return Step::Help;       // F1
-        case 75: return MonthDown();      // Left arrow
-        case 77: return MonthUp();        // Right arrow
-        case 72: return YearChange(+1);   // Up arrow
-        case 80: return YearChange(-1);   // Down arrow
-        case 73: return HourChange(+1);   // Page Up
-        case 81: return HourChange(-1);   // Page Down
-        default: return Step::Poll;
+        case 59:
+            return Step::Help;  // F1
+        case 75:
+            return MonthDown();  // Left arrow
+        case 77:
+            return MonthUp();  // Right arrow
+        case 72:
+            return YearChange(+1);  // Up arrow
+        case 80:
+            return YearChange(-1);  // Down arrow
+        case 73:
+            return HourChange(+1);  // Page Up
+        case 81:
+            return HourChange(-1);  // Page Down
+        default:
+            return Step::Poll;
     }
 }
 

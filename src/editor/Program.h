@@ -87,7 +87,7 @@ public:
 
     // Operations that nothing in the program's flow uses.
     void DrawLibraryPicture(const std::string& name, int16_t x, int16_t y);  // mouse untouched
-    void ShowEmblem();                                                    // "ag.gmp" at (6, 441)
+    void ShowEmblem();                                                       // "ag.gmp" at (6, 441)
     static int16_t SentenceEndClass(const std::string& text);
 
     // Whether the clock takes `date` (MM/DD/YYYY or MM-DD-YYYY as the program

@@ -52,13 +52,21 @@ void Tamo::Run() {
 
 Step Tamo::RunStep(Step step) {
     switch (step) {
-        case Step::Start: return Start();
-        case Step::Reset: return Reset();
-        case Step::Redraw: return Redraw();
-        case Step::Poll: return Poll();
-        case Step::Help: return ShowHelp();
-        case Step::Exit: ExitToTextMode(); return Step::Ended;
-        case Step::Ended: break;
+        case Step::Start:
+            return Start();
+        case Step::Reset:
+            return Reset();
+        case Step::Redraw:
+            return Redraw();
+        case Step::Poll:
+            return Poll();
+        case Step::Help:
+            return ShowHelp();
+        case Step::Exit:
+            ExitToTextMode();
+            return Step::Ended;
+        case Step::Ended:
+            break;
     }
     return Step::Ended;
 }
@@ -127,7 +135,9 @@ void Tamo::DrawLibraryPicture(const std::string& name, int16_t x, int16_t y) {
     pc_.screen().putPicture(x, y, imageBuffer_, PictureAction::Replace);
 }
 
-void Tamo::ShowEmblem() { DrawLibraryPicture("ag.gmp", 6, 441); }
+void Tamo::ShowEmblem() {
+    DrawLibraryPicture("ag.gmp", 6, 441);
+}
 
 int16_t Tamo::SentenceEndClass(const std::string& text) {
     if (text.empty()) return 0;

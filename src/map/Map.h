@@ -57,6 +57,8 @@ public:
     void ShowName(const std::string& name);
 
     const CityTable& cities() const { return cities_; }
+    // The lists are module state, as start-up fills them; a caller may change them.
+    CityTable& cities() { return cities_; }
     int16_t markedX() const { return markedX_; }
     int16_t markedY() const { return markedY_; }
 

@@ -1,6 +1,7 @@
 // The PC's clock: civil-date arithmetic and the three back ends.
 #include "platform/Clock.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,9 @@ namespace tamo {
 namespace {
 
 constexpr int64_t kMicrosPerDay = 86400LL * 1000000LL;
+// An offset of more than 10000 years (25 Gregorian cycles) is no offset this
+// program wrote; it also keeps the host's time plus the offset far from overflow.
+constexpr int64_t kMaxOffsetMicros = 25LL * 146097LL * kMicrosPerDay;
 
 int64_t floorDiv(int64_t a, int64_t b) {
     int64_t q = a / b;
@@ -46,7 +50,8 @@ public:
         std::string key;
         long long value = 0;
         std::string rest;
-        if (!(in >> key >> value) || key != "offset-micros" || (in >> rest)) {
+        if (!(in >> key >> value) || key != "offset-micros" || (in >> rest) ||
+            value > kMaxOffsetMicros || value < -kMaxOffsetMicros) {
             warnings += "unreadable clock state in " + file_.string() +
                         "; the clock starts at the host's time\n";
             return;
@@ -68,13 +73,17 @@ private:
         if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
         std::filesystem::path temp = file_;
         temp += ".tmp." + std::to_string(::getpid());
+        // Flushed to the disk before the rename: otherwise a power cut could keep
+        // the new name over a file whose bytes never arrived.
+        const std::string text = "offset-micros " + std::to_string(offset_) + "\n";
         bool written = false;
-        {
-            std::ofstream out(temp, std::ios::trunc);
-            out << "offset-micros " << offset_ << "\n";
-            out.flush();
-            written = static_cast<bool>(out);
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+                      ::fsync(fd) == 0;
+            written = ::close(fd) == 0 && written;
         }
+        if (!written) ec = std::error_code(errno, std::generic_category());
         if (written) std::filesystem::rename(temp, file_, ec);
         if (!written || ec) {
             std::error_code ignored;

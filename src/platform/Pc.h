@@ -43,6 +43,10 @@ public:
     KeyboardService& keys() { return keys_; }
     ClockService& time() { return time_; }
 
+    // Unread keyboard input: a key in the BIOS buffer, or the scan code kept for
+    // the next key wait. Hosts ask it to know whether the program still has input.
+    bool keyboardPending() const { return keyboard_.bufferedCount() > 0 || keys_.scanCodeKept(); }
+
     // Every read of the keyboard, the mouse, the timer or the clock passes here.
     void readPoint(ReadPoint point) { host_.service(*this, point); }
 

@@ -151,7 +151,12 @@ void Screen::putPicture(int x, int y, std::span<const uint16_t> buffer, PictureA
                 const int bitStart =
                     (b - firstByte) * 8 - shift;  // picture bit at the byte's left pixel
                 uint8_t data = 0, mask = 0;
-                for (int c = 0; c < 8; ++c) {
+                if (shift == 0 && bitStart + 8 <= width) {
+                    // A whole picture byte on a whole display byte.
+                    data = byteAt(at + static_cast<size_t>(bitStart >> 3));
+                    mask = 0xFF;
+                }
+                for (int c = 0; c < 8 && mask != 0xFF; ++c) {
                     const int px = bitStart + c;
                     if (px < 0 || px >= width) continue;
                     const uint8_t srcByte = byteAt(at + static_cast<size_t>(px >> 3));

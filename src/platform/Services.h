@@ -20,6 +20,9 @@ public:
     // when the host has been closed and no key can come.
     std::string waitKey();
     void capsLockOn();  // bit 6 of 0040:0017
+    // Whether a wait would return without waiting: a scan code is kept from the
+    // last two-character key.
+    bool scanCodeKept() const { return keptScanCode_.has_value(); }
 
 private:
     Pc& pc_;

@@ -54,10 +54,10 @@ public:
     // function, set/reset, bit mask and map mask. Offsets wrap at 64 KiB.
     uint8_t readByte(uint16_t offset);
     void writeByte(uint16_t offset, uint8_t value);
-    uint8_t latch(int plane) const { return latches_[plane]; }
+    uint8_t latch(int plane) const { return latches_[plane & 3]; }
 
     // Fast path for the drawing services: straight into the planes.
-    uint8_t planeByte(int plane, uint16_t offset) const { return planes_[plane][offset]; }
+    uint8_t planeByte(int plane, uint16_t offset) const { return planes_[plane & 3][offset]; }
     void setPlaneByte(int plane, uint16_t offset, uint8_t value);
     // Pixel of the 80-byte-a-line layout at display offset `base` (a page start).
     uint8_t pixel(int x, int y, uint16_t base = 0) const;

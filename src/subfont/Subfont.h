@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/FarPointer.h"
+
 namespace tamo {
 
 class Pc;
@@ -19,6 +21,9 @@ public:
     // Video BIOS 1130h: BH=2 (8x14 table) and BH=1 (the current graphics font).
     void GetRomFontTables(uint16_t& table14Segment, uint16_t& table14Offset,
                           uint16_t& graphicsSegment, uint16_t& graphicsOffset);
+    // The 8x14 table as GetRomFontTables last found it (0:0 before), for the
+    // direct 8x14 text routines.
+    FarPointer table14Address() const { return {table14Segment_, table14Offset_}; }
 
 private:
     Pc& pc_;

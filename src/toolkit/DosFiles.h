@@ -55,7 +55,8 @@ public:
     void FileRead(const int16_t& handle, void* destination, uint16_t& count);
     void FileReadArray(int16_t handle, uint8_t* destination, uint16_t& count);
     void FileReadString(const int16_t& handle, std::string& text);
-    // The next line, as a view into `buffer` (whose length is the capacity).
+    // The next line, as a view into `buffer` (whose length is the capacity). An
+    // empty buffer gives back the previous result, a view into that call's buffer.
     std::string_view FileReadLine(const int16_t& handle, std::string& buffer);
     int16_t FileErrorFlag() const;
     int16_t FileErrorCode() const;

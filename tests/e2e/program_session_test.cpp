@@ -23,19 +23,18 @@ protected:
     void SetUp() override { testlib::writeTestLibrary(dir.path()); }
 
     Session run(const std::string& script, const std::string& clock = "1995-01-31T10:15:00") {
-        {
-            std::ofstream(dir.path() / "script.txt") << script;
-        }
-        const std::string command = std::string(TAMO_BIN_DIR) + "/tamo --headless -C '" +
-                                    dir.path().string() + "' --script '" +
-                                    (dir.path() / "script.txt").string() + "' --clock fixed:" + clock +
-                                    " --state-dir '" + (dir.path() / "state").string() + "' 2>&1";
+        { std::ofstream(dir.path() / "script.txt") << script; }
+        const std::string command =
+            std::string(TAMO_BIN_DIR) + "/tamo --headless -C '" + dir.path().string() +
+            "' --script '" + (dir.path() / "script.txt").string() + "' --clock fixed:" + clock +
+            " --state-dir '" + (dir.path() / "state").string() + "' 2>&1";
         Session session;
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe) return session;
         std::array<char, 4096> chunk{};
         size_t n = 0;
-        while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0) session.out.append(chunk.data(), n);
+        while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
+            session.out.append(chunk.data(), n);
         const int raw = pclose(pipe);
         session.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         return session;
@@ -46,7 +45,8 @@ protected:
         const size_t at = static_cast<size_t>((y * image.width + x) * 4);
         for (int c = 0; c < 16; ++c) {
             const auto& rgb = gsl::kDefaultColours[static_cast<size_t>(c)];
-            if (image.rgba[at] == rgb[0] && image.rgba[at + 1] == rgb[1] && image.rgba[at + 2] == rgb[2])
+            if (image.rgba[at] == rgb[0] && image.rgba[at + 1] == rgb[1] &&
+                image.rgba[at + 2] == rgb[2])
                 return c;
         }
         return -1;
@@ -87,8 +87,8 @@ TEST_F(ProgramSession, EndOfScriptLeavesWithoutWritingTheDate) {
 TEST_F(ProgramSession, HelpPageShowsItsTextAndReturns) {
     const std::string help = (dir.path() / "help.png").string();
     const std::string after = (dir.path() / "after.png").string();
-    const Session s = run("key F1\nscreenshot " + help + "\nkey x\nwait 300ms\nscreenshot " + after +
-                          "\nkey Esc\n");
+    const Session s = run("key F1\nscreenshot " + help + "\nkey x\nwait 300ms\nscreenshot " +
+                          after + "\nkey Esc\n");
     EXPECT_EQ(s.status, 0) << s.out;
     const RgbaImage page = readPngRgba(help);
     EXPECT_EQ(colourAt(page, 6, 23), 15);

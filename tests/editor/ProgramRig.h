@@ -14,12 +14,14 @@ namespace tamo::testing {
 class ProgramRig {
 public:
     explicit ProgramRig(const std::string& clock = "fixed:1995-01-31T10:15:00",
-                        AdapterProfile adapter = AdapterProfile::Vga, bool withLibrary = true) {
+                        AdapterProfile adapter = AdapterProfile::Vga, bool withLibrary = true,
+                        bool withMouse = true) {
         if (withLibrary) testlib::writeTestLibrary(dir.path());
         std::string warnings;
         const auto options = parseClockOption(clock);
         PcConfig config;
         config.adapter = adapter;
+        config.mouse = withMouse;
         config.workingDirectory = dir.path();
         pc = std::make_unique<Pc>(host, makeClockBackend(*options, host, warnings), config);
         tamo = std::make_unique<Tamo>(*pc);
@@ -36,7 +38,9 @@ public:
         return step;
     }
 
-    void key(char c, uint8_t scan = 0) { pc->keyboard().biosBufferKey({static_cast<uint8_t>(c), scan}); }
+    void key(char c, uint8_t scan = 0) {
+        pc->keyboard().biosBufferKey({static_cast<uint8_t>(c), scan});
+    }
     void scanKey(uint8_t scan) { pc->keyboard().biosBufferKey({0, scan}); }
     void mouse(int x, int y, uint16_t buttons) {
         pc->mouse().hostMove(x, y);

@@ -23,10 +23,10 @@ struct TestPicture {
 // Every picture one colour, so a pixel tells which picture lies on top. The
 // markers keep column 0 in the map's colour, as the real ones do.
 inline const std::vector<TestPicture> kPictures{
-    {"israel1.gmp", 169, 480, 2},  {"ville.gmp", 9, 8, 12},      {"marque.gmp", 9, 8, 14},
-    {"isrnom.gmp", 78, 19, 3},     {"ISRDEGEL.gmp", 90, 60, 1},  {"ISRchalo.gmp", 118, 48, 10},
-    {"isrnote.gmp", 450, 62, 6},   {"isrhebr.gmp", 46, 20, 5},   {"isrengl.gmp", 46, 20, 4},
-    {"copyrght.gmp", 205, 19, 9},  {"calenduk.gmp", 362, 186, 7}, {"montre.gmp", 130, 78, 0},
+    {"israel1.gmp", 169, 480, 2}, {"ville.gmp", 9, 8, 12},       {"marque.gmp", 9, 8, 14},
+    {"isrnom.gmp", 78, 19, 3},    {"ISRDEGEL.gmp", 90, 60, 1},   {"ISRchalo.gmp", 118, 48, 10},
+    {"isrnote.gmp", 450, 62, 6},  {"isrhebr.gmp", 46, 20, 5},    {"isrengl.gmp", 46, 20, 4},
+    {"copyrght.gmp", 205, 19, 9}, {"calenduk.gmp", 362, 186, 7}, {"montre.gmp", 130, 78, 0},
     {"ag.gmp", 40, 38, 13},
 };
 
@@ -47,7 +47,8 @@ inline std::vector<uint8_t> buildTestLibrary() {
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tamo-prog-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tamo-prog-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
     }
@@ -71,7 +72,8 @@ inline std::string lowerCase(std::string text) {
 
 inline void writeFile(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {
     std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 inline void writeTestLibrary(const std::filesystem::path& folder) {

@@ -2,6 +2,8 @@
 // clock writes, the help round trip and the mended faults.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "editor/ProgramRig.h"
 #include "platform/FatalError.h"
 
@@ -19,6 +21,11 @@ struct KeyCase {
     const char* time;  // the clock's time afterwards
     EditMode mode;
 };
+
+// Parameters print as their names, in test listings too.
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class KeyTable : public ::testing::TestWithParam<KeyCase> {};
 
@@ -59,7 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"PageDown", 0, 81, Step::Redraw, 1, 31, 1995, "09:15:00", T},
                       KeyCase{"F2", 0, 60, Step::Poll, 1, 31, 1995, "10:15:00", R},
                       KeyCase{"Home", 0, 71, Step::Poll, 1, 31, 1995, "10:15:00", R},
-                      KeyCase{"LetterA", 'a', 0x1E, Step::Poll, 1, 31, 1995, "10:15:00", R}),
+                      KeyCase{"Insert", 0, 82, Step::Poll, 1, 31, 1995, "10:15:00", R},
+                      KeyCase{"LetterA", 'a', 0x1E, Step::Poll, 1, 31, 1995, "10:15:00", R},
+                      KeyCase{"Space", ' ', 0x39, Step::Poll, 1, 31, 1995, "10:15:00", R},
+                      KeyCase{"Question", '?', 0x35, Step::Poll, 1, 31, 1995, "10:15:00", R}),
     [](const auto& info) { return std::string(info.param.what); });
 
 // What a held left button does depends on the key read in the same pass.
@@ -80,7 +90,10 @@ TEST(KeyThenMouse, OnlyOneCharacterKeysReachTheMouseTests) {
         ProgramRig rig;
         ASSERT_EQ(rig.startToPoll(), Step::Poll);
         rig.mouse(375, 170, 1);  // held on "month up"
-        if (c.character) rig.key(c.character, c.scan); else rig.scanKey(c.scan);
+        if (c.character)
+            rig.key(c.character, c.scan);
+        else
+            rig.scanKey(c.scan);
         EXPECT_EQ(rig.tamo->Poll(), c.next);
         EXPECT_EQ(rig.state().month, c.month);
         // The greeting is drawn only for "?".
@@ -90,14 +103,120 @@ TEST(KeyThenMouse, OnlyOneCharacterKeysReachTheMouseTests) {
 
 // ---- click areas --------------------------------------------------------------
 
-struct ClickCase {
-    const char* what;
-    int x, y;
-    uint16_t buttons;
+// What one pass does from 31 January 1995, 10:15:00.
+struct Effect {
     Step next;
     int16_t month, day, year;
     const char* time;
+    EditMode mode;
 };
+
+struct ClickCase {
+    std::string name;
+    int x, y;
+    uint16_t buttons;
+    Effect effect;
+};
+
+constexpr Effect kNothing{Step::Poll, 1, 31, 1995, "10:15:00", EditMode::DateRead};
+constexpr Effect kHelp{Step::Help, 1, 31, 1995, "10:15:00", EditMode::DateRead};
+
+// The editor's click areas, bounds inclusive, in their order of testing.
+struct AreaRow {
+    const char* name;
+    int x1, x2, y1, y2;
+    Effect effect;
+};
+
+const AreaRow kAreaRows[] = {
+    {"Exit", 239, 267, 160, 176, {Step::Exit, 1, 31, 1995, "10:15:00", EditMode::DateRead}},
+    {"MonthDown",
+     278,
+     303,
+     160,
+     176,
+     {Step::Redraw, 12, 31, 1994, "10:15:00", EditMode::DateEdited}},
+    {"MonthUp", 362, 389, 160, 176, {Step::Redraw, 2, 28, 1995, "10:15:00", EditMode::DateEdited}},
+    {"YearDown", 380, 398, 231, 248, {Step::Redraw, 1, 31, 1994, "10:15:00", EditMode::DateEdited}},
+    {"YearUp", 380, 398, 270, 289, {Step::Redraw, 1, 31, 1996, "10:15:00", EditMode::DateEdited}},
+    {"Reset", 380, 398, 308, 326, {Step::Reset, 1, 31, 1995, "10:15:00", EditMode::DateRead}},
+    {"HourUp", 179, 192, 51, 59, {Step::Redraw, 1, 31, 1995, "11:15:00", EditMode::TimeEdited}},
+    {"MinuteUp", 209, 222, 51, 59, {Step::Redraw, 1, 31, 1995, "10:16:00", EditMode::TimeEdited}},
+    {"HourDown", 176, 190, 112, 120, {Step::Redraw, 1, 31, 1995, "09:15:00", EditMode::TimeEdited}},
+    {"MinuteDown",
+     209,
+     222,
+     112,
+     120,
+     {Step::Redraw, 1, 31, 1995, "10:14:00", EditMode::TimeEdited}},
+    {"NoteHelp", 387, 445, 357, 372, kHelp},
+    {"Flag", 476, 552, 4, 22, kNothing},
+    {"BannerHelp", 0, 204, 0, 18, kHelp},
+    {"HebrewHelp", 433, 454, 283, 296, kHelp},
+    {"EnglishHelp", 421, 462, 322, 335, kHelp},
+};
+
+std::vector<ClickCase> clickCases() {
+    std::vector<ClickCase> cases;
+    // Every area acts at each of its four corners.
+    for (const AreaRow& a : kAreaRows) {
+        const std::pair<const char*, std::pair<int, int>> corners[] = {
+            {"TopLeft", {a.x1, a.y1}},
+            {"TopRight", {a.x2, a.y1}},
+            {"BottomLeft", {a.x1, a.y2}},
+            {"BottomRight", {a.x2, a.y2}},
+        };
+        for (const auto& [corner, at] : corners)
+            cases.push_back({std::string(a.name) + corner, at.first, at.second, 1, a.effect});
+    }
+    const Effect rightButton{Step::Redraw, 1, 31, 1995, "10:15:00", EditMode::Quit};
+    const std::vector<ClickCase> more = {
+        // Day 18 of January 1995 is a Wednesday in the fourth row: (159, 283); its
+        // box runs 3 left and 28 right of it, 6 above and below.
+        {"DayPickTopLeft",
+         156,
+         277,
+         1,
+         {Step::Redraw, 1, 18, 1995, "10:15:00", EditMode::DateEdited}},
+        {"DayPickBottomRight",
+         187,
+         289,
+         1,
+         {Step::Redraw, 1, 18, 1995, "10:15:00", EditMode::DateEdited}},
+        {"DayPickFirstOfMonth",
+         347,
+         234,
+         1,
+         {Step::Redraw, 1, 1, 1995, "10:15:00", EditMode::DateEdited}},
+        {"LeftOfDay", 155, 283, 1, kNothing},
+        {"RightOfDay", 188, 283, 1, kNothing},
+        {"AboveDay", 159, 276, 1, kNothing},
+        {"BelowDay", 159, 290, 1, kNothing},
+        {"BelowDays", 200, 330, 1, kNothing},
+        // One pixel outside an area is nothing's here.
+        {"LeftOfExit", 238, 170, 1, kNothing},
+        {"RightOfExit", 268, 170, 1, kNothing},
+        {"AboveMonthDown", 290, 159, 1, kNothing},
+        {"BelowMonthUp", 370, 177, 1, kNothing},
+        {"LeftOfYearDown", 379, 240, 1, kNothing},
+        {"BetweenYearDownAndUp", 390, 260, 1, kNothing},
+        {"RightOfReset", 399, 315, 1, kNothing},
+        {"LeftOfHourUp", 178, 55, 1, kNothing},
+        {"BelowMinuteDown", 215, 121, 1, kNothing},
+        {"RightOfBanner", 205, 10, 1, kNothing},
+        {"Map", 600, 400, 1, kNothing},
+        {"RightButton", 600, 400, 2, rightButton},
+        // The right button is tested before any area, even the exit.
+        {"BothButtonsOnExit", 250, 170, 3, rightButton},
+        {"NoButtonOnMonthUp", 375, 170, 0, kNothing},
+    };
+    cases.insert(cases.end(), more.begin(), more.end());
+    return cases;
+}
+
+void PrintTo(const ClickCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ClickTable : public ::testing::TestWithParam<ClickCase> {};
 
@@ -106,42 +225,17 @@ TEST_P(ClickTable, ActsAsItsRowSays) {
     ProgramRig rig;
     ASSERT_EQ(rig.startToPoll(), Step::Poll);
     rig.mouse(c.x, c.y, c.buttons);
-    EXPECT_EQ(rig.tamo->Poll(), c.next);
-    EXPECT_EQ(rig.state().month, c.month);
-    EXPECT_EQ(rig.state().day, c.day);
-    EXPECT_EQ(rig.state().year, c.year);
-    EXPECT_EQ(rig.time(), c.time);
+    EXPECT_EQ(rig.tamo->Poll(), c.effect.next);
+    EXPECT_EQ(rig.state().month, c.effect.month);
+    EXPECT_EQ(rig.state().day, c.effect.day);
+    EXPECT_EQ(rig.state().year, c.effect.year);
+    EXPECT_EQ(rig.state().mode, c.effect.mode);
+    EXPECT_EQ(rig.time(), c.effect.time);
     EXPECT_EQ(rig.date(), "01-31-1995");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Areas, ClickTable,
-    ::testing::Values(
-        ClickCase{"Exit", 239, 176, 1, Step::Exit, 1, 31, 1995, "10:15:00"},
-        ClickCase{"MonthDown", 303, 160, 1, Step::Redraw, 12, 31, 1994, "10:15:00"},
-        ClickCase{"MonthUp", 362, 176, 1, Step::Redraw, 2, 28, 1995, "10:15:00"},
-        ClickCase{"YearDown", 380, 248, 1, Step::Redraw, 1, 31, 1994, "10:15:00"},
-        ClickCase{"YearUp", 398, 270, 1, Step::Redraw, 1, 31, 1996, "10:15:00"},
-        ClickCase{"Reset", 390, 326, 1, Step::Reset, 1, 31, 1995, "10:15:00"},
-        // Day 18 of January 1995 is a Wednesday in the fourth row: (159, 283).
-        ClickCase{"DayPickLeftEdge", 156, 277, 1, Step::Redraw, 1, 18, 1995, "10:15:00"},
-        ClickCase{"DayPickRightEdge", 187, 289, 1, Step::Redraw, 1, 18, 1995, "10:15:00"},
-        ClickCase{"HourUp", 179, 51, 1, Step::Redraw, 1, 31, 1995, "11:15:00"},
-        ClickCase{"MinuteUp", 222, 59, 1, Step::Redraw, 1, 31, 1995, "10:16:00"},
-        ClickCase{"HourDown", 190, 112, 1, Step::Redraw, 1, 31, 1995, "09:15:00"},
-        ClickCase{"MinuteDown", 209, 120, 1, Step::Redraw, 1, 31, 1995, "10:14:00"},
-        ClickCase{"NoteHelp", 445, 372, 1, Step::Help, 1, 31, 1995, "10:15:00"},
-        ClickCase{"Flag", 476, 4, 1, Step::Poll, 1, 31, 1995, "10:15:00"},
-        ClickCase{"BannerHelp", 204, 18, 1, Step::Help, 1, 31, 1995, "10:15:00"},
-        ClickCase{"HebrewHelp", 433, 283, 1, Step::Help, 1, 31, 1995, "10:15:00"},
-        ClickCase{"EnglishHelp", 462, 335, 1, Step::Help, 1, 31, 1995, "10:15:00"},
-        ClickCase{"Map", 600, 400, 1, Step::Poll, 1, 31, 1995, "10:15:00"},
-        ClickCase{"RightButton", 600, 400, 2, Step::Redraw, 1, 31, 1995, "10:15:00"},
-        ClickCase{"NoButton", 375, 170, 0, Step::Poll, 1, 31, 1995, "10:15:00"},
-        // One pixel outside an area's bounds is the next area's, or nothing's.
-        ClickCase{"BesideExit", 268, 170, 1, Step::Poll, 1, 31, 1995, "10:15:00"},
-        ClickCase{"BelowDays", 200, 330, 1, Step::Poll, 1, 31, 1995, "10:15:00"}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Areas, ClickTable, ::testing::ValuesIn(clickCases()),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(ClickAreas, FlagAndRightButtonShowTheirEffect) {
     ProgramRig rig;
@@ -173,6 +267,21 @@ struct DateRuleCase {
     Step next;
     int16_t toMonth, toDay, toYear;
 };
+
+std::string dateRuleName(const DateRuleCase& c) {
+    const char* what = c.scan == 77   ? "MonthUp"
+                       : c.scan == 75 ? "MonthDown"
+                       : c.scan == 72 ? "YearUp"
+                                      : "YearDown";
+    const std::string year =
+        c.year < 0 ? "Minus" + std::to_string(-c.year) : std::to_string(c.year);
+    return std::string(what) + "From" + std::to_string(c.month) + "_" + std::to_string(c.day) +
+           "_" + year;
+}
+
+void PrintTo(const DateRuleCase& c, std::ostream* os) {
+    *os << dateRuleName(c);
+}
 
 class DateRules : public ::testing::TestWithParam<DateRuleCase> {};
 
@@ -209,7 +318,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DateRuleCase{11, 10, 32767, 77, Step::Redraw, 12, 10, 32767},
                       DateRuleCase{6, 10, -32768, 80, Step::Poll, 6, 10, -32768},
                       DateRuleCase{1, 10, -32768, 75, Step::Poll, 1, 10, -32768},
-                      DateRuleCase{1, 10, 0, 75, Step::Redraw, 12, 10, -1}));
+                      DateRuleCase{12, 10, -32768, 77, Step::Redraw, 1, 10, -32767},
+                      DateRuleCase{1, 10, 32767, 75, Step::Redraw, 12, 10, 32766},
+                      DateRuleCase{1, 10, 0, 75, Step::Redraw, 12, 10, -1}),
+    [](const auto& info) { return dateRuleName(info.param); });
 
 TEST(DateRules, PageShowsTheRolledYearAfterAYearOutOfRange) {
     ProgramRig rig;
@@ -240,7 +352,10 @@ TEST(TimeRules, WrapWithoutCarrying) {
         SCOPED_TRACE(c.clock);
         ProgramRig rig(c.clock);
         ASSERT_EQ(rig.startToPoll(), Step::Poll);
-        if (c.character) rig.key(c.character); else rig.scanKey(c.scan);
+        if (c.character)
+            rig.key(c.character);
+        else
+            rig.scanKey(c.scan);
         EXPECT_EQ(rig.tamo->Poll(), Step::Redraw);
         EXPECT_EQ(rig.time(), c.time);
         EXPECT_EQ(rig.date(), "01-31-1995");
@@ -257,6 +372,10 @@ struct WriteCase {
     const char* exitLineDate;
 };
 
+void PrintTo(const WriteCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
 class ClockWrites : public ::testing::TestWithParam<WriteCase> {};
 
 TEST_P(ClockWrites, DateWrittenOnlyWhenLeavingByKeyOrRightButton) {
@@ -264,7 +383,10 @@ TEST_P(ClockWrites, DateWrittenOnlyWhenLeavingByKeyOrRightButton) {
     ProgramRig rig;
     Step step = rig.startToPoll();
     for (const auto& [character, scan] : c.keys) {
-        if (character) rig.key(character, scan); else rig.scanKey(scan);
+        if (character)
+            rig.key(character, scan);
+        else
+            rig.scanKey(scan);
         step = rig.settle(rig.tamo->Poll());
         if (step == Step::Ended) break;
     }
@@ -284,8 +406,11 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"EnterAfterMonthUp", {{0, 77}, {'\r', 0x1C}}, false, "02-28-1995", "02-28-1995"},
         WriteCase{"EscAfterYearDown", {{0, 80}, {'\x1b', 1}}, false, "01-31-1994", "01-31-1994"},
         WriteCase{"ExitAreaAfterMonthUp", {{0, 77}}, true, "01-31-1995", "01-31-1995"},
-        WriteCase{"StarThenEnter", {{0, 77}, {0, 77}, {'*', 0}, {'\r', 0x1C}}, false,
-                  "01-31-1995", "01-31-1995"}),
+        WriteCase{"StarThenEnter",
+                  {{0, 77}, {0, 77}, {'*', 0}, {'\r', 0x1C}},
+                  false,
+                  "01-31-1995",
+                  "01-31-1995"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(ClockWrites, RightButtonWritesTheEditedDate) {
@@ -296,6 +421,33 @@ TEST(ClockWrites, RightButtonWritesTheEditedDate) {
     rig.mouse(10, 470, 2);
     EXPECT_EQ(rig.settle(rig.tamo->Poll()), Step::Ended);
     EXPECT_EQ(rig.date(), "01-31-1996");
+}
+
+// Reset writes originalDate to the clock: a date that has run on past midnight
+// since Start is put back, the time is left as it runs.
+TEST(ClockWrites, ResetPutsTheClockBackOnTheOriginalDate) {
+    struct Case {
+        const char* what;
+        char key;
+        int x, y;
+    } cases[] = {{"star key", '*', 0, 0}, {"reset area", 0, 390, 315}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramRig rig("fixed:1995-01-31T23:59:50");
+        ASSERT_EQ(rig.startToPoll(), Step::Poll);
+        rig.host.now += 20'000'000;  // the clock runs on into 1 February
+        ASSERT_EQ(rig.date(), "02-01-1995");
+        if (c.key)
+            rig.key(c.key);
+        else
+            rig.mouse(c.x, c.y, 1);
+        ASSERT_EQ(rig.tamo->Poll(), Step::Reset);
+        EXPECT_EQ(rig.tamo->Reset(), Step::Redraw);
+        EXPECT_EQ(rig.date(), "01-31-1995");
+        EXPECT_EQ(rig.time().substr(0, 5), "00:00");
+        EXPECT_EQ(rig.state().day, 31);
+        EXPECT_EQ(rig.state().mode, EditMode::DateRead);
+    }
 }
 
 TEST(ClockWrites, StarKeepsTimeChangesAndRestoresTheDate) {
@@ -310,6 +462,24 @@ TEST(ClockWrites, StarKeepsTimeChangesAndRestoresTheDate) {
     EXPECT_EQ(rig.state().month, 1);
     EXPECT_EQ(rig.state().day, 31);
     EXPECT_EQ(rig.time().substr(0, 2), "11");
+}
+
+// ---- without a mouse driver --------------------------------------------------------
+
+TEST(NoMouse, KeysAloneDriveTheLoop) {
+    ProgramRig rig("fixed:1995-01-31T10:15:00", AdapterProfile::Vga, true, false);
+    ASSERT_EQ(rig.startToPoll(), Step::Poll);
+    rig.mouse(375, 170, 3);  // a host's buttons reach no driver
+    EXPECT_EQ(rig.tamo->Poll(), Step::Poll);
+    EXPECT_EQ(rig.state().mouseX, 0);
+    EXPECT_EQ(rig.state().mouseY, 0);
+    EXPECT_EQ(rig.state().buttons, 0);
+    EXPECT_EQ(rig.state().month, 1);
+    rig.scanKey(77);
+    EXPECT_EQ(rig.settle(rig.tamo->Poll()), Step::Poll);
+    rig.key('\r', 0x1C);
+    EXPECT_EQ(rig.settle(rig.tamo->Poll()), Step::Ended);
+    EXPECT_EQ(rig.date(), "02-28-1995");
 }
 
 // ---- help round trip ------------------------------------------------------------------
@@ -373,6 +543,72 @@ TEST(HelpPage, RoundTripDropsDateEditsKeepsTimeEdits) {
     EXPECT_EQ(pc.screen().pointColour(472, 300), 2);
 }
 
+// Keeps the screen as it is while the help page waits, and answers a key.
+class SnapshotHost : public FakeHost {
+public:
+    std::vector<int> shot;
+    void service(Pc& pc, ReadPoint point) override {
+        FakeHost::service(pc, point);
+        if (point != ReadPoint::KeyWait) return;
+        shot.assign(640 * 480, 0);
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                shot[static_cast<size_t>(y * 640 + x)] = pc.screen().pointColour(x, y);
+        pc.keyboard().biosBufferKey({'x', 0x2D});
+    }
+    int at(int x, int y) const { return shot[static_cast<size_t>(y * 640 + x)]; }
+};
+
+// Line k in yellow in text row k + 2 from column 2: a row holds yellow exactly
+// where its line has a visible character, all of it inside the black box.
+TEST(HelpPage, LinesFillTextRowsThreeToTwentyFiveFromColumnTwo) {
+    testlib::TempDir dir;
+    testlib::writeTestLibrary(dir.path());
+    SnapshotHost host;
+    host.closeOnKeyWait = false;
+    std::string warnings;
+    PcConfig config;
+    config.workingDirectory = dir.path();
+    Pc pc(host, makeClockBackend(*parseClockOption("fixed:1995-01-31T10:15:00"), host, warnings),
+          config);
+    Tamo tamo(pc);
+    ASSERT_EQ(tamo.StartUp(), Step::Start);
+    ASSERT_EQ(tamo.ShowHelp(), Step::Start);
+    ASSERT_EQ(host.shot.size(), 640u * 480u);
+    for (int k = 1; k <= 23; ++k) {
+        SCOPED_TRACE("line " + std::to_string(k));
+        const std::string_view line = kHelpLines[static_cast<size_t>(k - 1)];
+        const int top = (k + 1) * 16;  // text row k + 2, 16 pixels a row
+        int minX = 640, maxX = -1;
+        for (int y = top; y < top + 16; ++y)
+            for (int x = 0; x < 640; ++x)
+                if (host.at(x, y) == 14) {
+                    minX = std::min(minX, x);
+                    maxX = std::max(maxX, x);
+                }
+        const size_t first = line.find_first_not_of(' ');
+        if (first == std::string_view::npos) {
+            EXPECT_EQ(maxX, -1);
+            continue;
+        }
+        const size_t last = line.find_last_not_of(' ');
+        EXPECT_GE(minX, 8 * static_cast<int>(first + 1));
+        EXPECT_LT(minX, 8 * static_cast<int>(first + 2));
+        EXPECT_GE(maxX, 8 * static_cast<int>(last + 1));
+        EXPECT_LT(maxX, 8 * static_cast<int>(last + 2));
+        EXPECT_LT(top + 15, 405);
+    }
+    // The box: black inside, white outline, the emblem at (421, 25).
+    EXPECT_EQ(host.at(7, 24), 0);
+    EXPECT_EQ(host.at(463, 405), 0);
+    for (const auto& [x, y] :
+         {std::pair{6, 23}, {464, 23}, {6, 406}, {464, 406}, {200, 23}, {6, 300}})
+        EXPECT_EQ(host.at(x, y), 15) << x << "," << y;
+    EXPECT_EQ(host.at(5, 300), 8);
+    EXPECT_EQ(host.at(421, 25), 13);
+    EXPECT_EQ(host.at(460, 62), 13);
+}
+
 TEST(HelpPage, SecondCharacterOfATwoCharacterKeyClosesTheNextPageAtOnce) {
     testlib::TempDir dir;
     testlib::writeTestLibrary(dir.path());
@@ -397,13 +633,15 @@ TEST(HelpPage, SecondCharacterOfATwoCharacterKeyClosesTheNextPageAtOnce) {
 // ---- mended faults ---------------------------------------------------------------------
 
 TEST(RefusedDate, LeavingWithADateTheClockRefusesKeepsTheProgramRunning) {
+    enum class Leave { Enter, Esc, RightButton };
     struct Case {
         const char* clock;
-        uint8_t scan;  // the edit before Enter
+        uint8_t scan;  // the edit before leaving
+        Leave leave;
     } cases[] = {
-        {"fixed:1996-02-29T10:15:00", 72},  // 29 February 1997
-        {"fixed:1980-01-15T10:15:00", 80},  // 1979
-        {"fixed:2099-12-15T10:15:00", 77},  // January 2100
+        {"fixed:1996-02-29T10:15:00", 72, Leave::Enter},        // 29 February 1997
+        {"fixed:1980-01-15T10:15:00", 80, Leave::Esc},          // 1979
+        {"fixed:2099-12-15T10:15:00", 77, Leave::RightButton},  // January 2100
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clock);
@@ -412,8 +650,11 @@ TEST(RefusedDate, LeavingWithADateTheClockRefusesKeepsTheProgramRunning) {
         const std::string before = rig.date();
         rig.scanKey(c.scan);
         ASSERT_EQ(rig.settle(rig.tamo->Poll()), Step::Poll);
-        rig.key('\r', 0x1C);
+        if (c.leave == Leave::Enter) rig.key('\r', 0x1C);
+        if (c.leave == Leave::Esc) rig.key('\x1b', 0x01);
+        if (c.leave == Leave::RightButton) rig.mouse(300, 440, 2);
         ASSERT_EQ(rig.tamo->Poll(), Step::Redraw);
+        if (c.leave == Leave::RightButton) rig.mouse(300, 440, 0);
         Step step = Step::Poll;
         EXPECT_NO_THROW(step = rig.tamo->Redraw());
         EXPECT_EQ(step, Step::Poll);
@@ -436,11 +677,33 @@ TEST(RefusedDate, MessageIsDrawnAsAMapNameIs) {
     refused.key('\r', 0x1C);
     refused.settle(refused.tamo->Poll());
 
+    // The name box filled with colour 8, the message at (290, 15), step 12, colour 15.
     ProgramRig drawn;
     ASSERT_EQ(drawn.startToPoll(), Step::Poll);
-    drawn.tamo->map().ShowName("DATE REFUSEE");
-    for (int y = 10; y <= 28; ++y)
-        for (int x = 265; x <= 450; ++x) ASSERT_EQ(refused.colourAt(x, y), drawn.colourAt(x, y));
+    drawn.pc->screen().fillBox(265, 10, 450, 28, 8);
+    int16_t x = 290, y = 15;
+    drawn.tamo->subfont().DrawFontText("DATE REFUSEE", x, y, 12, 0, 15);
+    for (int yy = 0; yy <= 40; ++yy)
+        for (int xx = 0; xx <= 470; ++xx)
+            ASSERT_EQ(refused.colourAt(xx, yy), drawn.colourAt(xx, yy)) << xx << "," << yy;
+}
+
+// A clock that already stands outside the years the operating system takes is
+// left as it runs: writing its own date back would be refused.
+TEST(RefusedDate, ResetLeavesAClockOutsideTheOperatingSystemsYears) {
+    for (const char* clock : {"fixed:2100-03-01T10:15:00", "fixed:1979-06-15T10:15:00"}) {
+        SCOPED_TRACE(clock);
+        ProgramRig rig(clock);
+        const std::string before = rig.date();
+        Step step = Step::Ended;
+        EXPECT_NO_THROW(step = rig.startToPoll());
+        EXPECT_EQ(step, Step::Poll);
+        EXPECT_EQ(rig.date(), before);
+        EXPECT_EQ(rig.state().year, std::stoi(before.substr(6)));
+        rig.key('*');
+        EXPECT_NO_THROW(step = rig.settle(rig.tamo->Poll()));
+        EXPECT_EQ(step, Step::Poll);
+    }
 }
 
 TEST(ClockAcceptance, FollowsTheClockRules) {
@@ -448,10 +711,9 @@ TEST(ClockAcceptance, FollowsTheClockRules) {
         const char* date;
         bool accepted;
     } cases[] = {
-        {"02/29/1996", true},  {"02/29/1997", false}, {"01/01/1980", true},
-        {"12/31/1979", false}, {"12/31/2099", true},  {"01/01/2100", false},
-        {"04/31/1995", false}, {"04/30/1995", true},  {"01/31/95", true},
-        {"01/31/79", false},   {"01/31/-5", false},   {"01-31-1995", true},
+        {"02/29/1996", true},  {"02/29/1997", false}, {"01/01/1980", true},  {"12/31/1979", false},
+        {"12/31/2099", true},  {"01/01/2100", false}, {"04/31/1995", false}, {"04/30/1995", true},
+        {"01/31/95", true},    {"01/31/79", false},   {"01/31/-5", false},   {"01-31-1995", true},
         {"13/01/1995", false}, {"01/00/1995", false}, {"01/31/0", false},
     };
     for (const Case& c : cases) EXPECT_EQ(Tamo::ClockAcceptsDate(c.date), c.accepted) << c.date;
@@ -502,6 +764,30 @@ TEST(Redraw, PrintsClockFieldsSwitchesCapsLockAndShowsTheMouse) {
     rig.scanKey(77);
     rig.settle(rig.tamo->Poll());
     EXPECT_TRUE(rig.pc->bios().keyboardFlags() & 0x40);
+}
+
+// Poll prints the minute and second only; the hour field and the hour and
+// minute being edited are those of the last redraw.
+TEST(Redraw, PollKeepsTheHourAndTheEditedTimeOfTheLastRedraw) {
+    ProgramRig rig("fixed:1995-01-31T10:59:50");
+    ASSERT_EQ(rig.startToPoll(), Step::Poll);
+    auto hourField = [&] {
+        std::vector<int> pixels;
+        for (int y = 80; y < 96; ++y)
+            for (int x = 176; x < 192; ++x) pixels.push_back(rig.colourAt(x, y));
+        return pixels;
+    };
+    const std::vector<int> hourBefore = hourField();
+    rig.host.now += 20'000'000;  // 11:00:10
+    EXPECT_EQ(rig.tamo->Poll(), Step::Poll);
+    EXPECT_EQ(rig.state().minuteText, "00");
+    EXPECT_EQ(hourField(), hourBefore);  // still "10"
+    EXPECT_EQ(rig.state().hour, 10);
+    EXPECT_EQ(rig.state().minute, 59);
+    rig.key('+');
+    EXPECT_EQ(rig.tamo->Poll(), Step::Redraw);
+    EXPECT_EQ(rig.time(), "10:00:00");  // minute 59 + 1 of hour 10
+    EXPECT_EQ(rig.date(), "01-31-1995");
 }
 
 }  // namespace

@@ -20,20 +20,70 @@ TEST(StartUp, ComposesTheScreenBackToFront) {
         int x, y, colour;
         const char* what;
     } probes[] = {
-        {10, 200, 8, "panel grey"},       {1, 100, 15, "frame left"},
-        {471, 300, 2, "map over the frame's right edge"}, {300, 478, 15, "frame bottom"},
-        {0, 100, 8, "outside the frame"}, {600, 400, 2, "map"},
-        {540, 252, 12, "Beer Sheva marker"}, {538, 252, 2, "marker column 0"},
-        {480, 10, 3, "country name over the map"}, {20, 350, 6, "note"},
-        {420, 285, 5, "Hebrew label"},    {420, 325, 4, "English label"},
-        {100, 10, 9, "banner"},           {50, 200, 7, "calendar page"},
-        {150, 110, 0, "clock face"},      {630, 470, 2, "map bottom right"},
+        {10, 200, 8, "panel grey"},
+        {1, 100, 15, "frame left"},
+        {471, 300, 2, "map over the frame's right edge"},
+        {300, 478, 15, "frame bottom"},
+        {0, 100, 8, "outside the frame"},
+        {600, 400, 2, "map"},
+        {540, 252, 12, "Beer Sheva marker"},
+        {538, 252, 2, "marker column 0"},
+        {480, 10, 3, "country name over the map"},
+        {20, 350, 6, "note"},
+        {420, 285, 5, "Hebrew label"},
+        {420, 325, 4, "English label"},
+        {100, 10, 9, "banner"},
+        {50, 200, 7, "calendar page"},
+        {150, 110, 0, "clock face"},
+        {630, 470, 2, "map bottom right"},
     };
     for (const Probe& p : probes) EXPECT_EQ(rig.colourAt(p.x, p.y), p.colour) << p.what;
     // Start-up leaves the cursor one below visible; the loop shows it.
     EXPECT_FALSE(rig.pc->mouse().cursorVisible());
     EXPECT_EQ(rig.settle(Step::Start), Step::Poll);
     EXPECT_TRUE(rig.pc->mouse().cursorVisible());
+}
+
+// The whole screen after start-up, pixel for pixel: with one-colour test
+// pictures it is a stack of rectangles in the composition's order.
+TEST(StartUp, DrawsTheWholeScreenInItsOrder) {
+    ProgramRig rig;
+    ASSERT_EQ(rig.tamo->StartUp(), Step::Start);
+    std::vector<int> expected(640 * 480, -1);
+    auto fill = [&](int x1, int y1, int x2, int y2, int colour) {
+        for (int y = std::max(y1, 0); y <= std::min(y2, 479); ++y)
+            for (int x = std::max(x1, 0); x <= std::min(x2, 639); ++x)
+                expected[y * 640 + x] = colour;
+    };
+    auto picture = [&](const char* name, int x, int y) {
+        for (const testlib::TestPicture& p : testlib::kPictures)
+            if (std::string(p.name) == name)
+                fill(x, y, x + p.width - 1, y + p.height - 1, p.colour);
+    };
+    fill(0, 0, 470, 486, 8);
+    fill(1, 1, 471, 1, 15);
+    fill(1, 478, 471, 478, 15);
+    fill(1, 1, 1, 478, 15);
+    fill(471, 1, 471, 478, 15);
+    picture("israel1.gmp", 471, 0);
+    for (const CityRow& city : kCities) {
+        picture("ville.gmp", city.x, city.y);
+        fill(city.x, city.y, city.x, city.y + 7, 2);  // the marker's column 0
+    }
+    picture("isrnom.gmp", 475, 4);
+    picture("isrnote.gmp", 14, 345);
+    picture("isrhebr.gmp", 418, 280);
+    picture("isrengl.gmp", 418, 320);
+    picture("copyrght.gmp", 1, 1);
+    picture("calenduk.gmp", 40, 145);
+    picture("montre.gmp", 140, 47);
+    int wrong = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (rig.colourAt(x, y) != expected[y * 640 + x] && ++wrong <= 5)
+                ADD_FAILURE() << "(" << x << ", " << y << "): " << rig.colourAt(x, y)
+                              << " instead of " << expected[y * 640 + x];
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(StartUp, FailureExitsPrintTheirMessageThenTheExitLine) {
@@ -59,6 +109,41 @@ TEST(StartUp, FailureExitsPrintTheirMessageThenTheExitLine) {
     }
 }
 
+// The exit line: the date at row 22, column 1, dark on light; the time at
+// row 22, column 70, bright white on black; the rest of the screen blank.
+TEST(Exit, PrintsTheClocksDateAndTimeOnRowTwentyTwo) {
+    ProgramRig rig;
+    ASSERT_EQ(rig.startToPoll(), Step::Poll);
+    rig.tamo->ExitToTextMode();
+    EXPECT_EQ(rig.pc->screen().mode(), ScreenMode::Text);
+    EXPECT_EQ(rig.pc->dos().openHandleCount(), 0);
+    EXPECT_FALSE(rig.pc->mouse().cursorVisible());
+    const std::vector<TextCell>& cells = rig.pc->screen().textCells();
+    const std::string date = rig.date(), time = rig.time();
+    std::string row22;
+    for (int column = 1; column <= 80; ++column) {
+        const TextCell& cell = cells[static_cast<size_t>(21 * 80 + column - 1)];
+        row22 += static_cast<char>(cell.character);
+        const bool inDate = column <= 10, inTime = column >= 70 && column <= 77;
+        if (inDate) {
+            EXPECT_EQ(cell.attribute, 0x70) << column;
+        }
+        if (inTime) {
+            EXPECT_EQ(cell.attribute, 0x0F) << column;
+        }
+    }
+    EXPECT_EQ(row22.substr(0, 10), "01-31-1995");
+    EXPECT_EQ(row22.substr(10, 59), std::string(59, ' '));
+    EXPECT_EQ(row22.substr(69, 5), "10:15");
+    EXPECT_EQ(row22.substr(69, 8), time.substr(0, 8));
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (i / 80 != 21) {
+            ASSERT_EQ(cells[i].character, ' ') << "row " << i / 80 + 1;
+        }
+    }
+    EXPECT_EQ(date, "01-31-1995");
+}
+
 TEST(StartUp, McgaPasses) {
     ProgramRig rig("fixed:1995-01-31T10:15:00", AdapterProfile::Mcga);
     EXPECT_EQ(rig.tamo->StartUp(), Step::Start);
@@ -77,10 +162,11 @@ TEST(StartUp, MissingPictureDrawsNothingAndDoesNotStop) {
 
 TEST(SentenceEnd, ClassifiesTheLastCharacter) {
     const std::pair<const char*, int16_t> cases[] = {
-        {"", 0}, {"Shalom.", 2}, {"Shalom!", 2}, {"Shalom?", 2}, {"Shalom ", 0}, {"Shalom", 1},
-        {".x", 1}, {"?", 2},
+        {"", 0},        {"Shalom.", 2}, {"Shalom!", 2}, {"Shalom?", 2},
+        {"Shalom ", 0}, {"Shalom", 1},  {".x", 1},      {"?", 2},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(Tamo::SentenceEndClass(text), expected) << text;
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(Tamo::SentenceEndClass(text), expected) << text;
 }
 
 // ---- calendar page --------------------------------------------------------------
@@ -129,15 +215,63 @@ TEST_F(Calendar, January1995) {
     EXPECT_EQ(other.count(1), 0u);
 }
 
+// The grid pixel for pixel against day numbers drawn alone at the grid's
+// columns and rows: black at the corner, white one right and one up, the
+// current day in colour 1 both times.
+TEST_F(Calendar, GridMatchesDayNumbersDrawnAtTheGridPositions) {
+    struct Case {
+        int16_t month, day, year, firstColumn, dayCount;
+    } cases[] = {
+        {1, 31, 1995, 6, 31},  // six rows
+        {2, 29, 1996, 3, 29},
+        {3, 1, 2000, 2, 31},
+        {2, 29, 1997, 5, 28},  // day beyond the month: none marked
+    };
+    const int rows[6] = {234, 251, 267, 283, 299, 317};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.month) + "/" + std::to_string(c.year));
+        draw(c.month, c.day, c.year);
+        ASSERT_EQ(count, c.dayCount);
+        ProgramRig alone;
+        ASSERT_EQ(alone.tamo->StartUp(), Step::Start);
+        alone.tamo->ShowPicture("calenduk.gmp", 40, 145);
+        for (int i = 1; i <= c.dayCount; ++i) {
+            const int cell = c.firstColumn + i - 1;
+            const int16_t x = static_cast<int16_t>(65 + 47 * (cell % 7));
+            const int16_t y = static_cast<int16_t>(rows[cell / 7]);
+            EXPECT_EQ(at(i), (Pos{x, y})) << "day " << i;
+            const std::string t = (i < 10 ? " " : "") + std::to_string(i);
+            const int16_t below = i == c.day ? 1 : 0, above = i == c.day ? 1 : 15;
+            int16_t px = x, py = y;
+            alone.tamo->subfont().DrawFontText(t, px, py, 10, 0, below);
+            px = static_cast<int16_t>(x + 1);
+            py = static_cast<int16_t>(y - 1);
+            alone.tamo->subfont().DrawFontText(t, px, py, 10, 0, above);
+        }
+        for (int yy = 220; yy <= 330; ++yy)
+            for (int xx = 40; xx <= 401; ++xx)
+                ASSERT_EQ(rig.colourAt(xx, yy), alone.colourAt(xx, yy)) << xx << "," << yy;
+    }
+}
+
 TEST_F(Calendar, FirstDayColumnsAndDayCounts) {
     struct Case {
         int16_t month, year, count, firstX;
     } cases[] = {
-        {2, 1995, 28, 159}, {2, 1996, 29, 206}, {3, 2000, 31, 159}, {2, 2000, 29, 112},
-        {12, 1995, 31, 253}, {1, 1996, 31, 65},
+        {2, 1995, 28, 159},
+        {2, 1996, 29, 206},
+        {3, 2000, 31, 159},
+        {2, 2000, 29, 112},
+        {12, 1995, 31, 253},
+        {1, 1996, 31, 65},
         // Gregorian outside 1901-2099 as well (the weekdays repeat every 400 years).
-        {2, 1900, 28, 206}, {2, 2100, 28, 65}, {3, 1900, 31, 206}, {1, 1, 31, 65},
-        {9, 1752, 30, 253}, {2, -32768, 29, 347}, {12, 32767, 31, 253},
+        {2, 1900, 28, 206},
+        {2, 2100, 28, 65},
+        {3, 1900, 31, 206},
+        {1, 1, 31, 65},
+        {9, 1752, 30, 253},
+        {2, -32768, 29, 347},
+        {12, 32767, 31, 253},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.month) + "/" + std::to_string(c.year));
@@ -161,33 +295,20 @@ TEST(CalendarDayNumber, EqualsTheOldFormulaFromMarch1900ToFebruary2100) {
     }
 }
 
-TEST_F(Calendar, TitleIsCentredInItsBox) {
-    // "Wednesday 27 September 1995": 27 characters from x = 85; "W" has its
-    // left column set, which lands one pixel right of the glyph's corner.
-    draw(9, 27, 1995);
-    int minX = 640, maxX = -1;
-    for (int y = 129; y <= 136; ++y)
-        for (int x = 20; x <= 430; ++x)
-            if (rig.colourAt(x, y) == 11) {
-                minX = std::min(minX, x);
-                maxX = std::max(maxX, x);
-            }
-    EXPECT_EQ(minX, 86);
-    EXPECT_LE(maxX, 85 + 26 * 10 + 7);
-    EXPECT_GT(maxX, 85 + 26 * 10);
-    EXPECT_EQ(rig.colourAt(20, 120), 8);
-    EXPECT_EQ(rig.colourAt(430, 138), 8);
-}
-
 TEST_F(Calendar, TitleAndLabelsMatchTheirTextsDrawnAlone) {
+    // The title is centred on 0 to 440 at 10 pixels a character.
     struct Case {
         int16_t month, day, year;
         const char* title;
+        int16_t titleX;
         const char* yearText;
     } cases[] = {
-        {6, 5, 1995, "Monday 5 June 1995", " 1995"},
-        {2, 29, 1997, " 29 February 1997", " 1997"},  // no weekday for a refused date
-        {3, 1, -5, " 1 March -5", "-5"},
+        {6, 5, 1995, "Monday 5 June 1995", 130, " 1995"},
+        {9, 30, 1995, "Saturday 30 September 1995", 90, " 1995"},
+        {9, 27, 1995, "Wednesday 27 September 1995", 85, " 1995"},  // 27 characters
+        {2, 29, 1997, " 29 February 1997", 135, " 1997"},           // no weekday for a refused date
+        {3, 1, -5, " 1 March -5", 165, "-5"},
+        {12, 31, -32768, " 31 December -32768", 125, "-32768"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -197,7 +318,7 @@ TEST_F(Calendar, TitleAndLabelsMatchTheirTextsDrawnAlone) {
         alone.tamo->ShowPicture("calenduk.gmp", 40, 145);
         alone.pc->screen().fillBox(20, 120, 430, 138, 8);
         const std::string title = c.title;
-        int16_t x = static_cast<int16_t>((440 - 10 * static_cast<int>(title.size())) / 2), y = 129;
+        int16_t x = c.titleX, y = 129;
         alone.tamo->subfont().DrawFontText(title, x, y, 10, 0, 11);
         x = 75;
         y = 165;
@@ -267,20 +388,23 @@ TEST(FixedTexts, HelpLinesCharacterForCharacter) {
         "  ↑ and ↓  to change month      +  and  -   change min. ",
         "  * go back to original date",
     };
-    for (size_t k = 0; k < 22; ++k) EXPECT_EQ(kHelpLines[k], cp437(expected[k])) << "line " << k + 1;
+    for (size_t k = 0; k < 22; ++k)
+        EXPECT_EQ(kHelpLines[k], cp437(expected[k])) << "line " << k + 1;
     EXPECT_FALSE(kHelpLines[22].empty());
     for (const auto& line : kHelpLines) EXPECT_LE(line.size(), 56u) << line;
 }
 
 TEST(FixedTexts, MonthNames) {
-    const char* expected[12] = {"January", "February", "March",     "April",   "May",      "June",
-                                "July",    "August",   "September", "October", "November", "December"};
+    const char* expected[12] = {"January",   "February", "March",    "April",
+                                "May",       "June",     "July",     "August",
+                                "September", "October",  "November", "December"};
     for (size_t m = 0; m < 12; ++m) EXPECT_EQ(kMonthNames[m], expected[m]);
 }
 
 TEST(FixedTexts, DayNamesInTheTitle) {
     // 2 to 8 January 1995 run Monday to Sunday.
-    const char* names[7] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+    const char* names[7] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
+                            "Friday", "Saturday", "Sunday"};
     for (int16_t day = 2; day <= 8; ++day) {
         SCOPED_TRACE(day);
         ProgramRig rig;
@@ -293,11 +417,13 @@ TEST(FixedTexts, DayNamesInTheTitle) {
         ProgramRig alone;
         ASSERT_EQ(alone.tamo->StartUp(), Step::Start);
         alone.pc->screen().fillBox(20, 120, 430, 138, 8);
-        const std::string title = std::string(names[day - 2]) + " " + std::to_string(day) + " January 1995";
+        const std::string title =
+            std::string(names[day - 2]) + " " + std::to_string(day) + " January 1995";
         int16_t x = static_cast<int16_t>((440 - 10 * static_cast<int>(title.size())) / 2), y = 129;
         alone.tamo->subfont().DrawFontText(title, x, y, 10, 0, 11);
         for (int yy = 120; yy <= 138; ++yy)
-            for (int xx = 20; xx <= 430; ++xx) ASSERT_EQ(rig.colourAt(xx, yy), alone.colourAt(xx, yy));
+            for (int xx = 20; xx <= 430; ++xx)
+                ASSERT_EQ(rig.colourAt(xx, yy), alone.colourAt(xx, yy));
     }
 }
 

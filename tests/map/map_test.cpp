@@ -21,6 +21,8 @@ struct Shown {
     }
 };
 
+constexpr int kBackground = 0;
+
 // A map on a graphics screen whose picture calls are recorded, not drawn.
 class MapRig : public ::testing::Test {
 protected:
@@ -30,7 +32,8 @@ protected:
             host, makeClockBackend(*parseClockOption("fixed:1995-01-31T10:15:00"), host, warnings),
             PcConfig{});
         pc->screen().setMode(ScreenMode::Graphics640x480);
-        pc->screen().fillBox(0, 0, 639, 479, 8);
+        // Not the name box's grey, so its fill shows.
+        pc->screen().fillBox(0, 0, 639, 479, kBackground);
         subfont = std::make_unique<Subfont>(*pc);
         map = std::make_unique<Map>(pc->screen(), *subfont,
                                     [this](const std::string& n, int16_t x, int16_t y) {
@@ -51,6 +54,15 @@ protected:
         int16_t x = 290, y = 15;
         subfont->DrawFontText(expected, x, y, 12, 0, 15);
         EXPECT_EQ(drawn, nameBox()) << expected;
+        // Nothing round the box is touched.
+        for (int x = 264; x <= 451; ++x) {
+            EXPECT_EQ(pc->screen().pointColour(x, 9), kBackground) << x;
+            EXPECT_EQ(pc->screen().pointColour(x, 29), kBackground) << x;
+        }
+        for (int y = 9; y <= 29; ++y) {
+            EXPECT_EQ(pc->screen().pointColour(264, y), kBackground) << y;
+            EXPECT_EQ(pc->screen().pointColour(451, y), kBackground) << y;
+        }
     }
     std::vector<int> nameBox() {
         std::vector<int> colours;
@@ -68,16 +80,16 @@ protected:
 
 TEST_F(MapRig, TablesCharacterForCharacter) {
     const CityRow cities[30] = {
-        {"Beer Sheva", 538, 250},  {"Dimona", 575, 275},       {"Hebron", 582, 224},
-        {"Qiryat Gat", 534, 216},  {"Ashqelon", 513, 212},     {"Ashdod", 525, 189},
-        {"Holon", 538, 162},       {"Rehovot", 540, 177},      {"Ramallah", 588, 175},
-        {"Ein Guedi", 599, 231},   {"Bet She'an", 614, 93},    {"Afula", 585, 82},
-        {"Qiryat shmona", 617, 15}, {"JERUSALEM", 590, 190},   {"Jericho", 607, 175},
-        {"Nablus", 595, 137},      {"Herzlya", 543, 134},      {"Bethlehem", 586, 203},
-        {"Nazareth", 588, 72},     {"Neharya", 571, 43},       {"Netanya", 549, 111},
-        {"Tiberias", 608, 68},     {"Ramat Gan", 543, 150},    {"Petah Tiqwa", 552, 153},
-        {"Rosh Hanikra", 575, 31}, {"Akko", 569, 52},          {"HAIFA", 559, 64},
-        {"TEL-AVIV", 537, 154},    {"Bnei Beraq", 546, 145},   {"Eilat", 552, 458},
+        {"Beer Sheva", 538, 250},   {"Dimona", 575, 275},     {"Hebron", 582, 224},
+        {"Qiryat Gat", 534, 216},   {"Ashqelon", 513, 212},   {"Ashdod", 525, 189},
+        {"Holon", 538, 162},        {"Rehovot", 540, 177},    {"Ramallah", 588, 175},
+        {"Ein Guedi", 599, 231},    {"Bet She'an", 614, 93},  {"Afula", 585, 82},
+        {"Qiryat shmona", 617, 15}, {"JERUSALEM", 590, 190},  {"Jericho", 607, 175},
+        {"Nablus", 595, 137},       {"Herzlya", 543, 134},    {"Bethlehem", 586, 203},
+        {"Nazareth", 588, 72},      {"Neharya", 571, 43},     {"Netanya", 549, 111},
+        {"Tiberias", 608, 68},      {"Ramat Gan", 543, 150},  {"Petah Tiqwa", 552, 153},
+        {"Rosh Hanikra", 575, 31},  {"Akko", 569, 52},        {"HAIFA", 559, 64},
+        {"TEL-AVIV", 537, 154},     {"Bnei Beraq", 546, 145}, {"Eilat", 552, 458},
     };
     const CityTable& table = map->cities();
     ASSERT_EQ(table.count, 30);
@@ -88,10 +100,10 @@ TEST_F(MapRig, TablesCharacterForCharacter) {
         EXPECT_EQ(table.cityY[i], cities[i - 1].y) << i;
     }
     const RegionSpot regions[8] = {
-        {"HAGOLAN", 616, 622, 31, 37},      {"HAGALIL", 587, 593, 51, 57},
-        {"SHOMERON", 586, 592, 112, 118},   {"HASHARON", 554, 560, 127, 133},
-        {"HASHEFELA", 541, 546, 200, 206},  {"MIDBAR YEHUDA", 591, 597, 213, 219},
-        {"HANEGEV", 537, 543, 298, 304},    {"HAARAVA", 564, 570, 356, 362},
+        {"HAGOLAN", 616, 622, 31, 37},     {"HAGALIL", 587, 593, 51, 57},
+        {"SHOMERON", 586, 592, 112, 118},  {"HASHARON", 554, 560, 127, 133},
+        {"HASHEFELA", 541, 546, 200, 206}, {"MIDBAR YEHUDA", 591, 597, 213, 219},
+        {"HANEGEV", 537, 543, 298, 304},   {"HAARAVA", 564, 570, 356, 362},
     };
     for (size_t r = 0; r < 8; ++r) {
         EXPECT_EQ(kRegions[r].name, regions[r].name);
@@ -105,7 +117,7 @@ TEST_F(MapRig, CityBoxIsEightByEightOnePixelRightOfTheMarker) {
         int16_t x, y;
         bool hit;
     } cases[] = {
-        {539, 250, true}, {546, 257, true}, {538, 250, false},
+        {539, 250, true},  {546, 257, true},  {538, 250, false},
         {547, 250, false}, {539, 258, false}, {539, 249, false},
     };
     for (const Case& c : cases) {
@@ -152,6 +164,52 @@ TEST_F(MapRig, MarkerMovesInTheirOrder) {
     EXPECT_EQ(click(539, 251), (V{{"ville.gmp", 575, 275}, {"marque.gmp", 538, 250}}));
 }
 
+// Each spot answers at its four corners and not one pixel outside them.
+TEST_F(MapRig, RegionSpotsAtTheirBounds) {
+    for (const RegionSpot& spot : kRegions) {
+        SCOPED_TRACE(spot.name);
+        const std::pair<int16_t, int16_t> corners[] = {
+            {spot.x1, spot.y1}, {spot.x2, spot.y1}, {spot.x1, spot.y2}, {spot.x2, spot.y2}};
+        for (const auto& [x, y] : corners) {
+            pc->screen().fillBox(265, 10, 450, 28, kBackground);
+            EXPECT_TRUE(click(x, y).empty());
+            expectNameBox(std::string(spot.name));
+        }
+        const std::vector<int> before = nameBox();
+        const std::pair<int16_t, int16_t> outside[] = {
+            {static_cast<int16_t>(spot.x1 - 1), spot.y1},
+            {static_cast<int16_t>(spot.x2 + 1), spot.y2},
+            {spot.x1, static_cast<int16_t>(spot.y1 - 1)},
+            {spot.x2, static_cast<int16_t>(spot.y2 + 1)}};
+        for (const auto& [x, y] : outside) {
+            EXPECT_TRUE(click(x, y).empty()) << x << "," << y;
+            EXPECT_EQ(nameBox(), before) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(map->markedX(), 0);
+}
+
+// Regions are looked at first: with a city moved under a spot, a click on
+// both names the region, draws no marked marker and keeps the last mark.
+TEST_F(MapRig, RegionBeforeCityWhereBothHold) {
+    CityTable& table = map->cities();
+    table.cityX[5] = 615;  // Ashqelon's box becomes 616-623 x 31-38, over HAGOLAN
+    table.cityY[5] = 31;
+    EXPECT_TRUE(click(619, 34).empty());
+    EXPECT_EQ(map->markedX(), 0);
+    expectNameBox("HAGOLAN");
+
+    click(539, 251);  // Beer Sheva
+    using V = std::vector<Shown>;
+    EXPECT_EQ(click(619, 34), (V{{"ville.gmp", 538, 250}}));
+    EXPECT_EQ(map->markedX(), 538);
+    EXPECT_EQ(map->markedY(), 250);
+    expectNameBox("HAGOLAN");
+    // The part of the city's box outside the spot still marks the city.
+    EXPECT_EQ(click(623, 38), (V{{"ville.gmp", 538, 250}, {"marque.gmp", 615, 31}}));
+    expectNameBox("ASHQELON");
+}
+
 TEST_F(MapRig, RegionBeforeAnyCityDrawsNoMarker) {
     EXPECT_TRUE(click(540, 300).empty());
     EXPECT_EQ(map->markedX(), 0);
@@ -181,7 +239,7 @@ TEST_F(MapRig, NamesInCapitalsInsideTheBox) {
         int16_t x, y;
         const char* shown;
     } cases[] = {
-        {615, 94, "BET SHE'AN"}, {538, 155, "TEL-AVIV"}, {618, 16, "QIRYAT SHMONA"},
+        {615, 94, "BET SHE'AN"},     {538, 155, "TEL-AVIV"}, {618, 16, "QIRYAT SHMONA"},
         {594, 216, "MIDBAR YEHUDA"}, {553, 459, "EILAT"},
     };
     for (const Case& c : cases) {

@@ -26,9 +26,9 @@ TEST(CivilDates, KnownDaysAndWeekdays) {
         int m, d;
         int64_t days;
         int weekday;
-    } cases[] = {{1, 1, 1, -719162, 1},        {1600, 2, 29, -135081, 2}, {1900, 3, 1, -25508, 4},
-                 {1969, 12, 31, -1, 3},        {1970, 1, 1, 0, 4},        {1980, 1, 1, 3652, 2},
-                 {2000, 2, 29, 11016, 2},      {2038, 1, 19, 24855, 2},   {2099, 12, 31, 47481, 4},
+    } cases[] = {{1, 1, 1, -719162, 1},     {1600, 2, 29, -135081, 2}, {1900, 3, 1, -25508, 4},
+                 {1969, 12, 31, -1, 3},     {1970, 1, 1, 0, 4},        {1980, 1, 1, 3652, 2},
+                 {2000, 2, 29, 11016, 2},   {2038, 1, 19, 24855, 2},   {2099, 12, 31, 47481, 4},
                  {9999, 12, 31, 2932896, 5}};
     for (const auto& c : cases) {
         EXPECT_EQ(daysFromCivil(c.y, c.m, c.d), c.days) << c.y << "-" << c.m << "-" << c.d;
@@ -92,8 +92,8 @@ TEST(ClockOption, Parses) {
     }
     const auto fixed = parseClockOption("fixed:2024-02-29T23:59:58");
     CivilTime expected;
-    expected.year = 2024, expected.month = 2, expected.day = 29, expected.hour = 23, expected.minute = 59,
-    expected.second = 58;
+    expected.year = 2024, expected.month = 2, expected.day = 29, expected.hour = 23,
+    expected.minute = 59, expected.second = 58;
     EXPECT_EQ(fixed->fixedStart, expected);
 }
 
@@ -137,18 +137,19 @@ TEST_F(VirtualClockFile, SetIsKeptAtomicallyAndReadBack) {
     std::stringstream text;
     text << std::ifstream(file).rdbuf();
     EXPECT_EQ(text.str(), "offset-micros 5000000\n");
-    struct stat first{};
+    struct stat first {};
     ASSERT_EQ(::stat(file.c_str(), &first), 0);
 
     // A second set replaces the file by a new one (written aside, then renamed)
     // and leaves nothing else in the folder.
     host.now += 1'000'000;
     ASSERT_TRUE(clock->setMicros(host.localWallMicros() - 2'000'000));
-    struct stat second{};
+    struct stat second {};
     ASSERT_EQ(::stat(file.c_str(), &second), 0);
     EXPECT_NE(first.st_ino, second.st_ino);
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(file.parent_path())) names.push_back(e.path().filename());
+    for (const auto& e : std::filesystem::directory_iterator(file.parent_path()))
+        names.push_back(e.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"clock"});
 
     // The next run starts from the stored offset, without a warning.
@@ -160,17 +161,23 @@ TEST_F(VirtualClockFile, SetIsKeptAtomicallyAndReadBack) {
 }
 
 TEST_F(VirtualClockFile, CorruptFilesCountAsNoOffset) {
-    for (const char* text : {"garbage\n", "offset-micros\n", "offset-micros 12 13\n", "offset-micros x\n", ""}) {
+    // Offsets past int64 or beyond 10000 years would overflow the clock's arithmetic.
+    for (const char* text :
+         {"garbage\n", "offset-micros\n", "offset-micros 12 13\n", "offset-micros x\n", "",
+          "offset-micros 99999999999999999999\n", "offset-micros 9223372036854775807\n",
+          "offset-micros -9223372036854775808\n", "offset-micros 315569520000000001\n"}) {
         writeState(text);
         std::string warnings;
         auto clock = open(warnings);
         EXPECT_FALSE(warnings.empty()) << text;
         EXPECT_EQ(clock->nowMicros(), host.localWallMicros()) << text;
     }
-    writeState("offset-micros -86400000000\n");
-    std::string warnings;
-    EXPECT_EQ(open(warnings)->nowMicros(), host.localWallMicros() - 86'400'000'000);
-    EXPECT_EQ(warnings, "");
+    for (int64_t offset : {int64_t{-86'400'000'000}, int64_t{315'569'520'000'000'000}}) {
+        writeState("offset-micros " + std::to_string(offset) + "\n");
+        std::string warnings;
+        EXPECT_EQ(open(warnings)->nowMicros(), host.localWallMicros() + offset) << offset;
+        EXPECT_EQ(warnings, "") << offset;
+    }
 }
 
 TEST_F(VirtualClockFile, AStateFileThatCannotBeWrittenIsReported) {
@@ -181,7 +188,8 @@ TEST_F(VirtualClockFile, AStateFileThatCannotBeWrittenIsReported) {
     auto clock = open(warnings);
     EXPECT_EQ(clock->takeWarnings(), "");
     EXPECT_TRUE(clock->setMicros(host.localWallMicros() + 1'000'000));
-    EXPECT_EQ(clock->nowMicros(), host.localWallMicros() + 1'000'000);  // the run keeps the new time
+    EXPECT_EQ(clock->nowMicros(),
+              host.localWallMicros() + 1'000'000);  // the run keeps the new time
     EXPECT_NE(clock->takeWarnings().find(file.string()), std::string::npos);
     EXPECT_EQ(clock->takeWarnings(), "");
 }
@@ -202,7 +210,8 @@ TEST(FixedClock, RunsOnWithTheRunsTimeAndMovesWhenSet) {
 
 TEST(SystemClockRight, FromTheProcessTexts) {
     const std::string identity = "         0          0 4294967295\n";
-    const std::string withCap = "Name:\ttamo\nCapPrm:\t000001ffffffffff\nCapEff:\t000001ffffffffff\n";
+    const std::string withCap =
+        "Name:\ttamo\nCapPrm:\t000001ffffffffff\nCapEff:\t000001ffffffffff\n";
     const std::string onlyTime = "CapEff:\t0000000002000000\n";
     const std::string noTime = "CapEff:\t000001fffdffffff\n";
     struct {

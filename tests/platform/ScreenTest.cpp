@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/FatalError.h"
@@ -39,20 +40,23 @@ TEST_F(GraphicsScreen, PatternedLines) {
         const char* what;
         int x1, y1, x2, y2;
         uint16_t pattern;
-        const char* expected;  // row y1 from x 0 to 15
+        const char* expected;  // row y1 from x 0 on
     } cases[] = {
         {"pattern from bit 15", 0, 0, 15, 0, 0xF0F0, "FFFF0000FFFF0000"},
+        {"pixel 16 takes bit 15 again", 0, 0, 19, 0, 0x8001, "F00000000000000FF000"},
         {"counted from the smaller x", 15, 0, 0, 0, 0xC000, "FF00000000000000"},
         {"solid", 2, 0, 13, 0, 0xFFFF, "00FFFFFFFFFFFF00"},
         {"clipped pixels still count", -4, 0, 15, 0, 0x0C00, "FF00000000000000"},
+        {"clipped vertical from its first point", 1, -3, 1, 4, 0x1000, "0F"},
         {"clipped at the right edge", 636, 0, 700, 0, 0xFFFF, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         screen().fillBox(0, 0, 639, 0, 0);
         screen().line(c.x1, c.y1, c.x2, c.y2, 15, c.pattern);
-        if (*c.expected) {
-            EXPECT_EQ(row(0, 0, 15), c.expected);
+        const int length = static_cast<int>(std::string_view(c.expected).size());
+        if (length > 0) {
+            EXPECT_EQ(row(0, 0, length - 1), c.expected);
         }
     }
     EXPECT_EQ(row(0, 632, 639), "0000FFFF");
@@ -104,6 +108,22 @@ TEST_F(GraphicsScreen, BoxesInEitherCornerOrderAndOffscreenPixels) {
     EXPECT_EQ(row(5, 638, 639), "00");
 }
 
+TEST_F(GraphicsScreen, BoxesAreCutAtTheScreenEdge) {
+    // Whatever lies off the screen is dropped, never wrapped onto another line.
+    screen().box(-5, -5, 3, 3, 2);
+    screen().fillBox(630, 470, 700, 500, 5);
+    screen().line(-100, 479, 2, 479, 9);
+    int counts[16] = {};
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) ++counts[screen().pointColour(x, y)];
+    EXPECT_EQ(counts[2], 7);    // x = 3 and y = 3, from 0 to 3
+    EXPECT_EQ(counts[5], 100);  // 630-639 x 470-479
+    EXPECT_EQ(counts[9], 3);    // x 0-2 of the last line
+    EXPECT_EQ(row(3, 0, 4), "22220");
+    EXPECT_EQ(screen().pointColour(639, 479), 5);
+    EXPECT_EQ(screen().pointColour(629, 479), 0);
+}
+
 TEST_F(GraphicsScreen, CircleOutlineAndNegativeRadius) {
     screen().circle(100, 100, 5, 10);
     for (auto [dx, dy] : {std::pair{5, 0}, {-5, 0}, {0, 5}, {0, -5}})
@@ -115,7 +135,8 @@ TEST_F(GraphicsScreen, CircleOutlineAndNegativeRadius) {
 }
 
 // A picture in the screen-image layout from rows of colour numbers.
-std::vector<uint16_t> makePicture(const std::vector<std::vector<uint8_t>>& rows, uint8_t padBits = 0) {
+std::vector<uint16_t> makePicture(const std::vector<std::vector<uint8_t>>& rows,
+                                  uint8_t padBits = 0) {
     const int width = static_cast<int>(rows[0].size());
     const int rowBytes = (width + 7) / 8;
     std::vector<uint8_t> bytes = {static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
@@ -137,7 +158,8 @@ std::vector<uint16_t> makePicture(const std::vector<std::vector<uint8_t>>& rows,
 
 TEST_F(GraphicsScreen, PictureChangesExactlyItsRectangle) {
     std::vector<std::vector<uint8_t>> rows(2, std::vector<uint8_t>(20));
-    for (int x = 0; x < 20; ++x) rows[0][x] = static_cast<uint8_t>(x % 16), rows[1][x] = static_cast<uint8_t>(15 - x % 16);
+    for (int x = 0; x < 20; ++x)
+        rows[0][x] = static_cast<uint8_t>(x % 16), rows[1][x] = static_cast<uint8_t>(15 - x % 16);
     // Bits past the width in the last byte are set: they must not show.
     const auto picture = makePicture(rows, 0x0F);
     ASSERT_EQ(picture.size(), 14u);
@@ -181,7 +203,8 @@ TEST_F(GraphicsScreen, PictureActionsCombineWithWhatIsThere) {
 }
 
 TEST_F(GraphicsScreen, RefusedAndEmptyPictures) {
-    const auto picture = makePicture(std::vector<std::vector<uint8_t>>(2, std::vector<uint8_t>(20, 1)));
+    const auto picture =
+        makePicture(std::vector<std::vector<uint8_t>>(2, std::vector<uint8_t>(20, 1)));
     EXPECT_THROW(screen().putPicture(621, 0, picture, PictureAction::Replace), FatalError);
     EXPECT_THROW(screen().putPicture(0, 479, picture, PictureAction::Replace), FatalError);
     EXPECT_THROW(screen().putPicture(-1, 0, picture, PictureAction::Replace), FatalError);
@@ -230,9 +253,12 @@ TEST_F(GraphicsScreen, TextRowsPerMode) {
         ScreenMode mode;
         int rows;
         bool ok;
-    } cases[] = {{ScreenMode::Graphics640x480, 30, true}, {ScreenMode::Graphics640x480, 60, true},
-                 {ScreenMode::Graphics640x480, 25, false}, {ScreenMode::Graphics640x350, 43, true},
-                 {ScreenMode::Graphics640x350, 25, true}, {ScreenMode::Graphics640x350, 30, false},
+    } cases[] = {{ScreenMode::Graphics640x480, 30, true},
+                 {ScreenMode::Graphics640x480, 60, true},
+                 {ScreenMode::Graphics640x480, 25, false},
+                 {ScreenMode::Graphics640x350, 43, true},
+                 {ScreenMode::Graphics640x350, 25, true},
+                 {ScreenMode::Graphics640x350, 30, false},
                  {ScreenMode::Text, 60, false}};
     for (const auto& c : cases) {
         screen().setMode(c.mode);
@@ -321,7 +347,9 @@ TEST_F(TextScreen, EchoFollowsThePositions) {
         {"later on the row becomes spaces", {{1, 1, "a", false}, {1, 5, "b", false}}, "a   b"},
         {"indented on a later row", {{1, 1, "a", true}, {2, 4, "b", false}}, "a\n   b"},
         {"an earlier place goes on below", {{2, 1, "abc", false}, {1, 2, "x", false}}, "abc\n x"},
-        {"wrapping at column 80", {{1, 79, "abcd", false}}, "                                                                              ab\ncd"},
+        {"wrapping at column 80",
+         {{1, 79, "abcd", false}},
+         "                                                                              ab\ncd"},
         {"first text indented", {{4, 3, "z", false}}, "  z"},
         {"scrolling at the bottom", {{25, 1, "x", true}, {25, 1, "y", false}}, "x\ny"},
     };
@@ -355,11 +383,21 @@ TEST_F(TextScreen, WrapAndScrollMoveTheCells) {
 TEST_F(TextScreen, DrawingIsRefusedInTextMode) {
     const std::vector<uint16_t> picture = {8, 1, 0xFF, 0, 0, 0};
     const std::function<void()> requests[] = {
-        [&] { screen().pixel(1, 1, 1); },        [&] { screen().line(0, 0, 5, 5, 1); },
-        [&] { screen().box(0, 0, 5, 5, 1); },    [&] { screen().fillBox(0, 0, 5, 5, 1); },
-        [&] { screen().circle(9, 9, 3, 1); },    [&] { screen().putPicture(0, 0, picture, PictureAction::Replace); },
+        [&] { screen().pixel(1, 1, 1); },
+        [&] { screen().line(0, 0, 5, 5, 1); },
+        [&] { screen().box(0, 0, 5, 5, 1); },
+        [&] { screen().fillBox(0, 0, 5, 5, 1); },
+        [&] { screen().circle(9, 9, 3, 1); },
+        [&] { screen().putPicture(0, 0, picture, PictureAction::Replace); },
     };
-    for (const auto& request : requests) EXPECT_THROW(request(), FatalError);
+    for (const auto& request : requests) {
+        try {
+            request();
+            ADD_FAILURE() << "not refused";
+        } catch (const FatalError& e) {
+            EXPECT_STREQ(e.what(), "Appel de fonction interdit");
+        }
+    }
     EXPECT_EQ(screen().pointColour(1, 1), -1);
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/FatalError.h"
 #include "support/FakeHost.h"
 
@@ -51,6 +53,43 @@ TEST_F(Services, WaitKeepsTheScanCodeOfATwoCharacterKey) {
     EXPECT_FALSE(pc.closeRequested());
 }
 
+// A host whose user presses Page Down while the program waits for a key.
+class PressDuringWait : public FakeHost {
+public:
+    void service(Pc& pc, ReadPoint point) override {
+        FakeHost::service(pc, point);
+        if (point == ReadPoint::KeyWait)
+            pc.keyboard().keyEvent(scan::kPageDown, true, KeyPair{0, scan::kPageDown});
+    }
+};
+
+TEST(KeyWait, AKeyThatEndsAWaitLeavesItsScanCodeForTheNext) {
+    PressDuringWait host;
+    host.closeOnKeyWait = false;
+    Pc pc(host, fixedClock(host), PcConfig{});
+    EXPECT_EQ(pc.keys().waitKey(), std::string(1, '\0'));
+    EXPECT_EQ(host.reads[static_cast<int>(ReadPoint::KeyWait)], 1);
+    EXPECT_EQ(pc.keys().pollKey(), "");  // the poll does not see the kept code
+    EXPECT_EQ(pc.keys().waitKey(), "Q");
+    EXPECT_EQ(host.reads[static_cast<int>(ReadPoint::KeyWait)], 1);  // no second wait
+}
+
+TEST_F(Services, KeyboardPendingUntilTheKeptScanCodeIsTaken) {
+    EXPECT_FALSE(pc.keyboardPending());
+    press(0, scan::kUp);
+    EXPECT_TRUE(pc.keyboardPending());
+    EXPECT_EQ(pc.keys().waitKey(), std::string(1, '\0'));
+    // The buffer is empty, but the next wait still has the scan code to give.
+    EXPECT_EQ(pc.keyboard().bufferedCount(), 0u);
+    EXPECT_TRUE(pc.keyboardPending());
+    EXPECT_EQ(pc.keys().waitKey(), "H");
+    EXPECT_FALSE(pc.keyboardPending());
+    press('q', 0x10);
+    EXPECT_TRUE(pc.keyboardPending());
+    EXPECT_EQ(pc.keys().pollKey(), "q");
+    EXPECT_FALSE(pc.keyboardPending());
+}
+
 TEST_F(Services, WaitEndsWhenTheHostCloses) {
     EXPECT_EQ(pc.keys().waitKey(), "");
     EXPECT_TRUE(pc.closeRequested());
@@ -91,13 +130,27 @@ TEST_F(Services, SetDateFormsAndRefusals) {
         const char* text;
         const char* expected;  // nullptr: fatal, and the date stays
     } cases[] = {
-        {"12-31-2099", "12-31-2099"}, {"01-01-1980", "01-01-1980"}, {"1/2/2000", "01-02-2000"},
-        {"02-29-2000", "02-29-2000"}, {"2-29-96", "02-29-1996"},    {"03/04-2010", "03-04-2010"},
-        {"7-4-5", nullptr},           {"02-29-2001", nullptr},      {"02-30-2024", nullptr},
-        {"12-31-1979", nullptr},      {"01-01-2100", nullptr},      {"01-01-79", nullptr},
-        {"13-01-2000", nullptr},      {"00-10-2000", nullptr},      {"10-00-2000", nullptr},
-        {"1-2", nullptr},             {"01-02-2000x", nullptr},     {"01.02.2000", nullptr},
-        {"001-02-2000", nullptr},     {"01-02-200", nullptr},       {"", nullptr},
+        {"12-31-2099", "12-31-2099"},
+        {"01-01-1980", "01-01-1980"},
+        {"1/2/2000", "01-02-2000"},
+        {"02-29-2000", "02-29-2000"},
+        {"2-29-96", "02-29-1996"},
+        {"03/04-2010", "03-04-2010"},
+        {"7-4-5", nullptr},
+        {"02-29-2001", nullptr},
+        {"02-30-2024", nullptr},
+        {"12-31-1979", nullptr},
+        {"01-01-2100", nullptr},
+        {"01-01-79", nullptr},
+        {"13-01-2000", nullptr},
+        {"00-10-2000", nullptr},
+        {"10-00-2000", nullptr},
+        {"1-2", nullptr},
+        {"01-02-2000x", nullptr},
+        {"01.02.2000", nullptr},
+        {"001-02-2000", nullptr},
+        {"01-02-200", nullptr},
+        {"", nullptr},
         {" 1-02-2000", nullptr},
     };
     for (const auto& c : cases) {
@@ -124,8 +177,42 @@ TEST_F(Services, SetDateKeepsTheTimeAndSetTimeKeepsTheDate) {
     EXPECT_EQ(d.weekday, 4);  // a Thursday
 }
 
+TEST_F(Services, OperatingSystemDateRangeAndDays) {
+    struct {
+        uint16_t year;
+        uint8_t month, day;
+        bool accepted;
+        uint8_t weekday;  // when accepted
+    } cases[] = {
+        {1980, 1, 1, true, 2},   {2099, 12, 31, true, 4},  {2000, 2, 29, true, 2},
+        {2024, 4, 30, true, 2},  {1979, 12, 31, false, 0}, {2100, 1, 1, false, 0},
+        {2023, 2, 29, false, 0}, {2024, 4, 31, false, 0},  {2024, 1, 0, false, 0},
+        {2024, 0, 10, false, 0}, {2024, 13, 1, false, 0},  {2024, 1, 32, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.year) + "-" + std::to_string(c.month) + "-" +
+                     std::to_string(c.day));
+        ASSERT_TRUE(pc.dos().setDate(2020, 6, 15));
+        EXPECT_EQ(pc.dos().setDate(c.year, c.month, c.day), c.accepted);
+        const DosDate d = pc.dos().getDate();
+        if (c.accepted) {
+            EXPECT_EQ(d.year, c.year);
+            EXPECT_EQ(d.month, c.month);
+            EXPECT_EQ(d.day, c.day);
+            EXPECT_EQ(d.weekday, c.weekday);
+        } else {
+            // Refused: the clock is as it was.
+            EXPECT_EQ(d.year, 2020);
+            EXPECT_EQ(d.month, 6);
+            EXPECT_EQ(d.day, 15);
+        }
+        EXPECT_EQ(pc.time().readTime(), "10:00:00");
+    }
+}
+
 TEST_F(Services, SetTimeRefusals) {
-    for (const char* text : {"24:00:00", "10:60:00", "10:00:60", "1000", "10:00:00:00", "aa:bb:cc", ""}) {
+    for (const char* text :
+         {"24:00:00", "10:60:00", "10:00:60", "1000", "10:00:00:00", "aa:bb:cc", ""}) {
         EXPECT_THROW(pc.time().setTime(text), FatalError) << text;
         EXPECT_EQ(pc.time().readTime(), "10:00:00") << text;
     }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
+#include <vector>
 
 namespace tamo {
 namespace {
@@ -30,6 +32,8 @@ struct WriteCase {
 };
 
 TEST_F(VgaWrite, WriteModesAgainstHandWorkedBytes) {
+    // One case a line, so that the hand-worked bytes read as a table.
+    // clang-format off
     const WriteCase cases[] = {
         {"mode 0 replace", 0, 0x00, 0, 0, 0xFF, 0x0F, 0x3C, {0x3C, 0x3C, 0x3C, 0x3C}},
         {"mode 0 rotate 2", 0, 0x02, 0, 0, 0xFF, 0x0F, 0x81, {0x60, 0x60, 0x60, 0x60}},
@@ -42,7 +46,11 @@ TEST_F(VgaWrite, WriteModesAgainstHandWorkedBytes) {
         {"mode 2 colour 6 through bit mask 81", 2, 0x00, 0, 0, 0x81, 0x0F, 0x06, {0x70, 0x8F, 0xAB, 0x54}},
         {"mode 2 ignores the rotate count", 2, 0x03, 0, 0, 0xFF, 0x0F, 0x09, {0xFF, 0x00, 0x00, 0xFF}},
         {"mode 3 rotated value masks set/reset", 3, 0x04, 0x09, 0x00, 0x3C, 0x0F, 0xF0, {0xFC, 0x03, 0xA2, 0x5D}},
+        {"mode 0 set/reset on all planes through bit mask 18", 0, 0x00, 0x0C, 0x0F, 0x18, 0x0F, 0xFF, {0xE0, 0x07, 0xBA, 0x5D}},
+        {"mode 2 colour 5 XOR latches", 2, 0x18, 0, 0, 0xFF, 0x0F, 0x05, {0x0F, 0x0F, 0x55, 0x55}},
+        {"mode 3 OR, value CC under bit mask F0", 3, 0x10, 0x06, 0x00, 0xF0, 0x0F, 0xCC, {0xF0, 0xCF, 0xEA, 0x55}},
     };
+    // clang-format on
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.what);
         for (int p = 0; p < 4; ++p) vga.setPlaneByte(p, 1, 0);
@@ -62,6 +70,50 @@ TEST_F(VgaWrite, ReadingLoadsTheLatchesThatMode1WritesBack) {
     vga.writeGraphics(GcIndex::Mode, 1);
     vga.writeByte(0x1234, 0x00);
     EXPECT_EQ(planesAt(0x1234), planesAt(0));
+}
+
+// The two ways the direct text routines paint a glyph row into one byte that
+// already shows colour 6: the latches carry the pixels outside the glyph.
+TEST(Vga, GlyphRowsPaintedThroughTheLatches) {
+    struct Step {
+        GcIndex index;
+        uint8_t value;
+        bool readWrite;  // then read the byte and write `write`
+        uint8_t write;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        const char* expected;  // the byte's eight pixels, left first
+    } cases[] = {
+        {"write mode 2: background, then foreground under the glyph",
+         {{GcIndex::Mode, 2, false, 0},
+          {GcIndex::BitMask, 0xFF, true, 1},
+          {GcIndex::BitMask, 0x3C, true, 14}},
+         "11EEEE11"},
+        {"set/reset colour under the glyph bits only",
+         {{GcIndex::SetReset, 12, false, 0},
+          {GcIndex::EnableSetReset, 0x0F, false, 0},
+          {GcIndex::BitMask, 0x81, true, 0x00}},
+         "C666666C"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Vga vga;
+        for (int x = 0; x < 8; ++x) vga.setPixel(x, 3, 6);
+        const uint16_t offset = 3 * Vga::kBytesPerLine;
+        for (const Step& s : c.steps) {
+            vga.writeGraphics(s.index, s.value);
+            if (s.readWrite) {
+                vga.readByte(offset);
+                vga.writeByte(offset, s.write);
+            }
+        }
+        std::string shown;
+        for (int x = 0; x < 8; ++x) shown += "0123456789ABCDEF"[vga.pixel(x, 3)];
+        EXPECT_EQ(shown, c.expected);
+        EXPECT_EQ(vga.pixel(0, 2), 0);  // the line above is untouched
+    }
 }
 
 TEST(Vga, ReadModes) {
@@ -113,10 +165,10 @@ TEST(Vga, DefaultPaletteShowsTheSixteenColours) {
     Vga vga;
     const uint8_t registers[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
     const std::array<uint8_t, 3> shown[16] = {
-        {0, 0, 0},     {0, 0, 170},     {0, 170, 0},     {0, 170, 170},
-        {170, 0, 0},   {170, 0, 170},   {170, 85, 0},    {170, 170, 170},
-        {85, 85, 85},  {85, 85, 255},   {85, 255, 85},   {85, 255, 255},
-        {255, 85, 85}, {255, 85, 255},  {255, 255, 85},  {255, 255, 255}};
+        {0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
+        {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
+        {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+        {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
     for (uint8_t i = 0; i < 16; ++i) {
         EXPECT_EQ(vga.paletteRegister(i), registers[i]) << int(i);
         EXPECT_EQ(vga.shownColour(i), shown[i]) << int(i);

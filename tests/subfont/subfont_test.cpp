@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/Pc.h"
 #include "platform/RomFonts.h"
@@ -69,13 +71,82 @@ TEST_F(SubfontRig, EveryGlyphLandsOnePixelRight) {
     }
 }
 
+// Hand-worked pictures, '#' painted and '.' left alone, from x = 100 at
+// y = 40. Code 8 is 0xFF 0xFF 0xE7 0xC3 0xC3 0xE7 0xFF 0xFF: every row sets
+// glyph columns 0 and 7, so its first pixel column and the dropped column 7
+// both show; at step 1 the second copy overdraws the first one pixel right.
+TEST_F(SubfontRig, HandWorkedGlyphsAtTwoSteps) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int16_t dx;
+        std::vector<std::string> picture;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"InverseBulletStepOne", "\x08\x08", 1, {
+          ".########.",
+          ".########.",
+          ".####.###.",
+          ".###...##.",
+          ".###...##.",
+          ".####.###.",
+          ".########.",
+          ".########."}},
+        {"InverseBulletStepTwelve", "\x08\x08", 12, {
+          ".#######.....#######....",
+          ".#######.....#######....",
+          ".###..##.....###..##....",
+          ".##....#.....##....#....",
+          ".##....#.....##....#....",
+          ".###..##.....###..##....",
+          ".#######.....#######....",
+          ".#######.....#######...."}},
+        {"LetterAStepTwelve", "AA", 12, {
+          "...###.........###......",
+          "..##.##.......##.##.....",
+          ".##...##.....##...##....",
+          ".#######.....#######....",
+          ".##...##.....##...##....",
+          ".##...##.....##...##....",
+          ".##...##.....##...##....",
+          "........................"}},
+    };
+    // clang-format on
+    const int x0 = 100, y0 = 40;
+    ASSERT_EQ((std::vector<uint8_t>(&romfonts::kFont8x8[8 * 8], &romfonts::kFont8x8[9 * 8])),
+              (std::vector<uint8_t>{0xFF, 0xFF, 0xE7, 0xC3, 0xC3, 0xE7, 0xFF, 0xFF}));
+    ASSERT_EQ((std::vector<uint8_t>(&romfonts::kFont8x8[65 * 8], &romfonts::kFont8x8[66 * 8])),
+              (std::vector<uint8_t>{0x38, 0x6C, 0xC6, 0xFE, 0xC6, 0xC6, 0xC6, 0x00}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear();
+        int16_t x = x0, y = y0;
+        font->DrawFontText(c.text, x, y, c.dx, 0, 15);
+        EXPECT_EQ(x, x0 + 2 * c.dx);
+        EXPECT_EQ(y, y0);
+        // The picture and a margin of four pixels round it.
+        const int width = static_cast<int>(c.picture[0].size());
+        for (int py = y0 - 4; py < y0 + 12; ++py) {
+            for (int px = x0 - 4; px < x0 + width + 4; ++px) {
+                const int r = py - y0, col = px - x0;
+                const bool inside = r >= 0 && r < 8 && col >= 0 && col < width;
+                const bool painted =
+                    inside && c.picture[static_cast<size_t>(r)][static_cast<size_t>(col)] == '#';
+                EXPECT_EQ(at(px, py), painted ? 15 : kBackground)
+                    << "at (" << px << ", " << py << ")";
+            }
+        }
+    }
+}
+
 TEST_F(SubfontRig, AdvanceAndTransparency) {
     struct Case {
         std::string text;
         int16_t dx, dy, toX, toY;
     } cases[] = {
-        {"", 8, 3, 200, 100},       // nothing drawn, nothing moved
-        {"   ", 10, 3, 230, 109},   // spaces paint nothing but advance
+        {"", 8, 3, 200, 100},      // nothing drawn, nothing moved
+        {"   ", 10, 3, 230, 109},  // spaces paint nothing but advance
         {"abc", -12, 0, 164, 100},
         {"x", 0, -5, 200, 95},
     };
@@ -133,19 +204,38 @@ TEST_F(SubfontRig, HighCodesDrawNothing) {
 
 TEST(DoubleBits, EachBitDoubled) {
     const std::pair<int16_t, uint16_t> cases[] = {
-        {0x00, 0x0000}, {0x80, 0xC000}, {0x40, 0x3000}, {0x20, 0x0C00}, {0x10, 0x0300},
-        {0x08, 0x00C0}, {0x04, 0x0030}, {0x02, 0x000C}, {0x01, 0x0003}, {0xFF, 0xFFFF},
+        {0x00, 0x0000}, {0x80, 0xC000}, {0x40, 0x3000},  {0x20, 0x0C00},  {0x10, 0x0300},
+        {0x08, 0x00C0}, {0x04, 0x0030}, {0x02, 0x000C},  {0x01, 0x0003},  {0xFF, 0xFFFF},
         {0xA5, 0xCC33}, {0x3C, 0x0FF0}, {0x1FF, 0xFFFF}, {0x100, 0x0000}, {-1, 0xFFFF},
     };
     for (const auto& [byte, word] : cases) EXPECT_EQ(Subfont::DoubleBits(byte), word) << byte;
 }
 
+// The first pair is always the 8x14 table; the second follows the graphics
+// font the BIOS has in force (the int 43h vector), whatever it is.
 TEST_F(SubfontRig, RomFontTablesFromTheVideoBios) {
-    uint16_t s14 = 1, o14 = 1, sg = 1, og = 1;
-    font->GetRomFontTables(s14, o14, sg, og);
-    EXPECT_EQ((FarPointer{s14, o14}), kFont8x14Address);
-    // In the 640x480 mode the graphics font is the 8x16 table.
-    EXPECT_EQ((FarPointer{sg, og}), kFont8x16Address);
+    struct Case {
+        const char* name;
+        ScreenMode mode;
+        uint16_t graphicsFontHeight;  // 0: as the mode set it
+        FarPointer graphics;
+    } cases[] = {
+        {"Mode640x480", ScreenMode::Graphics640x480, 0, kFont8x16Address},
+        {"Mode640x350", ScreenMode::Graphics640x350, 0, kFont8x14Address},
+        {"EightRowFontChosen", ScreenMode::Graphics640x480, 8, kFont8x8Address},
+    };
+    EXPECT_EQ(font->table14Address(), FarPointer{});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pc->screen().setMode(ScreenMode::Text);
+        pc->screen().setMode(c.mode);
+        if (c.graphicsFontHeight != 0) pc->bios().setGraphicsFont(c.graphicsFontHeight);
+        uint16_t s14 = 1, o14 = 1, sg = 1, og = 1;
+        font->GetRomFontTables(s14, o14, sg, og);
+        EXPECT_EQ((FarPointer{s14, o14}), kFont8x14Address);
+        EXPECT_EQ((FarPointer{sg, og}), c.graphics);
+        EXPECT_EQ(font->table14Address(), kFont8x14Address);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <ostream>
 #include <string>
 
 #include "toolkit/Dates.h"
@@ -13,6 +14,10 @@ struct DayCase {
     const char* date;
     int16_t day;
 };
+
+void PrintTo(const DayCase& c, std::ostream* out) {
+    *out << '"' << c.date << "\" gives " << c.day;
+}
 
 class DayOfWeekCase : public ::testing::TestWithParam<DayCase> {};
 

@@ -1,6 +1,8 @@
 // The device routines: file existence, the mouse, adapter detection, text at
 // text positions, timer ticks and the keyboard hook.
+#include <array>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "ToolkitFixture.h"
@@ -22,6 +24,10 @@ struct ExistsCase {
     int16_t result;
     int16_t status;
 };
+
+void PrintTo(const ExistsCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const std::string kName78 = std::string(74, 'm') + ".dat";
 const std::string kName79 = std::string(75, 'm') + ".dat";
@@ -98,6 +104,9 @@ TEST_F(ToolkitTest, MouseRoutinesWithoutDriverDoNothing) {
     EXPECT_EQ(pc->mouse().showCount(), countBefore);
     devices->MouseHide();
     EXPECT_EQ(pc->mouse().showCount(), countBefore);
+    const std::array<uint16_t, 2> ratioBefore = pc->mouse().ratio();
+    devices->MouseSetRatio(5);
+    EXPECT_EQ(pc->mouse().ratio(), ratioBefore);
     int16_t x = 11, y = 12, buttons = 13;
     devices->MouseGetState(x, y, buttons);
     EXPECT_EQ(x, 0);
@@ -163,6 +172,10 @@ struct ProbeCase {
     int16_t flags;
 };
 
+void PrintTo(const ProbeCase& c, std::ostream* out) {
+    *out << c.name << ", flags " << c.flags;
+}
+
 const ProbeCase kProbeCases[] = {
     {"VgaColour", 0, 8, 0x0003, 9, 0xD4, 32},
     {"VgaColourAtMonoPort", 0, 8, 0x0003, 9, 0xB4, 16},
@@ -221,6 +234,10 @@ struct ProfileCase {
     AdapterProfile profile;
     int16_t flags;
 };
+
+void PrintTo(const ProfileCase& c, std::ostream* out) {
+    *out << c.name << ", flags " << c.flags;
+}
 
 class AdapterProfileCase : public ToolkitTest, public ::testing::WithParamInterface<ProfileCase> {};
 
@@ -307,6 +324,19 @@ TEST_F(PrintAtTest, OneCellYellowOnBlue) {
     EXPECT_EQ(vga.graphics(GcIndex::DataRotate), 0);
     EXPECT_EQ(vga.graphics(GcIndex::ColourDontCare), 0x0F);
     EXPECT_EQ(vga.graphics(GcIndex::EnableSetReset), 0);
+    EXPECT_EQ(vga.sequencer(SeqIndex::MapMask), 0x0F);
+}
+
+TEST_F(PrintAtTest, DrawsThroughTheLatchesWithTheFunctionLeftInForce) {
+    Vga& vga = pc->vga();
+    // The routine sets the map mask but leaves the data function as it finds it,
+    // so a caller's XOR reaches both writes of every scan line: the background
+    // is 1 ^ 7 = 6 and the glyph, written over the re-read latches, 14 ^ 6 = 8.
+    vga.writeSequencer(SeqIndex::MapMask, 0x01);
+    vga.writeGraphics(GcIndex::DataRotate, 0x18);
+    devices->PrintAt(5, 40, "A", 0x010E);
+    EXPECT_EQ(cellDifference(vga, 5, 40, 'A', 8, 6, romfonts::kFont8x16.data(), 16), "");
+    EXPECT_EQ(vga.graphics(GcIndex::DataRotate), 0);
     EXPECT_EQ(vga.sequencer(SeqIndex::MapMask), 0x0F);
 }
 

@@ -2,6 +2,7 @@
 // critical-error vector, and the code tables as the routines report them.
 #include <array>
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "ToolkitFixture.h"
@@ -35,6 +36,10 @@ struct FileCase {
     std::function<void(Env&)> act;
     int16_t status;
 };
+
+void PrintTo(const FileCase& c, std::ostream* out) {
+    *out << c.name << ", status " << c.status;
+}
 
 const std::string kTwoLines = std::string("AB\r\nCD");  // 65 66 13 10 67 68
 
@@ -97,6 +102,7 @@ const FileCase kFileCases[] = {
      [](Env& e) {
          e.dir.write("tamo.gsl", "GSL");
          const int16_t handle = e.open("TAMO.gsl");
+         EXPECT_EQ(handle, 5);  // the first handle after the five standard devices
          std::string text(3, ' ');
          e.files.FileReadString(handle, text);
          EXPECT_EQ(text, "GSL");
@@ -373,6 +379,14 @@ struct CodeCase {
     int16_t status;
 };
 
+void PrintTo(const CodeCase& c, std::ostream* out) {
+    *out << "code " << c.code << ", status " << c.status;
+}
+
+std::string codeCaseName(const ::testing::TestParamInfo<CodeCase>& info) {
+    return "Code" + std::to_string(info.param.code) + "Status" + std::to_string(info.param.status);
+}
+
 class DosErrorCase : public ToolkitTest, public ::testing::WithParamInterface<CodeCase> {};
 
 TEST_P(DosErrorCase, MapsThroughTheDosErrorTable) {
@@ -387,15 +401,16 @@ TEST_P(DosErrorCase, MapsThroughTheDosErrorTable) {
 
 INSTANTIATE_TEST_SUITE_P(Table, DosErrorCase,
                          ::testing::Values(CodeCase{1, 127}, CodeCase{2, 53}, CodeCase{3, 76},
-                                           CodeCase{4, 78}, CodeCase{6, 52}, CodeCase{7, 127},
-                                           CodeCase{14, 127}, CodeCase{15, 77}, CodeCase{16, 75},
-                                           CodeCase{17, 74}, CodeCase{18, 53}, CodeCase{19, 64},
-                                           CodeCase{20, 58}, CodeCase{21, 61}, CodeCase{22, 67},
-                                           CodeCase{23, 62}, CodeCase{24, 80}, CodeCase{25, 81},
-                                           CodeCase{26, 82}, CodeCase{27, 83}, CodeCase{28, 84},
-                                           CodeCase{29, 73}, CodeCase{30, 85}, CodeCase{31, 86},
-                                           CodeCase{32, 87}, CodeCase{33, 127}, CodeCase{34, 127},
-                                           CodeCase{0xFFFF, 127}));
+                                           CodeCase{4, 78}, CodeCase{5, 75}, CodeCase{6, 52},
+                                           CodeCase{7, 127}, CodeCase{14, 127}, CodeCase{15, 77},
+                                           CodeCase{16, 75}, CodeCase{17, 74}, CodeCase{18, 53},
+                                           CodeCase{19, 64}, CodeCase{20, 58}, CodeCase{21, 61},
+                                           CodeCase{22, 67}, CodeCase{23, 62}, CodeCase{24, 80},
+                                           CodeCase{25, 81}, CodeCase{26, 82}, CodeCase{27, 83},
+                                           CodeCase{28, 84}, CodeCase{29, 73}, CodeCase{30, 85},
+                                           CodeCase{31, 86}, CodeCase{32, 87}, CodeCase{33, 127},
+                                           CodeCase{34, 127}, CodeCase{0xFFFF, 127}),
+                         codeCaseName);
 
 class CriticalErrorCase : public ToolkitTest, public ::testing::WithParamInterface<CodeCase> {};
 
@@ -411,10 +426,12 @@ TEST_P(CriticalErrorCase, MapsThroughTheCriticalErrorTable) {
 
 INSTANTIATE_TEST_SUITE_P(Table, CriticalErrorCase,
                          ::testing::Values(CodeCase{0, 70}, CodeCase{1, 68}, CodeCase{2, 71},
-                                           CodeCase{3, 57}, CodeCase{6, 57}, CodeCase{7, 72},
-                                           CodeCase{8, 57}, CodeCase{9, 27}, CodeCase{10, 25},
-                                           CodeCase{11, 57}, CodeCase{12, 57}, CodeCase{13, 127},
-                                           CodeCase{0xFF, 127}));
+                                           CodeCase{3, 57}, CodeCase{4, 57}, CodeCase{5, 57},
+                                           CodeCase{6, 57}, CodeCase{7, 72}, CodeCase{8, 57},
+                                           CodeCase{9, 27}, CodeCase{10, 25}, CodeCase{11, 57},
+                                           CodeCase{12, 57}, CodeCase{13, 127},
+                                           CodeCase{0xFF, 127}),
+                         codeCaseName);
 
 // --- The handler answers "ignore" and only records --------------------------
 

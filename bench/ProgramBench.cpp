@@ -1,0 +1,68 @@
+// The editor loop's own costs: one redraw without its two-tick wait (the clock
+// fields and the calendar page) and one Poll pass with nothing to do.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "../tests/editor/TestLibrary.h"
+#include "editor/Program.h"
+#include "platform/Pc.h"
+
+namespace {
+
+// A host that does nothing but move time on: the cost measured is the program's.
+class QuietHost : public tamo::Host {
+public:
+    void service(tamo::Pc&, tamo::ReadPoint) override { now_ += 1000; }
+    int64_t monotonicMicros() override { return now_; }
+    int64_t localWallMicros() override { return now_; }
+    bool hasDisplay() const override { return true; }
+    void modeChanged(tamo::Pc&, tamo::ScreenMode) override {}
+    void textOutput(std::string_view, int, int) override {}
+    void textLineBreak() override {}
+    void finish(tamo::Pc&) override {}
+
+private:
+    int64_t now_ = 0;
+};
+
+// The program started up on the test library and standing at its first Poll.
+struct Rig {
+    Rig() {
+        tamo::testlib::writeTestLibrary(dir.path());
+        std::string warnings;
+        tamo::PcConfig config;
+        config.workingDirectory = dir.path();
+        pc = std::make_unique<tamo::Pc>(
+            host,
+            tamo::makeClockBackend(*tamo::parseClockOption("fixed:1995-01-31T10:15:00"), host,
+                                   warnings),
+            config);
+        program = std::make_unique<tamo::Tamo>(*pc);
+        tamo::Step step = program->StartUp();
+        while (step != tamo::Step::Poll && step != tamo::Step::Ended) step = program->RunStep(step);
+    }
+    tamo::testlib::TempDir dir;
+    QuietHost host;
+    std::unique_ptr<tamo::Pc> pc;
+    std::unique_ptr<tamo::Tamo> program;
+};
+
+void BM_RedrawWithoutWait(benchmark::State& state) {
+    Rig rig;
+    tamo::EditorState& s = rig.program->state();
+    for (auto _ : state) {
+        rig.program->PrintClockFields();
+        rig.program->DrawCalendar(s.month, s.day, s.year, s.newDate, s.dayCount, s.dayX, s.dayY);
+    }
+}
+BENCHMARK(BM_RedrawWithoutWait)->Unit(benchmark::kMicrosecond);
+
+void BM_PollPass(benchmark::State& state) {
+    Rig rig;
+    for (auto _ : state) benchmark::DoNotOptimize(rig.program->Poll());
+}
+BENCHMARK(BM_PollPass)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
