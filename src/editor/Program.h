@@ -12,6 +12,7 @@
 
 #include "libfile/Library.h"
 #include "map/Map.h"
+#include "showicon/Showicon.h"
 #include "subfont/Subfont.h"
 #include "toolkit/Devices.h"
 #include "toolkit/DosFiles.h"
@@ -88,6 +89,7 @@ public:
     // Operations that nothing in the program's flow uses.
     void DrawLibraryPicture(const std::string& name, int16_t x, int16_t y);  // mouse untouched
     void ShowEmblem();                                                       // "ag.gmp" at (6, 441)
+    void ShowIconFile(const std::string& name, int16_t x, int16_t y);        // through ShowIcon
     static int16_t SentenceEndClass(const std::string& text);
 
     // Whether the clock takes `date` (MM/DD/YYYY or MM-DD-YYYY as the program
@@ -120,6 +122,7 @@ private:
     Devices devices_;
     Libfile libfile_;
     Subfont subfont_;
+    Showicon showicon_;
     Map map_;
     DisplayParams displayParams_{};
     std::string libraryName_;

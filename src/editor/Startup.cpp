@@ -42,6 +42,7 @@ Tamo::Tamo(Pc& pc)
       devices_(pc, files_),
       libfile_(files_),
       subfont_(pc),
+      showicon_(pc),
       map_(pc.screen(), subfont_,
            [this](const std::string& name, int16_t x, int16_t y) { ShowPicture(name, x, y); }) {}
 
@@ -137,6 +138,12 @@ void Tamo::DrawLibraryPicture(const std::string& name, int16_t x, int16_t y) {
 
 void Tamo::ShowEmblem() {
     DrawLibraryPicture("ag.gmp", 6, 441);
+}
+
+void Tamo::ShowIconFile(const std::string& name, int16_t x, int16_t y) {
+    int16_t result = 0;
+    // As with library pictures, the outcome is not examined.
+    showicon_.ShowIcon(name, x, y, result);
 }
 
 int16_t Tamo::SentenceEndClass(const std::string& text) {
