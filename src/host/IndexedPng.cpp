@@ -153,7 +153,11 @@ void writeIndexedPng(const std::filesystem::path& file, const IndexedImage& imag
 
     std::filesystem::path dir = file.parent_path();
     if (dir.empty()) dir = ".";
-    std::string temp = (dir / ("." + file.filename().string() + ".XXXXXX")).string();
+    // Appended piece by piece: "." + name trips a false -Wrestrict in GCC 12 at -O2.
+    std::string hidden = ".";
+    hidden += file.filename().string();
+    hidden += ".XXXXXX";
+    std::string temp = (dir / hidden).string();
     const int fd = mkstemp(temp.data());
     if (fd < 0)
         throw fail(file, std::string("cannot create a temporary file: ") + std::strerror(errno));

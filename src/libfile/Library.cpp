@@ -84,10 +84,19 @@ void Libfile::LoadLibraryPicture(std::string& libraryName, std::string& entryNam
         return;
     }
 
+    // A refused seek (a negative offset, a device fault) would leave the file
+    // just behind the directory record and the read would take the directory
+    // as the picture: it is reported, the buffer left as it was.
+    files_.FileSeek(handle, offset);
+    if (files_.FileErrorFlag()) {
+        status = files_.FileErrorCode();
+        files_.FileClose(handle);
+        return;
+    }
+
     // length / 2 words would drop an odd final byte (and overrun by one byte
     // when the read fills it), so the buffer is rounded up to take every byte.
     buffer.assign(static_cast<size_t>((length + 1) / 2), 0);
-    files_.FileSeek(handle, offset);
     uint16_t count = static_cast<uint16_t>(static_cast<uint32_t>(length) & 0xFFFFu);
     files_.FileReadArray(handle, reinterpret_cast<uint8_t*>(buffer.data()), count);
     if constexpr (std::endian::native == std::endian::big) {

@@ -13,19 +13,40 @@ class DosFiles;
 // entry's first two bytes (little-endian).
 using ImageBuffer = std::vector<uint16_t>;
 
+// The status a library routine hands back: 0 and 1 are its own, 2 is this
+// reader's refusal of an entry too large to load, and any other value is a
+// status code of the DOS file routines (53 library missing, 62 short read, ...).
+// No file routine produces 2, so the codes never meet.
 namespace libstatus {
 inline constexpr int16_t kFound = 0;
 inline constexpr int16_t kNotFound = 1;
-// An entry longer than 65,535 bytes cannot be held in one ImageBuffer.
+// LoadLibraryPicture: the entry's length is negative or above 65,535 bytes, more
+// than one read of a 16-bit byte count can put into an ImageBuffer. Nothing is
+// read, the buffer keeps what it held and the library is closed.
 inline constexpr int16_t kEntryTooLarge = 2;
 }  // namespace libstatus
 
+// Every call opens the library anew and reads its directory from the disk
+// record by record; nothing is cached between calls.
 class Libfile {
 public:
     explicit Libfile(DosFiles& files) : files_(files) {}
 
+    // Normalises `libraryName` in place (cut before its first ".", then ".GSL"),
+    // opens it, upper-cases `entryName` in place (a to z only) and looks it up
+    // among the directory's first N records, the first match winning. Status 0:
+    // `length` and `offset` are set and `handle` is open on the library, just
+    // behind the matching record; the caller closes it. Status 1 (not found) or
+    // a file status code: `length` and `offset` are unchanged and `handle` refers
+    // to no open file (-1).
     void FindLibraryEntry(std::string& libraryName, std::string& entryName, int32_t& length,
                           int32_t& offset, int16_t& handle, int16_t& status);
+    // Finds the entry and reads all its bytes into `buffer` (ceil(length / 2)
+    // words, little-endian, an odd last byte in the low half of the last word).
+    // Status 0, 1, kEntryTooLarge or a file status code. The buffer is unchanged
+    // when the entry is not found, too large, or its offset cannot be sought;
+    // after a short read (62) it holds the bytes that arrived, the rest zero.
+    // The library is closed on return in every case.
     void LoadLibraryPicture(std::string& libraryName, std::string& entryName, ImageBuffer& buffer,
                             int16_t& status);
 

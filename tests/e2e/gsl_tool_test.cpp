@@ -1,13 +1,11 @@
 // The built tamo-gsl: pictures out and back in byte for byte, and every kind of
 // bad input refused with exit status 1, a message, and no output file.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
 
+#include "e2e/gsl_run.h"
 #include "host/IndexedPng.h"
 #include "libfile/GslFormat.h"
 #include "libfile/TempDir.h"
@@ -16,51 +14,12 @@ namespace tamo {
 namespace {
 
 namespace fs = std::filesystem;
+using gsltest::gsl;
+using gsltest::slurp;
+using gsltest::ToolRun;
 using testing::readBytes;
 using testing::TempDir;
 using testing::writeBytes;
-
-struct ToolRun {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Runs tamo-gsl in `cwd`, its output collected through files beside the test's.
-ToolRun gsl(const fs::path& cwd, const std::vector<std::string>& args) {
-    const fs::path tool = fs::path(TAMO_BIN_DIR) / "tamo-gsl";
-    const fs::path outFile = cwd.parent_path() / (cwd.filename().string() + ".out");
-    const fs::path errFile = cwd.parent_path() / (cwd.filename().string() + ".err");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(cwd.c_str()) != 0) _exit(127);
-        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0) _exit(127);
-        dup2(out, 1);
-        dup2(err, 2);
-        std::vector<char*> argv{const_cast<char*>(tool.c_str())};
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(tool.c_str(), argv.data());
-        _exit(127);
-    }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    ToolRun r;
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-    r.out = slurp(outFile);
-    r.err = slurp(errFile);
-    fs::remove(outFile);
-    fs::remove(errFile);
-    return r;
-}
 
 IndexedImage defaultColoured(int w, int h, int seed) {
     IndexedImage image;
@@ -142,6 +101,25 @@ TEST_F(GslTool, ExtractThenPackGivesTheSameBytes) {
     EXPECT_EQ(readBytes(at("again.gsl")), packed);
 }
 
+// The library the build packs from assets/pictures comes back byte for byte.
+TEST_F(GslTool, TheBuiltLibraryComesBackByteForByte) {
+    const fs::path built = fs::path(TAMO_BIN_DIR) / "tamo.gsl";
+    ASSERT_TRUE(fs::exists(built)) << built;
+    ToolRun r = gsl(work(), {"extract", built.string(), "out"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.err.empty()) << r.err;  // laid out as pack lays it out
+    std::vector<std::string> args = {"pack", "../again.gsl"};
+    std::istringstream order(slurp(at("out/ORDER")));
+    for (std::string line; std::getline(order, line);) {
+        EXPECT_TRUE(line.ends_with(".gmp.png")) << line << " is not a picture";
+        args.push_back(line);
+    }
+    ASSERT_GT(args.size(), 2u);
+    r = gsl(at("out"), args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readBytes(at("again.gsl")), readBytes(built));
+}
+
 TEST_F(GslTool, ExtractByNameAndShowWriteTheEntryAsTheScreenHasIt) {
     const IndexedImage flag = defaultColoured(90, 60, 7);
     writeIndexedPng(at("ISRDEGEL.gmp.png"), flag);
@@ -169,6 +147,9 @@ struct BadRun {
     std::vector<std::string> mentions;  // in the message, in this order
     int status;
 };
+void PrintTo(const BadRun& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class GslToolRefuses : public GslTool, public ::testing::WithParamInterface<BadRun> {
 protected:
@@ -200,8 +181,14 @@ protected:
         writeIndexedPng(at("OK.GMP.PNG"), defaultColoured(2, 2, 1));
         writeBytes(at("fake.png"), {'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g'});
         writeBytes(at("toolongname12"), {1});
+        writeBytes(at("raw.gmp"), {1, 2, 3});
+        writeBytes(at("big.gmp"), gsl::encodePicture({640, 210, std::vector<uint8_t>(640 * 210)}));
         writeBytes(at("existing.gsl"), {0, 0});
         writeIndexedPng(at("big.gmp.png"), defaultColoured(640, 210, 1));  // 67,204 bytes
+        writeBytes(
+            at("huge.gsl"),
+            gsl::buildLibrary({{"BIG.GMP", gsl::encodePicture(gsl::Pixels{
+                                               640, 210, std::vector<uint8_t>(640 * 210)})}}));
         writeBytes(at("pngname.gsl"), gsl::buildLibrary({{"X.PNG", {1, 2, 3}}}));
         writeBytes(at("slash.gsl"), gsl::buildLibrary({{"../ESCAPE", {1}}}));
         writeBytes(at("lower.gsl"), gsl::buildLibrary({{"abc", {1}, true}}));
@@ -243,6 +230,18 @@ INSTANTIATE_TEST_SUITE_P(
                {"show", "misfit.gsl", "a.gmp", "x.png"},
                {"A.GMP", "not a picture", "10 bytes", "3x1", "takes 8"},
                1},
+        BadRun{"listAPictureEntryThatIsNoPicture",
+               {"list", "misfit.gsl"},
+               {"misfit.gsl", "A.GMP", "named as a picture", "10 bytes", "3x1", "takes 8"},
+               1},
+        BadRun{"extractAPictureEntryThatIsNoPicture",
+               {"extract", "misfit.gsl", "dir", "B", "A.GMP"},
+               {"misfit.gsl", "A.GMP", "named as a picture", "10 bytes"},
+               1},
+        BadRun{"packARawPictureFileThatIsNoPicture",
+               {"pack", "new.gsl", "ok.gmp.png", "raw.gmp"},
+               {"raw.gmp", "RAW.GMP", "named as a picture", "3 bytes"},
+               1},
         BadRun{"showAnUnknownEntry", {"show", "good.gsl", "Z", "x.png"}, {"no entry named Z"}, 1},
         BadRun{"extractAnUnknownEntry",
                {"extract", "good.gsl", "dir", "B", "Z"},
@@ -271,6 +270,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{"packAPictureTooLargeToLoad",
                {"pack", "new.gsl", "big.gmp.png"},
                {"big.gmp.png", "67204 bytes", "at most 65535"},
+               1},
+        BadRun{"showAPictureTooLargeToLoad",
+               {"show", "huge.gsl", "big.gmp", "x.png"},
+               {"BIG.GMP", "67204 bytes", "at most 65535"},
+               1},
+        BadRun{"packARawPictureTooLargeToLoad",
+               {"pack", "new.gsl", "big.gmp"},
+               {"big.gmp", "67204 bytes", "at most 65535"},
                1},
         BadRun{"extractARawEntryNamedLikeAPng",
                {"extract", "pngname.gsl", "dir"},

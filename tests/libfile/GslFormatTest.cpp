@@ -63,6 +63,9 @@ struct BadLibrary {
     std::function<void(std::vector<uint8_t>&)> spoil;
     const char* reasonMentions;
 };
+void PrintTo(const BadLibrary& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class ReadDirectoryRefuses : public ::testing::TestWithParam<BadLibrary> {};
 

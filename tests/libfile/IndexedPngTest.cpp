@@ -112,6 +112,9 @@ struct Kind {
     std::vector<uint8_t> file;
     std::vector<uint8_t> rgba;  // expected, all pixels
 };
+void PrintTo(const Kind& k, std::ostream* os) {
+    *os << k.what;
+}
 
 class ReadPngRgba : public ::testing::TestWithParam<Kind> {};
 

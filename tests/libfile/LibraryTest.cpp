@@ -351,6 +351,40 @@ TEST_F(LibraryTest, LoadLibraryPictureFailures) {
     }
 }
 
+TEST_F(LibraryTest, ARefusedSeekIsReportedNotReadFromTheDirectory) {
+    // Without the seek the read would start just behind the record and hand the
+    // rest of the directory back as the picture.
+    writeLibrary({{"a.gmp", gsl::encodePicture({8, 1, {1, 2, 3, 4, 5, 6, 7, 8}})}, {"b", {1}}});
+    std::vector<uint8_t> negative = bytes_;
+    for (int i = 0; i < 4; ++i) negative[2 + 16 + i] = 0xFF;  // a.gmp at offset -1
+    writeBytes(dir_ / "negative.gsl", negative);
+
+    struct Case {
+        const char* what;
+        const char* library;
+        int faultAtRequest;  // 0: none; open, count, record, then the seek
+        int16_t status;
+    };
+    const Case cases[] = {
+        {"negative offset", "negative.gsl", 0, 127},
+        {"device fault at the seek", "tamo.gsl", 4, 57},
+    };
+    const ImageBuffer prepared = {0xBEEF};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.faultAtRequest) {
+            pc_.dos().injectDeviceFault(criterr::kGeneralFailure, 0, c.faultAtRequest);
+        }
+        std::string libraryName = c.library, entryName = "a.gmp";
+        ImageBuffer buffer = prepared;
+        int16_t status = -1;
+        lib_.LoadLibraryPicture(libraryName, entryName, buffer, status);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(buffer, prepared);
+        EXPECT_EQ(pc_.dos().openHandleCount(), 0);
+    }
+}
+
 TEST_F(LibraryTest, ALoadedPictureDrawsItsColoursExactly) {
     gsl::Pixels p{20, 2, {}};
     for (int i = 0; i < 40; ++i) p.colours.push_back(static_cast<uint8_t>((i * 5 + 1) % 16));

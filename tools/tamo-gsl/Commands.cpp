@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 
 #include "host/IndexedPng.h"
 #include "libfile/GslFormat.h"
@@ -59,7 +60,11 @@ std::vector<uint8_t> readWholeFile(const fs::path& file) {
 void writeFileAtomically(const fs::path& file, const std::vector<uint8_t>& bytes) {
     fs::path dir = file.parent_path();
     if (dir.empty()) dir = ".";
-    std::string temp = (dir / ("." + file.filename().string() + ".XXXXXX")).string();
+    // Appended piece by piece: "." + name trips a false -Wrestrict in GCC 12 at -O2.
+    std::string hidden = ".";
+    hidden += file.filename().string();
+    hidden += ".XXXXXX";
+    std::string temp = (dir / hidden).string();
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) throw ToolError(file.string() + ": cannot create a temporary file: " + errnoText());
     size_t done = 0;
@@ -221,16 +226,46 @@ bool safeFileName(const std::string& name) {
     return true;
 }
 
+// Why `data` is not a whole picture: its size against the size its header claims.
+std::string notAPicture(std::span<const uint8_t> data) {
+    std::string detail = std::to_string(data.size()) + " bytes";
+    if (data.size() >= 4) {
+        const auto w = static_cast<int16_t>(data[0] | (data[1] << 8));
+        const auto h = static_cast<int16_t>(data[2] | (data[3] << 8));
+        detail += ", while a " + std::to_string(w) + "x" + std::to_string(h) + " picture ";
+        detail += (w >= 1 && h >= 1) ? "takes " + std::to_string(gsl::pictureByteCount(w, h))
+                                     : std::string("cannot be");
+    }
+    return detail;
+}
+
+// Entries named NAME.GMP are pictures: one whose bytes are not a whole picture
+// of the size it claims makes the library inconsistent.
+bool namedAsPicture(const std::string& upperName) {
+    return upperName.size() >= 4 && upperName.compare(upperName.size() - 4, 4, ".GMP") == 0;
+}
+
+std::optional<std::string> misnamedPicture(const gsl::DirectoryRecord& r,
+                                           std::span<const uint8_t> data) {
+    if (!namedAsPicture(r.name) || gsl::decodePicture(data)) return std::nullopt;
+    return "entry " + printable(r.name) + " is named as a picture but is not one (" +
+           notAPicture(data) + ")";
+}
+
 }  // namespace
 
 void listLibrary(const fs::path& library, std::ostream& out) {
     const Library lib = openLibrary(library);
+    std::optional<std::string> firstMisfit;
     for (const auto& r : lib.records) {
         char line[96];
         std::snprintf(line, sizeof line, "%-12s %8d %8d  ", printable(r.name).c_str(),
                       static_cast<int>(r.length), static_cast<int>(r.offset));
         out << line << gsl::describeEntry(lib.data(r)) << '\n';
+        if (!firstMisfit) firstMisfit = misnamedPicture(r, lib.data(r));
     }
+    // The whole listing first, for a look at the damage; then the failure.
+    if (firstMisfit) throw ToolError(library.string() + ": " + *firstMisfit);
 }
 
 void extractLibrary(const fs::path& library, const fs::path& dir,
@@ -269,6 +304,9 @@ void extractLibrary(const fs::path& library, const fs::path& dir,
     std::set<std::string> fileNames;
     for (const gsl::DirectoryRecord* r : chosen) {
         const auto data = lib.data(*r);
+        if (const auto misfit = misnamedPicture(*r, data)) {
+            throw ToolError(library.string() + ": " + *misfit);
+        }
         Output o{{}, r, std::nullopt};
         if (gsl::isExactPicture(data)) o.picture = gsl::decodePicture(data);
         const std::string fileName = gsl::lowerCaseName(r->name) + (o.picture ? ".png" : "");
@@ -341,13 +379,20 @@ void packLibrary(const fs::path& library, const std::vector<fs::path>& files) {
             } catch (const std::invalid_argument& e) {
                 throw ToolError(file.string() + ": " + e.what());
             }
-            if (entry.data.size() > static_cast<size_t>(gsl::kMaxPictureEntryBytes)) {
-                throw ToolError(file.string() + ": the picture takes " +
-                                std::to_string(entry.data.size()) +
-                                " bytes; a picture entry holds at most 65535");
-            }
         } else {
             entry.data = readWholeFile(file);
+            if (namedAsPicture(*name) && !gsl::decodePicture(entry.data)) {
+                throw ToolError(file.string() + ": the entry " + *name +
+                                " is named as a picture but the file is not one (" +
+                                notAPicture(entry.data) + ")");
+            }
+        }
+        // A picture the program could not load in one read is no use in a library.
+        if ((endsWithPng(fileName) || namedAsPicture(*name)) &&
+            entry.data.size() > static_cast<size_t>(gsl::kMaxPictureEntryBytes)) {
+            throw ToolError(file.string() + ": the picture takes " +
+                            std::to_string(entry.data.size()) +
+                            " bytes; a picture entry holds at most 65535");
         }
         entries.push_back(std::move(entry));
     }
@@ -365,18 +410,15 @@ void showEntry(const fs::path& library, const std::string& name, const fs::path&
     const gsl::DirectoryRecord* r = lib.find(gsl::upperCaseName(name));
     if (!r) throw ToolError(library.string() + ": no entry named " + printable(name));
     const auto data = lib.data(*r);
+    if (data.size() > static_cast<size_t>(gsl::kMaxPictureEntryBytes)) {
+        throw ToolError(library.string() + ": entry " + printable(r->name) + " takes " +
+                        std::to_string(data.size()) +
+                        " bytes; the program loads a picture of at most 65535");
+    }
     const auto picture = gsl::decodePicture(data);
     if (!picture) {
-        std::string detail = std::to_string(data.size()) + " bytes";
-        if (data.size() >= 4) {
-            const auto w = static_cast<int16_t>(data[0] | (data[1] << 8));
-            const auto h = static_cast<int16_t>(data[2] | (data[3] << 8));
-            detail += ", while a " + std::to_string(w) + "x" + std::to_string(h) + " picture ";
-            detail += (w >= 1 && h >= 1) ? "takes " + std::to_string(gsl::pictureByteCount(w, h))
-                                         : std::string("cannot be");
-        }
         throw ToolError(library.string() + ": entry " + printable(r->name) + " is not a picture (" +
-                        detail + ")");
+                        notAPicture(data) + ")");
     }
     writePng(png, *picture);
 }

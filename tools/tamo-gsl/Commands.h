@@ -1,7 +1,9 @@
 #pragma once
 // The commands of tamo-gsl, the picture-library tool. Each writes its output
 // files by way of a temporary file renamed into place and throws ToolError
-// (exit 1) or UsageError (exit 2) with the message to show.
+// (exit 1) or UsageError (exit 2) with the message to show. Entries named
+// NAME.GMP must be whole pictures: one that is not makes the library (or the
+// file to pack) inconsistent, an error for every command that meets it.
 #include <filesystem>
 #include <ostream>
 #include <stdexcept>
@@ -33,7 +35,8 @@ void extractLibrary(const std::filesystem::path& library, const std::filesystem:
 void packLibrary(const std::filesystem::path& library,
                  const std::vector<std::filesystem::path>& files);
 
-// Writes a picture entry as it appears on the screen, as an indexed PNG.
+// Writes a picture entry as it appears on the screen, as an indexed PNG. An
+// entry the program cannot load (over 65,535 bytes) is refused.
 void showEntry(const std::filesystem::path& library, const std::string& name,
                const std::filesystem::path& png);
 
