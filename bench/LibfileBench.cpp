@@ -11,25 +11,13 @@
 #include "libfile/GslFormat.h"
 #include "libfile/Library.h"
 #include "platform/Pc.h"
+#include "QuietHost.h"
 #include "toolkit/DosFiles.h"
 
 namespace tamo {
 namespace {
 
-class QuietHost : public Host {
-public:
-    void service(Pc&, ReadPoint) override { now_ += 1000; }
-    int64_t monotonicMicros() override { return now_; }
-    int64_t localWallMicros() override { return now_; }
-    bool hasDisplay() const override { return true; }
-    void modeChanged(Pc&, ScreenMode) override {}
-    void textOutput(std::string_view, int, int) override {}
-    void textLineBreak() override {}
-    void finish(Pc&) override {}
-
-private:
-    int64_t now_ = 0;
-};
+using bench::QuietHost;
 
 class StillClock : public ClockBackend {
 public:

@@ -8,24 +8,11 @@
 #include "../tests/editor/TestLibrary.h"
 #include "editor/Program.h"
 #include "platform/Pc.h"
+#include "QuietHost.h"
 
 namespace {
 
-// A host that does nothing but move time on: the cost measured is the program's.
-class QuietHost : public tamo::Host {
-public:
-    void service(tamo::Pc&, tamo::ReadPoint) override { now_ += 1000; }
-    int64_t monotonicMicros() override { return now_; }
-    int64_t localWallMicros() override { return now_; }
-    bool hasDisplay() const override { return true; }
-    void modeChanged(tamo::Pc&, tamo::ScreenMode) override {}
-    void textOutput(std::string_view, int, int) override {}
-    void textLineBreak() override {}
-    void finish(tamo::Pc&) override {}
-
-private:
-    int64_t now_ = 0;
-};
+using tamo::bench::QuietHost;
 
 // The program started up on the test library and standing at its first Poll.
 struct Rig {

@@ -6,26 +6,13 @@
 #include <string>
 
 #include "platform/Pc.h"
+#include "QuietHost.h"
 #include "toolkit/Devices.h"
 #include "toolkit/DosFiles.h"
 
 namespace {
 
-// A host that does nothing: the cost measured is the routine's own.
-class QuietHost : public tamo::Host {
-public:
-    void service(tamo::Pc&, tamo::ReadPoint) override { now_ += 1000; }
-    int64_t monotonicMicros() override { return now_; }
-    int64_t localWallMicros() override { return now_; }
-    bool hasDisplay() const override { return true; }
-    void modeChanged(tamo::Pc&, tamo::ScreenMode) override {}
-    void textOutput(std::string_view, int, int) override {}
-    void textLineBreak() override {}
-    void finish(tamo::Pc&) override {}
-
-private:
-    int64_t now_ = 0;
-};
+using tamo::bench::QuietHost;
 
 class StillClock : public tamo::ClockBackend {
 public:

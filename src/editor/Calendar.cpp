@@ -96,7 +96,8 @@ void Tamo::DrawCalendar(int16_t month, int16_t day, int16_t year, const std::str
         subfont_.DrawFontText(monthName, x, yy, 10, 0, 15);
     }
     {
-        const std::string yearText = y < 0 ? std::to_string(y) : " " + std::to_string(y);
+        std::string yearText = std::to_string(y);
+        if (y >= 0) yearText.insert(0, 1, ' ');
         int16_t x = 175, yy = 165;
         subfont_.DrawFontText(yearText, x, yy, 10, 0, 15);
     }
@@ -112,7 +113,8 @@ void Tamo::DrawCalendar(int16_t month, int16_t day, int16_t year, const std::str
     for (int16_t i = 1; i <= dayCount; ++i) {
         const int16_t c1 = i == d ? 1 : 0;
         const int16_t c2 = i == d ? 1 : 15;
-        const std::string t = i < 10 ? " " + std::to_string(i) : std::to_string(i);
+        std::string t = std::to_string(i);
+        if (i < 10) t.insert(0, 1, ' ');
         dayX[i] = x;
         dayY[i] = yrow;
         int16_t sx = x, sy = yrow;

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/Host.h"
+
+namespace tamo::bench {
+
+// A host that does nothing but move time on by 1 ms a read: what a benchmark
+// measures is the program's own cost, never the window's or the script's.
+class QuietHost : public Host {
+public:
+    void service(Pc&, ReadPoint) override { now_ += 1000; }
+    int64_t monotonicMicros() override { return now_; }
+    int64_t localWallMicros() override { return now_; }
+    bool hasDisplay() const override { return true; }
+    void modeChanged(Pc&, ScreenMode) override {}
+    void textOutput(std::string_view, int, int) override {}
+    void textLineBreak() override {}
+    void finish(Pc&) override {}
+
+private:
+    int64_t now_ = 0;
+};
+
+}  // namespace tamo::bench
