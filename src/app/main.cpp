@@ -80,6 +80,7 @@ int run(const tamo::CommandLine& line) {
         tamo::HeadlessOptions options;
         options.realtime = line.realtime;
         options.wallStartMicros = tamo::hostLocalWallMicros();
+        if (line.script) options.scriptName = line.script->string();
         host = std::make_unique<tamo::HeadlessHost>(std::move(script), options);
     } else {
         auto sdl = std::make_unique<tamo::SdlHost>(tamo::SdlOptions{line.scale, line.fullscreen});
@@ -103,9 +104,16 @@ int run(const tamo::CommandLine& line) {
         if (window) window->closeWindow();
         host->finish(pc);
         std::fflush(stdout);
+        // A clock change the state file could not keep is said, never lost in silence.
+        printWarnings(pc.clock().backend().takeWarnings());
     };
     try {
         tamo::RunTamo(pc);
+    } catch (const tamo::ScriptError& e) {
+        // A script line that cannot be carried out (a screenshot nowhere to go).
+        leave();
+        std::fprintf(stderr, "tamo: %s\n", e.what());
+        return kExitUsage;
     } catch (const tamo::FatalError& e) {
         leave();
         if (e.detail().empty()) {

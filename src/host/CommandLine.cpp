@@ -124,7 +124,8 @@ std::filesystem::path clockStateFile(const std::optional<std::filesystem::path>&
     namespace fs = std::filesystem;
     if (stateDir) return *stateDir / "clock";
     // The base directory rules: a relative XDG_STATE_HOME is ignored.
-    if (xdgStateHome && fs::path(*xdgStateHome).is_absolute()) return fs::path(*xdgStateHome) / "tamo" / "clock";
+    if (xdgStateHome && fs::path(*xdgStateHome).is_absolute())
+        return fs::path(*xdgStateHome) / "tamo" / "clock";
     if (home && !home->empty()) return fs::path(*home) / ".local" / "state" / "tamo" / "clock";
     return fs::path(".local") / "state" / "tamo" / "clock";
 }
@@ -151,6 +152,12 @@ Reads and sets the date and time, and shows a map of Israel.
   --realtime             headless run on the host's time, not simulated time
   --help                 show this help
   --version              show the version
+
+In the window: Alt+Enter toggles fullscreen; F12 writes a screenshot (an
+indexed PNG, tamo-YYYYMMDD-HHMMSS.png) to $XDG_PICTURES_DIR, else the folder
+`xdg-user-dir PICTURES` names, else ~/Pictures, else the current folder.
+Closing the window leaves as the calendar's exit door does (the edited date is
+not written).
 
 Script commands, one a line (# starts a comment):
   key K | type TEXT | move X Y | press left|right [X Y] | release left|right

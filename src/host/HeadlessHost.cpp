@@ -14,7 +14,7 @@ namespace tamo {
 
 namespace {
 // How long an idle realtime run sleeps at most before looking again.
-constexpr int64_t kRestMicros = 10000;
+constexpr int64_t kRestMicros = 25000;
 }  // namespace
 
 HeadlessHost::HeadlessHost(std::vector<ScriptCommand> script, HeadlessOptions options)
@@ -29,11 +29,12 @@ void HeadlessHost::service(Pc& pc, ReadPoint point) {
     bool acted = false;
     if (point == ReadPoint::KeyPoll || point == ReadPoint::KeyWait || point == ReadPoint::Mouse)
         acted = runScript(pc, point);
-    if (options_.realtime) rest(pc, acted);
+    if (options_.realtime) rest(acted);
 }
 
 bool HeadlessHost::runScript(Pc& pc, ReadPoint point) {
     if (pc.closeRequested()) return false;
+    typeIntoBuffer(pc);
     MouseDriver& mouse = pc.mouse();
     if (releasePending_) {
         // Hold everything after a click until the program has seen the button down.
@@ -43,12 +44,34 @@ bool HeadlessHost::runScript(Pc& pc, ReadPoint point) {
         releasePending_ = false;
     }
     if (monotonicMicros() < waitUntil_) return false;
+    if (keysUnread(pc, point)) return false;
     if (next_ >= script_.size()) {
         pc.requestClose();
         return true;
     }
     execute(pc, script_[next_++]);
     return true;
+}
+
+void HeadlessHost::typeIntoBuffer(Pc& pc) {
+    // Keys go in as the BIOS ring has room: a long `type` loses none of them.
+    Keyboard& keyboard = pc.keyboard();
+    while (!typing_.empty() && keyboard.bufferedCount() < Keyboard::kBufferSize) {
+        const TypedKey key = typing_.front();
+        typing_.pop_front();
+        keyboard.keyEvent(key.makeCode, true, key.pair);
+        keyboard.keyEvent(key.makeCode, false, key.pair);
+    }
+}
+
+bool HeadlessHost::keysUnread(Pc& pc, ReadPoint point) const {
+    if (!typing_.empty()) return true;
+    if (!pc.keyboardPending()) return false;
+    // A scan code kept from a two-character key is read by the next key wait
+    // only; the loop's polls never see it. Holding the script for it anywhere
+    // else would hold it until the next help page, that is for ever.
+    const bool onlyKeptScanCode = pc.keyboard().bufferedCount() == 0;
+    return !onlyKeptScanCode || point == ReadPoint::KeyWait;
 }
 
 void HeadlessHost::execute(Pc& pc, const ScriptCommand& command) {
@@ -61,11 +84,11 @@ void HeadlessHost::execute(Pc& pc, const ScriptCommand& command) {
         case Kind::Key:
         case Kind::Type:
             for (size_t i = 0; i < command.keys.size(); ++i) {
-                uint8_t make = i < command.keyScans.size() ? command.keyScans[i]
-                                                           : command.keys[i].scanCode;
-                pc.keyboard().keyEvent(make, true, command.keys[i]);
-                pc.keyboard().keyEvent(make, false, command.keys[i]);
+                uint8_t make =
+                    i < command.keyScans.size() ? command.keyScans[i] : command.keys[i].scanCode;
+                typing_.push_back({make, command.keys[i]});
             }
+            typeIntoBuffer(pc);
             break;
         case Kind::Move:
             mouse.hostMove(command.x, command.y);
@@ -95,8 +118,8 @@ void HeadlessHost::execute(Pc& pc, const ScriptCommand& command) {
             try {
                 writeIndexedPng(command.file, frameToIndexedImage(frame));
             } catch (const std::exception& e) {
-                throw std::runtime_error("screenshot (script line " +
-                                         std::to_string(command.line) + "): " + e.what());
+                throw ScriptError(options_.scriptName, command.line,
+                                  std::string("cannot write the screenshot: ") + e.what());
             }
             screenshots_.push_back(command.file.string());
             break;
@@ -107,12 +130,9 @@ void HeadlessHost::execute(Pc& pc, const ScriptCommand& command) {
     }
 }
 
-void HeadlessHost::rest(Pc& pc, bool activity) {
-    uint64_t generation = pc.vga().generation();
-    if (generation != lastGeneration_) {
-        lastGeneration_ = generation;
-        activity = true;
-    }
+void HeadlessHost::rest(bool activity) {
+    // Display writes are no activity: the loop redraws its clock digits at
+    // every pass, and nothing here shows them.
     if (!idle_.mayRest(activity)) return;
     int64_t pause = kRestMicros;
     int64_t now = monotonicMicros();
@@ -125,8 +145,7 @@ int64_t HeadlessHost::monotonicMicros() {
 }
 
 int64_t HeadlessHost::localWallMicros() {
-    return options_.realtime ? hostLocalWallMicros()
-                             : options_.wallStartMicros + simulatedMicros_;
+    return options_.realtime ? hostLocalWallMicros() : options_.wallStartMicros + simulatedMicros_;
 }
 
 void HeadlessHost::modeChanged(Pc&, ScreenMode) {}
@@ -135,10 +154,16 @@ void HeadlessHost::textOutput(std::string_view text, int foreground, int backgro
     echo_.text(text, foreground, background);
 }
 
-void HeadlessHost::textLineBreak() { echo_.lineBreak(); }
+void HeadlessHost::textLineBreak() {
+    echo_.lineBreak();
+}
 
-void HeadlessHost::finish(Pc&) { echo_.finish(); }
+void HeadlessHost::finish(Pc&) {
+    echo_.finish();
+}
 
-const std::string& HeadlessHost::capturedText() const { return echo_.captured(); }
+const std::string& HeadlessHost::capturedText() const {
+    return echo_.captured();
+}
 
 }  // namespace tamo

@@ -4,13 +4,16 @@
 // same script, clock and library give the same pictures and output anywhere.
 //
 // Script commands run one at each read of the keyboard or the mouse (timer and
-// clock reads run none), in order. `wait D` holds the following commands until
-// D has passed. A click's release comes at the first read point after the
-// program has read the mouse with the button down (or at once when the program
-// waits for a key, since it then reads no mouse), and the commands after a
-// click wait for it. The end of the script, `quit`, or no script at all close
-// the PC at the first read point with nothing left to do.
+// clock reads run none), in order, and only once the program has taken every
+// key the script gave it before: a screenshot after `key F1` or `type` shows
+// what the keys did. Keys enter the BIOS buffer as it has room. `wait D` holds
+// the following commands until D has passed. A click's release comes at the
+// first read point after the program has read the mouse with the button down
+// (or at once when the program waits for a key, since it then reads no mouse),
+// and the commands after a click wait for it. The end of the script, `quit`, or
+// no script at all close the PC at the first read point with nothing left to do.
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -22,10 +25,11 @@
 namespace tamo {
 
 struct HeadlessOptions {
-    bool realtime = false;            // the host's own time instead of simulated time
-    int64_t stepMicros = 1000;        // simulated time per read point
-    int64_t wallStartMicros = 0;      // local wall clock at the start (simulated runs)
-    bool captureText = false;         // keep text output in memory instead of stdout
+    bool realtime = false;              // the host's own time instead of simulated time
+    int64_t stepMicros = 1000;          // simulated time per read point
+    int64_t wallStartMicros = 0;        // local wall clock at the start (simulated runs)
+    bool captureText = false;           // keep text output in memory instead of stdout
+    std::string scriptName = "script";  // names the script in errors ("FILE:LINE: ...")
 };
 
 class HeadlessHost : public Host {
@@ -50,11 +54,19 @@ public:
 
 private:
     bool runScript(Pc& pc, ReadPoint point);
+    void typeIntoBuffer(Pc& pc);
+    bool keysUnread(Pc& pc, ReadPoint point) const;
     void execute(Pc& pc, const ScriptCommand& command);
-    void rest(Pc& pc, bool activity);
+    void rest(bool activity);
+
+    struct TypedKey {
+        uint8_t makeCode;
+        KeyPair pair;
+    };
 
     std::vector<ScriptCommand> script_;
     size_t next_ = 0;
+    std::deque<TypedKey> typing_;  // keys given but not yet in the BIOS buffer
     HeadlessOptions options_;
     int64_t simulatedMicros_ = 0;
     int64_t realStartMicros_ = 0;
@@ -63,7 +75,6 @@ private:
     uint16_t releaseButton_ = 0;
     uint64_t readsAtPress_ = 0;
     uint16_t buttons_ = 0;  // the buttons the script holds down
-    uint64_t lastGeneration_ = 0;
     IdleGovernor idle_;
     TextEcho echo_;
     std::vector<std::string> screenshots_;

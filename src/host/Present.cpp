@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/MouseDriver.h"
 
@@ -97,6 +98,58 @@ std::filesystem::path screenshotFileName(
     for (int n = 2; exists(file); ++n)
         file = folder / (std::string(stamp) + "-" + std::to_string(n) + ".png");
     return file;
+}
+
+void takeShownBytes(const Vga& vga, int heightPx, std::vector<uint8_t>& bytes) {
+    const uint32_t base = vga.startAddress();
+    const uint32_t length = static_cast<uint32_t>(heightPx) * Vga::kBytesPerLine;
+    bytes.resize(4 * size_t(length) + 16 * 3);
+    uint8_t* out = bytes.data();
+    // The page may run past the end of the planes: offsets wrap at 64 KiB.
+    const uint32_t first = std::min(length, Vga::kPlaneSize - base);
+    for (int p = 0; p < 4; ++p) {
+        const uint8_t* plane = vga.plane(p).data();
+        std::memcpy(out, plane + base, first);
+        std::memcpy(out + first, plane, length - first);
+        out += length;
+    }
+    for (uint8_t colour = 0; colour < 16; ++colour)
+        for (uint8_t level : vga.shownColour(colour)) *out++ = level;
+}
+
+namespace {
+// For each plane byte, its eight bits as eight bytes of 0 or 1, leftmost
+// pixel (bit 7) first, laid out as the machine keeps eight bytes.
+std::array<uint64_t, 256> makeBitSpread() {
+    std::array<uint64_t, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        uint8_t bits[8];
+        for (int k = 0; k < 8; ++k) bits[k] = static_cast<uint8_t>((b >> (7 - k)) & 1);
+        std::memcpy(&table[size_t(b)], bits, 8);
+    }
+    return table;
+}
+}  // namespace
+
+Frame frameFromShownBytes(const std::vector<uint8_t>& bytes, int heightPx) {
+    static const std::array<uint64_t, 256> spread = makeBitSpread();
+    Frame frame;
+    frame.width = 640;
+    frame.height = heightPx;
+    const size_t length = size_t(heightPx) * Vga::kBytesPerLine;
+    frame.pixels.resize(length * 8);
+    uint8_t* out = frame.pixels.data();
+    for (size_t i = 0; i < length; ++i, out += 8) {
+        // Plane p gives bit p of every colour number; the bytes never carry.
+        const uint64_t eight = spread[bytes[i]] | spread[bytes[length + i]] << 1 |
+                               spread[bytes[2 * length + i]] << 2 |
+                               spread[bytes[3 * length + i]] << 3;
+        std::memcpy(out, &eight, 8);
+    }
+    const uint8_t* colours = bytes.data() + 4 * length;
+    for (size_t c = 0; c < 16; ++c)
+        frame.palette[c] = {colours[3 * c], colours[3 * c + 1], colours[3 * c + 2]};
+    return frame;
 }
 
 }  // namespace tamo

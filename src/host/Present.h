@@ -11,6 +11,7 @@
 
 #include "host/IndexedPng.h"
 #include "platform/Frame.h"
+#include "platform/Vga.h"
 
 namespace tamo {
 
@@ -27,8 +28,7 @@ struct FramePoint {
     int x = 0, y = 0;
     friend bool operator==(const FramePoint&, const FramePoint&) = default;
 };
-FramePoint outputToFrame(const Letterbox& box, int frameWidth, int frameHeight, int outX,
-                         int outY);
+FramePoint outputToFrame(const Letterbox& box, int frameWidth, int frameHeight, int outX, int outY);
 
 // The largest whole factor at which a frame fits an area (at least 1).
 int largestScale(int areaWidth, int areaHeight, int frameWidth, int frameHeight);
@@ -41,20 +41,28 @@ void overlayCursor(Frame& frame, int x, int y);
 // Colour numbers to 0xAARRGGBB through the frame's palette.
 void frameToArgb(const Frame& frame, std::vector<uint32_t>& argb);
 
+// What decides the picture in a graphics mode: the four planes of the page
+// shown (from the start address, 80 bytes a line) and the colours shown.
+// Cheaper to take and compare than a frame; hosts look at it to tell whether
+// the picture changed, since the program often writes a byte and puts it back.
+void takeShownBytes(const Vga& vga, int heightPx, std::vector<uint8_t>& bytes);
+// The 640-wide frame those bytes show.
+Frame frameFromShownBytes(const std::vector<uint8_t>& bytes, int heightPx);
+
 // The frame as a screenshot: pixel = colour number, 16 palette entries.
 IndexedImage frameToIndexedImage(const Frame& frame);
 
 // The folder F12 screenshots go to: XDG_PICTURES_DIR, else what
 // `xdg-user-dir PICTURES` names (unless that is the home folder itself), else
 // ~/Pictures, else the current folder. `isFolder` tells which exist.
-std::filesystem::path choosePicturesFolder(const std::optional<std::string>& xdgPicturesDir,
-                                           const std::optional<std::string>& xdgUserDirAnswer,
-                                           const std::optional<std::string>& home,
-                                           const std::function<bool(const std::filesystem::path&)>& isFolder);
+std::filesystem::path choosePicturesFolder(
+    const std::optional<std::string>& xdgPicturesDir,
+    const std::optional<std::string>& xdgUserDirAnswer, const std::optional<std::string>& home,
+    const std::function<bool(const std::filesystem::path&)>& isFolder);
 // tamo-YYYYMMDD-HHMMSS.png, with -2, -3 ... added when that name is taken.
-std::filesystem::path screenshotFileName(const std::filesystem::path& folder, int year, int month,
-                                         int day, int hour, int minute, int second,
-                                         const std::function<bool(const std::filesystem::path&)>& exists);
+std::filesystem::path screenshotFileName(
+    const std::filesystem::path& folder, int year, int month, int day, int hour, int minute,
+    int second, const std::function<bool(const std::filesystem::path&)>& exists);
 
 // Counts the service calls in a row that found nothing to do; past a few of
 // them the program is only polling and the host may sleep.

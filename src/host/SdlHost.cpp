@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -24,19 +25,22 @@ namespace tamo {
 namespace {
 
 constexpr int64_t kFrameMicros = 1000000 / 60;  // at most 60 frames a second
-constexpr int kRestMillis = 15;                 // longest sleep of an idle program
+constexpr int64_t kIdleLookMicros = 100000;     // how often an idle screen is looked at
+constexpr int64_t kBusyMicros = 500000;         // input keeps the screen looked at this long
+constexpr int kRestMillis = 25;                 // longest sleep of an idle program
 
 // The PC (set 1) make code of a physical key; 0 when the PC has none.
 uint8_t pcMakeCode(SDL_Scancode code) {
-    static constexpr uint8_t kLetters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,
-                                             0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31,
-                                             0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16,
-                                             0x2F, 0x11, 0x2D, 0x15, 0x2C};
+    static constexpr uint8_t kLetters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                             0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                             0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
     if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) return kLetters[code - SDL_SCANCODE_A];
     if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_0)
         return static_cast<uint8_t>(0x02 + (code - SDL_SCANCODE_1));
     if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F10)
         return static_cast<uint8_t>(59 + (code - SDL_SCANCODE_F1));
+    // One key a line reads as the table it is.
+    // clang-format off
     switch (code) {
         case SDL_SCANCODE_RETURN: return scan::kEnter;
         case SDL_SCANCODE_ESCAPE: return scan::kEsc;
@@ -86,6 +90,7 @@ uint8_t pcMakeCode(SDL_Scancode code) {
         case SDL_SCANCODE_KP_PERIOD: return 0x53;
         default: return 0;
     }
+    // clang-format on
 }
 
 // Keys that give their pair at once, without a text event: controls, and the
@@ -93,6 +98,7 @@ uint8_t pcMakeCode(SDL_Scancode code) {
 // digits count as its arrows when Num Lock is off.
 std::optional<KeyStroke> immediateKey(const SDL_Keysym& key) {
     bool numLock = (key.mod & KMOD_NUM) != 0;
+    // clang-format off
     switch (key.scancode) {
         case SDL_SCANCODE_RETURN:
         case SDL_SCANCODE_KP_ENTER: return keyForName("Enter");
@@ -122,11 +128,33 @@ std::optional<KeyStroke> immediateKey(const SDL_Keysym& key) {
         case SDL_SCANCODE_KP_PERIOD: return numLock ? std::nullopt : keyForName("Del");
         default: break;
     }
+    // clang-format on
     if (key.scancode >= SDL_SCANCODE_F1 && key.scancode <= SDL_SCANCODE_F10) {
         uint8_t code = pcMakeCode(key.scancode);
         return KeyStroke{{0, code}, code};
     }
     return std::nullopt;
+}
+
+// Whether an OpenGL renderer runs on Mesa's software rasterizers. Its context
+// is current once it is created, so glGetString answers.
+bool drawsWithSoftwareGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name ||
+        !std::string_view(info.name).starts_with("opengl"))
+        return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    void* address = SDL_GL_GetProcAddress("glGetString");
+    if (!address) return false;
+    GetString getString = nullptr;
+    std::memcpy(&getString, &address, sizeof getString);
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = getString(kGlRenderer);
+    if (!name) return false;
+    const std::string_view glName(reinterpret_cast<const char*>(name));
+    for (std::string_view soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+        if (glName.find(soft) != std::string_view::npos) return true;
+    return false;
 }
 
 std::optional<std::string> environment(const char* name) {
@@ -184,9 +212,13 @@ SdlHost::~SdlHost() {
     SDL_Quit();
 }
 
-int64_t SdlHost::monotonicMicros() { return hostSteadyMicros() - startMicros_; }
+int64_t SdlHost::monotonicMicros() {
+    return hostSteadyMicros() - startMicros_;
+}
 
-int64_t SdlHost::localWallMicros() { return hostLocalWallMicros(); }
+int64_t SdlHost::localWallMicros() {
+    return hostLocalWallMicros();
+}
 
 void SdlHost::modeChanged(Pc&, ScreenMode mode) {
     mode_ = mode;
@@ -219,9 +251,17 @@ void SdlHost::openWindow(int frameWidth, int frameHeight) {
         if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         window_ = SDL_CreateWindow("TAMO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    640 * scale, 480 * scale, flags);
-        if (!window_) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+        if (!window_)
+            throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
         SDL_SetWindowMinimumSize(window_, 640, 480);
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (renderer_ && !std::getenv("SDL_RENDER_DRIVER") && drawsWithSoftwareGl(renderer_)) {
+            // OpenGL emulated on the processor (no graphics card, a virtual X
+            // server) costs more than SDL's own drawing for one flat picture.
+            SDL_DestroyRenderer(renderer_);
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            renderer_ = nullptr;
+        }
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) {
             std::string error = SDL_GetError();
@@ -260,19 +300,19 @@ void SdlHost::service(Pc& pc, ReadPoint point) {
         if (point == ReadPoint::KeyWait && !pc.closeRequested()) terminalKeyWait(pc);
         return;
     }
+    // Only input counts as activity: the loop rewrites its clock digits at every
+    // pass, so display writes alone say nothing about whether it is idle.
     bool activity = false;
     releaseSeenButtons(pc);
     SDL_Event event;
     while (window_ && SDL_PollEvent(&event)) activity |= handleEvent(pc, event);
     if (!window_) return;
-    activity |= presentIfDue(pc);
+    presentIfDue(pc, activity);
     if (!idle_.mayRest(activity)) return;
-    // Only polling: sleep until an event comes, the next frame is due or a while has passed.
-    int millis = kRestMillis;
-    if (dirty_) {
-        int64_t due = lastPresentMicros_ + kFrameMicros - monotonicMicros();
-        millis = static_cast<int>(std::clamp<int64_t>(due / 1000 + 1, 1, kRestMillis));
-    }
+    // Only polling: sleep until an event comes, the next look is due or a while has passed.
+    const int64_t now = monotonicMicros();
+    const int64_t due = lastLookMicros_ + lookInterval(now) - now;
+    int millis = static_cast<int>(std::clamp<int64_t>(due / 1000 + 1, 1, kRestMillis));
     if (SDL_WaitEventTimeout(&event, millis) == 1) {
         if (handleEvent(pc, event)) idle_.mayRest(true);
     }
@@ -295,7 +335,8 @@ bool SdlHost::handleEvent(Pc& pc, const SDL_Event& event) {
         case SDL_KEYDOWN: {
             const SDL_Keysym& key = event.key.keysym;
             bool alt = (key.mod & KMOD_ALT) != 0;
-            if (alt && (key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER)) {
+            if (alt &&
+                (key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER)) {
                 if (!event.key.repeat) toggleFullscreen();
                 return true;
             }
@@ -336,8 +377,8 @@ bool SdlHost::handleEvent(Pc& pc, const SDL_Event& event) {
             return true;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
-            uint16_t bit = event.button.button == SDL_BUTTON_LEFT    ? 1
-                           : event.button.button == SDL_BUTTON_RIGHT ? 2
+            uint16_t bit = event.button.button == SDL_BUTTON_LEFT     ? 1
+                           : event.button.button == SDL_BUTTON_RIGHT  ? 2
                            : event.button.button == SDL_BUTTON_MIDDLE ? 4
                                                                       : 0;
             mouseAt(pc, event.button.x, event.button.y);
@@ -378,31 +419,48 @@ void SdlHost::mouseAt(Pc& pc, int windowX, int windowY) {
     pc.mouse().hostMove(p.x, p.y);
 }
 
-bool SdlHost::presentIfDue(Pc& pc) {
+void SdlHost::presentIfDue(Pc& pc, bool input) {
+    // At most 60 looks a second while the user acts, fewer when nobody does,
+    // and a frame only when what shows has changed.
+    const int64_t now = monotonicMicros();
+    if (input) lastInputMicros_ = now;
+    if (now - lastLookMicros_ < lookInterval(now)) return;
+    lastLookMicros_ = now;
     MouseDriver& mouse = pc.mouse();
-    bool cursorVisible = mouse.cursorVisible();
-    bool changed = dirty_ || pc.vga().generation() != presentedGeneration_ ||
-                   cursorVisible != presentedCursorVisible_ ||
-                   (cursorVisible && (mouse.cursorX() != presentedCursorX_ ||
-                                      mouse.cursorY() != presentedCursorY_));
-    if (!changed) return false;
-    dirty_ = true;
-    if (monotonicMicros() - lastPresentMicros_ < kFrameMicros) return true;  // next frame
-    present(pc);
-    return true;
+    const bool cursorVisible = mouse.cursorVisible();
+    bool changed = dirty_ || cursorVisible != presentedCursorVisible_ ||
+                   (cursorVisible &&
+                    (mouse.cursorX() != presentedCursorX_ || mouse.cursorY() != presentedCursorY_));
+    const uint64_t generation = pc.vga().generation();
+    if (generation != lookedGeneration_) {
+        lookedGeneration_ = generation;
+        // A write put back before this look (digits drawn again over themselves)
+        // leaves the picture as it was.
+        takeShownBytes(pc.vga(), frameHeight_, lookBytes_);
+        if (lookBytes_ != presentedBytes_) {
+            changed = true;
+            presentedBytes_.swap(lookBytes_);
+        }
+    }
+    if (changed) present(pc);
+}
+
+int64_t SdlHost::lookInterval(int64_t now) const {
+    return now - lastInputMicros_ < kBusyMicros ? kFrameMicros : kIdleLookMicros;
 }
 
 void SdlHost::present(Pc& pc) {
     MouseDriver& mouse = pc.mouse();
-    presentedGeneration_ = pc.vga().generation();
     presentedCursorVisible_ = mouse.cursorVisible();
     presentedCursorX_ = mouse.cursorX();
     presentedCursorY_ = mouse.cursorY();
     dirty_ = false;
-    lastPresentMicros_ = monotonicMicros();
 
-    Frame frame = captureFrame(pc);
-    if (frame.width != frameWidth_ || frame.height != frameHeight_) openWindow(frame.width, frame.height);
+    if (lookedGeneration_ != pc.vga().generation()) {
+        takeShownBytes(pc.vga(), frameHeight_, presentedBytes_);
+        lookedGeneration_ = pc.vga().generation();
+    }
+    Frame frame = frameFromShownBytes(presentedBytes_, frameHeight_);
     if (presentedCursorVisible_) overlayCursor(frame, presentedCursorX_, presentedCursorY_);
     frameToArgb(frame, argb_);
     SDL_UpdateTexture(texture_, nullptr, argb_.data(), frame.width * 4);
@@ -432,14 +490,14 @@ void SdlHost::writeScreenshot(Pc& pc) {
         std::error_code ec;
         return fs::exists(p, ec);
     };
-    fs::path folder = choosePicturesFolder(environment("XDG_PICTURES_DIR"),
-                                           xdgUserDir("PICTURES"), environment("HOME"), isFolder);
+    fs::path folder = choosePicturesFolder(environment("XDG_PICTURES_DIR"), xdgUserDir("PICTURES"),
+                                           environment("HOME"), isFolder);
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    fs::path file = screenshotFileName(folder, local.tm_year + 1900, local.tm_mon + 1,
-                                       local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                                       exists);
+    fs::path file =
+        screenshotFileName(folder, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                           local.tm_hour, local.tm_min, local.tm_sec, exists);
     try {
         writeIndexedPng(file, frameToIndexedImage(captureFrame(pc)));
         std::fprintf(stderr, "tamo: screenshot written to %s\n", file.c_str());
@@ -467,8 +525,12 @@ void SdlHost::textOutput(std::string_view text, int foreground, int background) 
     echo_.text(text, foreground, background);
 }
 
-void SdlHost::textLineBreak() { echo_.lineBreak(); }
+void SdlHost::textLineBreak() {
+    echo_.lineBreak();
+}
 
-void SdlHost::finish(Pc&) { echo_.finish(); }
+void SdlHost::finish(Pc&) {
+    echo_.finish();
+}
 
 }  // namespace tamo

@@ -2,7 +2,9 @@
 // The window host: graphics modes in an SDL2 window (whole-factor scale,
 // letterboxed, nearest neighbour, Alt+Enter fullscreen, F12 screenshots),
 // text mode on the terminal. Keeps an idle program from spinning: when the
-// program only polls, it sleeps until an event or the next frame is due.
+// program only polls, it sleeps until an event comes or the screen is next
+// looked at (60 times a second while the user acts, 10 when nobody does); a
+// frame is drawn only when what the screen shows has changed.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,7 +50,8 @@ private:
     bool handleEvent(Pc& pc, const SDL_Event& event);
     void openWindow(int frameWidth, int frameHeight);
     void present(Pc& pc);
-    bool presentIfDue(Pc& pc);
+    void presentIfDue(Pc& pc, bool input);
+    int64_t lookInterval(int64_t now) const;
     void toggleFullscreen();
     void writeScreenshot(Pc& pc);
     void terminalKeyWait(Pc& pc);
@@ -66,16 +69,18 @@ private:
     ScreenMode mode_ = ScreenMode::Text;
 
     // What was last presented, to present again only on a change.
-    uint64_t presentedGeneration_ = ~uint64_t(0);
+    uint64_t lookedGeneration_ = ~uint64_t(0);
+    std::vector<uint8_t> presentedBytes_, lookBytes_;
     bool presentedCursorVisible_ = false;
     int presentedCursorX_ = -1, presentedCursorY_ = -1;
     bool dirty_ = true;
-    int64_t lastPresentMicros_ = -1000000;
+    int64_t lastLookMicros_ = -1000000;   // when the display was last looked at
+    int64_t lastInputMicros_ = -1000000;  // when input last came
 
-    uint8_t pendingMake_ = 0;  // make code of the key whose text is still to come
-    uint16_t buttons_ = 0;          // the buttons held down on the real mouse
-    uint16_t latched_ = 0;          // released, but kept down until the program reads them
-    uint64_t readsAtPress_ = 0;     // the driver's read count when a button last went down
+    uint8_t pendingMake_ = 0;    // make code of the key whose text is still to come
+    uint16_t buttons_ = 0;       // the buttons held down on the real mouse
+    uint16_t latched_ = 0;       // released, but kept down until the program reads them
+    uint64_t readsAtPress_ = 0;  // the driver's read count when a button last went down
     IdleGovernor idle_;
     TextEcho echo_;
     std::vector<uint32_t> argb_;

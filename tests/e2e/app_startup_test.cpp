@@ -14,8 +14,7 @@ const char* kFixedClock = "fixed:1995-06-05T10:15:00";
 // The exit line: the date at column 1 and the time at column 70 of one line.
 bool isExitLine(const std::string& line, const std::string& date = "06-05-1995") {
     static const std::regex form("^\\d\\d-\\d\\d-\\d{4} {59}\\d\\d:\\d\\d:\\d\\d$");
-    return std::regex_match(line, form) && line.starts_with(date) &&
-           line.substr(69, 6) == "10:15:";
+    return std::regex_match(line, form) && line.starts_with(date) && line.substr(69, 6) == "10:15:";
 }
 
 class App : public ::testing::Test {
@@ -50,11 +49,17 @@ TEST_P(IncompatibleAdapter, SaysSoAndLeavesWithTheExitLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, IncompatibleAdapter,
-                         ::testing::Values("ega", "vga+hercules", "none"));
+                         ::testing::Values("ega", "vga+hercules", "none"), [](const auto& info) {
+                             std::string name = info.param;
+                             if (auto plus = name.find('+'); plus != std::string::npos)
+                                 name.replace(plus, 1, "_with_");
+                             return name;
+                         });
 
 TEST_F(App, WithoutADisplayAWindowRunSaysSoAndPointsToHeadless) {
     RunOptions options;
-    options.env = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
+    options.env = {{"DISPLAY", std::nullopt},
+                   {"WAYLAND_DISPLAY", std::nullopt},
                    {"SDL_VIDEODRIVER", std::nullopt}};
     RunResult r = tamo({"--clock", kFixedClock, "-C", library.path.string()}, options);
     EXPECT_EQ(r.status, 0) << r.err;
@@ -102,9 +107,9 @@ TEST_F(App, ABadScriptLineExitsWithStatusTwoNamingFileAndLine) {
 TEST_F(App, HelpListsEveryOptionAndVersionAnswers) {
     RunResult help = tamo({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* option : {"--headless", "--script", "--clock", "fixed:", "system",
-                               "--state-dir", "--adapter", "--no-mouse", "-C", "--scale",
-                               "--fullscreen", "--realtime", "--help", "--version"})
+    for (const char* option :
+         {"--headless", "--script", "--clock", "fixed:", "system", "--state-dir", "--adapter",
+          "--no-mouse", "-C", "--scale", "--fullscreen", "--realtime", "--help", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     RunResult version = tamo({"--version"});
     EXPECT_EQ(version.status, 0);
@@ -138,8 +143,8 @@ TEST_F(App, TheSameScriptGivesTheSameScreenshotsAndOutput) {
                                                 "key Esc\n";
     std::string first[3], second[3];
     for (std::string* run : {first, second}) {
-        RunResult r = tamo({"--headless", "--script", "same.script", "--clock", kFixedClock,
-                            "-C", library.path.string()});
+        RunResult r = tamo({"--headless", "--script", "same.script", "--clock", kFixedClock, "-C",
+                            library.path.string()});
         ASSERT_EQ(r.status, 0) << r.err;
         run[0] = r.out;
         run[1] = readFile(work.path / "a.png");
@@ -155,13 +160,25 @@ TEST_F(App, TheSameScriptGivesTheSameScreenshotsAndOutput) {
     EXPECT_NE(first[1], first[2]) << "the month change shows";
 }
 
+TEST_F(App, AClockChangeThatCannotBeKeptIsSaid) {
+    // The state folder lies under a plain file, so no clock file can be written there.
+    std::ofstream(state.path / "blocker") << "x";
+    std::ofstream(work.path / "hour.script") << "key PgUp\nwait 300ms\nkey Esc\n";
+    RunResult r = runProcess({(kBinDir / "tamo").string(), "--state-dir",
+                              (state.path / "blocker" / "tamo").string(), "--headless",
+                              "--script", "hour.script", "-C", library.path.string()},
+                             RunOptions{work.path, {}, 60});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("cannot keep the clock in"), std::string::npos) << r.err;
+}
+
 TEST_F(App, TheSystemClockIsRefusedWithoutTheRightToSetIt) {
     if (runProcess({"unshare", "--user", "--map-root-user", "true"}).status != 0)
         GTEST_SKIP() << "user namespaces are not permitted here";
-    RunResult r = runProcess({"unshare", "--user", "--map-root-user", (kBinDir / "tamo").string(),
-                              "--headless", "--clock", "system", "--state-dir",
-                              state.path.string(), "-C", library.path.string()},
-                             RunOptions{work.path, {}, 60});
+    RunResult r = runProcess(
+        {"unshare", "--user", "--map-root-user", (kBinDir / "tamo").string(), "--headless",
+         "--clock", "system", "--state-dir", state.path.string(), "-C", library.path.string()},
+        RunOptions{work.path, {}, 60});
     EXPECT_EQ(r.status, 2) << r.out << r.err;
     EXPECT_NE(r.err.find("CAP_SYS_TIME"), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty()) << "the program must not start: " << r.out;

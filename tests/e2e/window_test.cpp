@@ -1,39 +1,39 @@
 // The real SDL window under a virtual X server, driven with xdotool: a key,
-// the right button and the exit area all leave and print the exit line.
+// the right button and the exit area all leave and print the exit line, with
+// the edited date written or not as each way of leaving says.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <regex>
-#include <thread>
 
 #include "app_process.h"
 
 namespace tamo::e2e {
 namespace {
 
+// A virtual X server of the test's own. Xvfb picks a free display itself and
+// writes its number once it accepts clients (-displayfd), so tests running side
+// by side never share or race for one.
 class XServer {
 public:
     XServer() {
-        for (int n = 77; n < 200; ++n) {
-            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) ||
-                fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-                continue;
-            display_ = ":" + std::to_string(n);
-            socket_ = "/tmp/.X11-unix/X" + std::to_string(n);
-            break;
-        }
-        if (display_.empty()) return;
+        int ready[2];
+        if (pipe(ready) != 0) return;
         log_ = std::fopen("/dev/null", "w");
-        pid_ = startProcess({"Xvfb", display_, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+        pid_ = startProcess({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
+                             "1280x1024x24", "-nolisten", "tcp"},
                             RunOptions{}, fileno(log_), fileno(log_));
-        // Ready when its socket exists (or it has given up).
-        for (int i = 0; i < 200 && !fs::exists(socket_); ++i) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        close(ready[1]);
+        std::string number;
+        pollfd p{ready[0], POLLIN, 0};
+        // The limit only keeps a broken Xvfb from hanging the suite.
+        while (poll(&p, 1, 30000) > 0) {
+            char c = 0;
+            if (read(ready[0], &c, 1) != 1 || c == '\n') break;
+            number += c;
         }
+        close(ready[0]);
+        if (!number.empty()) display_ = ":" + number;
     }
     ~XServer() {
         if (pid_ > 0) {
@@ -42,11 +42,11 @@ public:
         }
         if (log_) std::fclose(log_);
     }
-    bool ready() const { return pid_ > 0 && fs::exists(socket_); }
+    bool ready() const { return pid_ > 0 && !display_.empty(); }
     const std::string& display() const { return display_; }
 
 private:
-    std::string display_, socket_;
+    std::string display_;
     pid_t pid_ = -1;
     std::FILE* log_ = nullptr;
 };
@@ -54,7 +54,11 @@ private:
 struct WindowCase {
     const char* name;
     std::vector<std::string> xdotool;  // after "xdotool", with WID for the window
+    const char* date;                  // the date the exit line prints
 };
+void PrintTo(const WindowCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Window : public ::testing::TestWithParam<WindowCase> {
 protected:
@@ -84,7 +88,8 @@ TEST_P(Window, LeavesThroughTheWindowAndPrintsTheExitLine) {
     writeTestLibrary(library.path / "tamo.gsl");
 
     RunOptions options;
-    options.env = {{"DISPLAY", server_->display()}, {"WAYLAND_DISPLAY", std::nullopt},
+    options.env = {{"DISPLAY", server_->display()},
+                   {"WAYLAND_DISPLAY", std::nullopt},
                    {"SDL_VIDEODRIVER", std::nullopt}};
     options.cwd = library.path;
     int out[2], err[2];
@@ -96,13 +101,14 @@ TEST_P(Window, LeavesThroughTheWindowAndPrintsTheExitLine) {
     close(out[1]);
     close(err[1]);
 
-    // The window appears once start-up has set the graphics mode.
-    RunResult search = xdotool(server_->display(), {"search", "--sync", "--name", "^TAMO$"}, 30);
+    // The window is mapped once start-up has set the graphics mode. Input from
+    // then on waits for the program: keys in the BIOS buffer, a click held down
+    // until the program has read the mouse.
+    RunResult search =
+        xdotool(server_->display(), {"search", "--sync", "--onlyvisible", "--name", "^TAMO$"}, 30);
     std::string window = search.out.substr(0, search.out.find('\n'));
     EXPECT_FALSE(window.empty()) << "no TAMO window: " << search.err;
     if (!window.empty()) {
-        // Let the program reach its loop, then act as the user.
-        xdotool(server_->display(), {"sleep", "1"}, 30);
         std::vector<std::string> args = GetParam().xdotool;
         for (std::string& a : args)
             if (a == "WID") a = window;
@@ -114,18 +120,27 @@ TEST_P(Window, LeavesThroughTheWindowAndPrintsTheExitLine) {
     EXPECT_EQ(r.status, 0) << r.err;
     auto lines = r.lines();
     ASSERT_FALSE(lines.empty()) << r.err;
-    static const std::regex exitLine("^06-05-1995 {59}10:\\d\\d:\\d\\d$");
+    const std::regex exitLine(std::string("^") + GetParam().date + " {59}10:\\d\\d:\\d\\d$");
     EXPECT_TRUE(std::regex_match(lines.back(), exitLine)) << "'" << lines.back() << "'";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, Window,
     ::testing::Values(
-        WindowCase{"EscapeKey", {"windowfocus", "--sync", "WID", "key", "Escape"}},
-        WindowCase{"EnterKey", {"windowfocus", "--sync", "WID", "key", "Return"}},
-        WindowCase{"RightButton", {"mousemove", "--window", "WID", "300", "200", "click", "3"}},
+        // Right arrow: the edited date is July; leaving by a key or the right
+        // button writes it, the exit area does not.
+        WindowCase{
+            "EscapeKey", {"windowfocus", "--sync", "WID", "key", "Right", "Escape"}, "07-05-1995"},
+        WindowCase{"EnterKey", {"windowfocus", "--sync", "WID", "key", "Return"}, "06-05-1995"},
+        WindowCase{"RightButton",
+                   {"windowfocus", "--sync", "WID", "key", "Right", "mousemove", "--window", "WID",
+                    "300", "200", "click", "3"},
+                   "07-05-1995"},
         // The exit door of the calendar page (x 239-267, y 160-176) at scale 1.
-        WindowCase{"ExitArea", {"mousemove", "--window", "WID", "253", "168", "click", "1"}}),
+        WindowCase{"ExitArea",
+                   {"windowfocus", "--sync", "WID", "key", "Right", "mousemove", "--window", "WID",
+                    "253", "168", "click", "1"},
+                   "06-05-1995"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

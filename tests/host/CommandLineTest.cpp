@@ -5,7 +5,9 @@
 namespace tamo {
 namespace {
 
-CommandLine parse(std::vector<std::string> args) { return parseCommandLine(args); }
+CommandLine parse(std::vector<std::string> args) {
+    return parseCommandLine(args);
+}
 
 TEST(CommandLine, DefaultsAreAWindowOnTheVirtualClock) {
     CommandLine line = parse({});
@@ -19,10 +21,10 @@ TEST(CommandLine, DefaultsAreAWindowOnTheVirtualClock) {
 }
 
 TEST(CommandLine, EveryOptionIsRead) {
-    CommandLine line = parse({"--headless", "--script", "demo.script", "--clock",
-                              "fixed:1995-06-05T10:15:00", "--state-dir", "/tmp/s", "--adapter",
-                              "vga+hercules", "--no-mouse", "-C", "bin", "--scale", "3",
-                              "--fullscreen", "--realtime"});
+    CommandLine line =
+        parse({"--headless", "--script", "demo.script", "--clock", "fixed:1995-06-05T10:15:00",
+               "--state-dir", "/tmp/s", "--adapter", "vga+hercules", "--no-mouse", "-C", "bin",
+               "--scale", "3", "--fullscreen", "--realtime"});
     EXPECT_TRUE(line.headless);
     EXPECT_EQ(line.script, std::filesystem::path("demo.script"));
     ASSERT_EQ(line.clock.kind, ClockOptions::Kind::Fixed);
@@ -37,8 +39,8 @@ TEST(CommandLine, EveryOptionIsRead) {
 }
 
 TEST(CommandLine, ValuesMayBeAttached) {
-    CommandLine line = parse({"--clock=system", "--adapter=none", "-Cfolder", "--scale=2",
-                              "--script=s.txt"});
+    CommandLine line =
+        parse({"--clock=system", "--adapter=none", "-Cfolder", "--scale=2", "--script=s.txt"});
     EXPECT_EQ(line.clock.kind, ClockOptions::Kind::System);
     EXPECT_EQ(line.adapter, AdapterProfile::None);
     EXPECT_EQ(line.workingDirectory, std::filesystem::path("folder"));
@@ -63,7 +65,9 @@ TEST(CommandLine, HelpAndVersion) {
     std::string usage = usageText();
     for (const char* option : {"--headless", "--script", "--clock virtual", "--clock fixed:",
                                "--clock system", "--state-dir", "--adapter", "--no-mouse", "-C DIR",
-                               "--scale", "--fullscreen", "--realtime", "--help", "--version"})
+                               "--scale", "--fullscreen", "--realtime", "--help", "--version",
+                               // the window's own keys
+                               "Alt+Enter", "F12", "~/Pictures"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 

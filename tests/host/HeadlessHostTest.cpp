@@ -81,7 +81,8 @@ protected:
         options.captureText = true;
         host = std::make_unique<HeadlessHost>(parseScript(script, "t.script", dir.path), options);
         std::string warnings;
-        auto clock = makeClockBackend(*parseClockOption("fixed:1995-06-05T10:15:00"), *host, warnings);
+        auto clock =
+            makeClockBackend(*parseClockOption("fixed:1995-06-05T10:15:00"), *host, warnings);
         PcConfig config;
         config.mouse = mouse;
         config.workingDirectory = dir.path;
@@ -192,6 +193,7 @@ TEST_F(Headless, TheEndOfTheScriptClosesThePcAtTheNextRead) {
     start("key a\n");
     at(ReadPoint::KeyPoll);
     EXPECT_FALSE(pc->closeRequested());
+    EXPECT_TRUE(takeKey());
     at(ReadPoint::Timer);
     EXPECT_FALSE(pc->closeRequested()) << "timer reads run no command";
     at(ReadPoint::Mouse);
@@ -241,11 +243,13 @@ TEST_F(Headless, ScreenshotIsAnIndexedPngOfColourNumbersWithoutTheMouseCursor) {
     EXPECT_EQ(image.bitDepth, 8);
     EXPECT_EQ(image.colourType, PNG_COLOR_TYPE_PALETTE);
     ASSERT_EQ(image.palette.size(), 16u);
-    for (uint8_t i = 0; i < 16; ++i) EXPECT_EQ(image.palette[i], pc->vga().shownColour(i)) << int(i);
+    for (uint8_t i = 0; i < 16; ++i)
+        EXPECT_EQ(image.palette[i], pc->vga().shownColour(i)) << int(i);
     ASSERT_EQ(image.pixels.size(), size_t(640) * 480);
     auto pixelAt = [&](int x, int y) { return image.pixels[size_t(y) * 640 + x]; };
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) EXPECT_EQ(pixelAt(x, y), 9) << "cursor drawn at " << x << "," << y;
+        for (int x = 0; x < 16; ++x)
+            EXPECT_EQ(pixelAt(x, y), 9) << "cursor drawn at " << x << "," << y;
     EXPECT_EQ(pixelAt(16, 0), 0);
     EXPECT_EQ(pixelAt(639, 479), 14);
     EXPECT_EQ(pixelAt(320, 200), 4);
@@ -266,9 +270,66 @@ TEST_F(Headless, TextModeScreenshotIs640x400) {
     EXPECT_EQ(colours, (std::set<uint8_t>{1, 15}));
 }
 
-TEST_F(Headless, AScreenshotThatCannotBeWrittenIsAnError) {
-    start("screenshot no/such/folder/x.png\n");
-    EXPECT_THROW(at(ReadPoint::KeyPoll), std::runtime_error);
+TEST_F(Headless, AScreenshotThatCannotBeWrittenIsAScriptErrorNamingFileAndLine) {
+    start("# where to?\nscreenshot no/such/folder/x.png\n");
+    try {
+        at(ReadPoint::KeyPoll);
+        FAIL() << "the screenshot was not refused";
+    } catch (const ScriptError& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with("script:2: cannot write the screenshot"))
+            << e.what();
+    }
+}
+
+TEST_F(Headless, TheNextCommandWaitsUntilTheProgramHasTakenEveryKey) {
+    start("type ab\nscreenshot after.png\n");
+    at(ReadPoint::Mouse);  // the keys arrive where the program reads the mouse
+    at(ReadPoint::KeyPoll, 3);
+    EXPECT_TRUE(host->screenshots().empty()) << "two keys are still unread";
+    EXPECT_EQ(takeKey(), (KeyPair{'a', 0x1E}));
+    at(ReadPoint::Mouse);
+    EXPECT_TRUE(host->screenshots().empty()) << "one key is still unread";
+    EXPECT_EQ(takeKey(), (KeyPair{'b', 0x30}));
+    at(ReadPoint::KeyPoll);
+    EXPECT_EQ(host->screenshots().size(), 1u);
+}
+
+TEST_F(Headless, ALongTypeFillsTheBiosBufferAsItEmptiesAndLosesNoKey) {
+    const std::string text = "abcdefghijklmnopqrstuvwxyz";  // more than the ring's 15
+    start("type " + text + "\nkey Enter\n");
+    std::string seen;
+    for (int reads = 0; reads < 100 && seen.size() < text.size() + 1; ++reads) {
+        at(ReadPoint::KeyPoll);
+        EXPECT_LE(pc->keyboard().bufferedCount(), Keyboard::kBufferSize);
+        if (auto key = takeKey()) seen += char(key->character);
+    }
+    EXPECT_EQ(seen, text + "\r") << "Enter comes after the last typed key";
+}
+
+TEST_F(Headless, TheEndOfTheScriptWaitsForUnreadKeysToo) {
+    start("key Enter\n");
+    at(ReadPoint::Mouse);
+    at(ReadPoint::KeyPoll);
+    EXPECT_FALSE(pc->closeRequested()) << "Enter is still in the buffer";
+    EXPECT_TRUE(takeKey());
+    at(ReadPoint::KeyPoll);
+    EXPECT_TRUE(pc->closeRequested());
+}
+
+// The second half of a two-character key waits for the next key wait, which
+// the loop may never reach; only a key wait is held back for it.
+TEST_F(Headless, AKeptScanCodeHoldsTheScriptOnlyAtAKeyWait) {
+    start("key Up\nkey a\nkey b\n");
+    at(ReadPoint::KeyWait);
+    ASSERT_EQ(pc->keys().waitKey(), std::string(1, '\0'));
+    ASSERT_TRUE(pc->keyboardPending()) << "the scan code is kept";
+    at(ReadPoint::KeyPoll);
+    EXPECT_EQ(takeKey(), (KeyPair{'a', 0x1E})) << "a poll does not see the kept code";
+    at(ReadPoint::KeyWait);
+    EXPECT_FALSE(pc->keyboard().peek()) << "the key wait is still to read the kept code";
+    EXPECT_EQ(pc->keys().waitKey(), "H");
+    at(ReadPoint::KeyWait);
+    EXPECT_EQ(takeKey(), (KeyPair{'b', 0x30}));
 }
 
 TEST_F(Headless, TextOutputIsCaptured) {

@@ -2,8 +2,10 @@
 
 #include <set>
 
+#include "host/HeadlessHost.h"
 #include "host/Present.h"
 #include "platform/MouseDriver.h"
+#include "platform/Pc.h"
 
 namespace tamo {
 namespace {
@@ -15,8 +17,8 @@ struct LetterboxCase {
 
 TEST(Present, LetterboxUsesTheLargestWholeFactorAndCentres) {
     const LetterboxCase cases[] = {
-        {640, 480, {0, 0, 1}},        {1280, 960, {0, 0, 2}},    {1920, 1080, {320, 60, 2}},
-        {1000, 1000, {180, 260, 1}},  {2560, 1440, {320, 0, 3}}, {639, 479, {0, 0, 1}},
+        {640, 480, {0, 0, 1}},       {1280, 960, {0, 0, 2}},    {1920, 1080, {320, 60, 2}},
+        {1000, 1000, {180, 260, 1}}, {2560, 1440, {320, 0, 3}}, {639, 479, {0, 0, 1}},
         {1300, 961, {10, 0, 2}},
     };
     for (const LetterboxCase& c : cases)
@@ -31,11 +33,15 @@ struct MapCase {
 
 TEST(Present, WindowPointsMapBackOntoTheFrame) {
     const MapCase cases[] = {
-        {{0, 0, 1}, 0, 0, {0, 0}},           {{0, 0, 1}, 639, 479, {639, 479}},
-        {{0, 0, 2}, 1279, 959, {639, 479}},  {{0, 0, 2}, 3, 5, {1, 2}},
-        {{320, 60, 2}, 320, 60, {0, 0}},     {{320, 60, 2}, 321, 61, {0, 0}},
-        {{320, 60, 2}, 322, 62, {1, 1}},     {{320, 60, 2}, 100, 10, {0, 0}},  // left border
-        {{320, 60, 2}, 1900, 1070, {639, 479}},                                // right border
+        {{0, 0, 1}, 0, 0, {0, 0}},
+        {{0, 0, 1}, 639, 479, {639, 479}},
+        {{0, 0, 2}, 1279, 959, {639, 479}},
+        {{0, 0, 2}, 3, 5, {1, 2}},
+        {{320, 60, 2}, 320, 60, {0, 0}},
+        {{320, 60, 2}, 321, 61, {0, 0}},
+        {{320, 60, 2}, 322, 62, {1, 1}},
+        {{320, 60, 2}, 100, 10, {0, 0}},         // left border
+        {{320, 60, 2}, 1900, 1070, {639, 479}},  // right border
         {{320, 0, 3}, 320 + 3 * 471, 3 * 240 + 2, {471, 240}},
     };
     for (const MapCase& c : cases)
@@ -99,8 +105,7 @@ TEST(Present, CursorIsClippedAtTheFrameEdges) {
 TEST(Present, ScreenshotImageKeepsColourNumbersAndSixteenPaletteEntries) {
     Frame frame = plainFrame(4, 2, 0);
     frame.pixels = {0, 1, 14, 15, 7, 8, 9, 2};
-    for (int i = 0; i < 16; ++i)
-        frame.palette[i] = {uint8_t(i * 16), uint8_t(255 - i), uint8_t(i)};
+    for (int i = 0; i < 16; ++i) frame.palette[i] = {uint8_t(i * 16), uint8_t(255 - i), uint8_t(i)};
     IndexedImage image = frameToIndexedImage(frame);
     EXPECT_EQ(image.width, 4);
     EXPECT_EQ(image.height, 2);
@@ -117,11 +122,13 @@ TEST(Present, ScreenshotImageKeepsColourNumbersAndSixteenPaletteEntries) {
 
 TEST(Present, PicturesFolderFollowsTheXdgRulesInOrder) {
     auto folders = [](std::set<std::string> existing) {
-        return [existing](const std::filesystem::path& p) { return existing.count(p.string()) > 0; };
+        return
+            [existing](const std::filesystem::path& p) { return existing.count(p.string()) > 0; };
     };
     using S = std::optional<std::string>;
     auto all = folders({"/x/pics", "/home/u/Bilder", "/home/u/Pictures", "/home/u"});
-    EXPECT_EQ(choosePicturesFolder(S("/x/pics"), S("/home/u/Bilder"), S("/home/u"), all), "/x/pics");
+    EXPECT_EQ(choosePicturesFolder(S("/x/pics"), S("/home/u/Bilder"), S("/home/u"), all),
+              "/x/pics");
     EXPECT_EQ(choosePicturesFolder(S("/gone"), S("/home/u/Bilder"), S("/home/u"), all),
               "/home/u/Bilder");
     EXPECT_EQ(choosePicturesFolder(std::nullopt, S("/home/u"), S("/home/u"), all),
@@ -139,6 +146,56 @@ TEST(Present, ScreenshotNamesCarryTheTimeAndNeverReplaceAFile) {
     EXPECT_EQ(name(), "/p/tamo-19950605-090403-2.png");
     taken.insert(name());
     EXPECT_EQ(name(), "/p/tamo-19950605-090403-3.png");
+}
+
+// What the window looks at to tell a change decodes to the very frame the
+// screen shows, in both graphics modes and from any page.
+TEST(Present, ShownBytesGiveTheFrameTheScreenShows) {
+    HeadlessHost host({}, HeadlessOptions{});
+    std::string warnings;
+    Pc pc(host, makeClockBackend(*parseClockOption("fixed:1995-06-05T10:15:00"), host, warnings),
+          PcConfig{});
+    struct ModeCase {
+        ScreenMode mode;
+        int heightPx;
+        uint16_t start;
+    };
+    for (const ModeCase& c : {ModeCase{ScreenMode::Graphics640x480, 480, 0},
+                              ModeCase{ScreenMode::Graphics640x350, 350, 0x8000},
+                              // A page that runs past the planes' end wraps to offset 0.
+                              ModeCase{ScreenMode::Graphics640x480, 480, 0xF000}}) {
+        pc.screen().setMode(c.mode);
+        pc.vga().setStartAddress(c.start);
+        uint32_t seed = 12345;
+        for (int i = 0; i < 5000; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            pc.vga().setPixel(int(seed >> 8) % 640, int(seed >> 20) % c.heightPx,
+                              uint8_t(seed >> 4) & 15, c.start);
+        }
+        pc.vga().setPaletteRegister(3, 0x3F);
+        std::vector<uint8_t> bytes;
+        takeShownBytes(pc.vga(), c.heightPx, bytes);
+        const Frame shown = captureFrame(pc);
+        const Frame decoded = frameFromShownBytes(bytes, c.heightPx);
+        EXPECT_EQ(decoded.width, shown.width);
+        EXPECT_EQ(decoded.height, shown.height);
+        EXPECT_TRUE(decoded.pixels == shown.pixels) << c.heightPx;
+        EXPECT_EQ(decoded.palette, shown.palette) << c.heightPx;
+
+        // A pixel or a colour changed shows in the bytes; put back, it does not.
+        std::vector<uint8_t> again;
+        const uint8_t old = pc.vga().pixel(5, 7, c.start);
+        pc.vga().setPixel(5, 7, old ^ 1, c.start);
+        takeShownBytes(pc.vga(), c.heightPx, again);
+        EXPECT_NE(again, bytes);
+        pc.vga().setPixel(5, 7, old, c.start);
+        takeShownBytes(pc.vga(), c.heightPx, again);
+        EXPECT_EQ(again, bytes);
+        pc.vga().setDac(0x3F, Rgb6{1, 2, 3});
+        takeShownBytes(pc.vga(), c.heightPx, again);
+        EXPECT_NE(again, bytes);
+        pc.vga().resetPalette();
+    }
 }
 
 TEST(Present, IdleGovernorRestsOnlyAfterEnoughQuietCalls) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
+#include <string_view>
+
 #include "host/Script.h"
 
 namespace tamo {
@@ -9,6 +13,42 @@ using Kind = ScriptCommand::Kind;
 
 std::vector<ScriptCommand> parse(const std::string& text) {
     return parseScript(text, "demo.script", "/base");
+}
+
+// A test name from a script line or message: letters and digits kept, the
+// symbols the scripts use spelt out, anything else one underscore.
+std::string nameFrom(std::string_view text) {
+    std::string name;
+    auto separate = [&] {
+        if (!name.empty() && name.back() != '_') name += '_';
+    };
+    for (char c : text) {
+        switch (c) {
+            case '*':
+                separate(), name += "Star_";
+                break;
+            case '+':
+                separate(), name += "Plus_";
+                break;
+            case '-':
+                separate(), name += "Minus_";
+                break;
+            case '?':
+                separate(), name += "Question_";
+                break;
+            case '#':
+                separate(), name += "Hash_";
+                break;
+            default:
+                if (std::isalnum(static_cast<unsigned char>(c))) {
+                    name += c;
+                } else {
+                    separate();
+                }
+        }
+    }
+    while (!name.empty() && name.back() == '_') name.pop_back();
+    return name.substr(0, 72);
 }
 
 ScriptCommand parseOne(const std::string& line) {
@@ -22,6 +62,9 @@ struct KeyCase {
     KeyPair pair;
     uint8_t makeCode;
 };
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << '"' << c.line << '"';
+}
 
 class ScriptKeyNames : public ::testing::TestWithParam<KeyCase> {};
 
@@ -55,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"key a", {'a', 0x1E}, 0x1E}, KeyCase{"key A", {'A', 0x1E}, 0x1E},
                       KeyCase{"key z", {'z', 0x2C}, 0x2C}, KeyCase{"key 0", {'0', 0x0B}, 0x0B},
                       KeyCase{"key 1", {'1', 0x02}, 0x02}, KeyCase{"key #", {'#', 0x04}, 0x04},
-                      KeyCase{"  key   q   # a comment", {'q', 0x10}, 0x10}));
+                      KeyCase{"  key   q   # a comment", {'q', 0x10}, 0x10}),
+    [](const auto& info) { return nameFrom(info.param.line); });
 
 TEST(Script, TypeGivesOneKeyPerCharacterIncludingInnerSpacesAndHashes) {
     ScriptCommand command = parseOne("type Hi 2#x  # comment");
@@ -127,6 +171,9 @@ struct DurationCase {
     const char* text;
     int64_t micros;
 };
+void PrintTo(const DurationCase& c, std::ostream* os) {
+    *os << c.text;
+}
 
 class ScriptDurations : public ::testing::TestWithParam<DurationCase> {};
 
@@ -136,18 +183,21 @@ TEST_P(ScriptDurations, AreExactInMicroseconds) {
     EXPECT_EQ(command.waitMicros, GetParam().micros) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Units, ScriptDurations,
-                         ::testing::Values(DurationCase{"250ms", 250000}, DurationCase{"2s", 2000000},
-                                           DurationCase{"1.5s", 1500000}, DurationCase{"0ms", 0},
-                                           DurationCase{"0.001s", 1000},
-                                           DurationCase{"1.25ms", 1250},
-                                           DurationCase{"0.000001s", 1},
-                                           DurationCase{"90s", 90000000}));
+INSTANTIATE_TEST_SUITE_P(
+    Units, ScriptDurations,
+    ::testing::Values(DurationCase{"250ms", 250000}, DurationCase{"2s", 2000000},
+                      DurationCase{"1.5s", 1500000}, DurationCase{"0ms", 0},
+                      DurationCase{"0.001s", 1000}, DurationCase{"1.25ms", 1250},
+                      DurationCase{"0.000001s", 1}, DurationCase{"90s", 90000000}),
+    [](const auto& info) { return "Wait" + nameFrom(info.param.text); });
 
 struct ErrorCase {
     const char* script;
     const char* message;  // the whole what() text
 };
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << c.message;
+}
 
 class ScriptErrors : public ::testing::TestWithParam<ErrorCase> {};
 
@@ -165,10 +215,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ErrorCase{"key a\n# c\njump 3", "demo.script:3: unknown command 'jump'"},
         ErrorCase{"key Return2", "demo.script:1: unknown key 'Return2'"},
-        ErrorCase{"key", "demo.script:1: usage: key K (a character or Enter Esc Space Tab "
-                         "Backspace F1..F12 Up Down Left Right PgUp PgDn Home End Ins Del)"},
-        ErrorCase{"\nkey a b", "demo.script:2: usage: key K (a character or Enter Esc Space Tab "
-                               "Backspace F1..F12 Up Down Left Right PgUp PgDn Home End Ins Del)"},
+        ErrorCase{"key",
+                  "demo.script:1: usage: key K (a character or Enter Esc Space Tab "
+                  "Backspace F1..F12 Up Down Left Right PgUp PgDn Home End Ins Del)"},
+        ErrorCase{"\nkey a b",
+                  "demo.script:2: usage: key K (a character or Enter Esc Space Tab "
+                  "Backspace F1..F12 Up Down Left Right PgUp PgDn Home End Ins Del)"},
         ErrorCase{"type", "demo.script:1: usage: type TEXT"},
         ErrorCase{"type caf\xc3\xa9", "demo.script:1: cannot type character 195"},
         ErrorCase{"move 1", "demo.script:1: usage: move X Y"},
@@ -187,10 +239,15 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"wait 1.s", "demo.script:1: bad duration '1.s' (e.g. 250ms, 2s, 1.5s)"},
         ErrorCase{"wait .5s", "demo.script:1: bad duration '.5s' (e.g. 250ms, 2s, 1.5s)"},
         ErrorCase{"wait 1.0001ms", "demo.script:1: duration '1.0001ms' finer than a microsecond"},
-        ErrorCase{"wait 9999999999s", "demo.script:1: bad duration '9999999999s' (e.g. 250ms, 2s, 1.5s)"},
+        ErrorCase{"wait 9999999999s",
+                  "demo.script:1: bad duration '9999999999s' (e.g. 250ms, 2s, 1.5s)"},
         ErrorCase{"screenshot", "demo.script:1: usage: screenshot FILE"},
         ErrorCase{"quit now", "demo.script:1: usage: quit"},
-        ErrorCase{"Key a", "demo.script:1: unknown command 'Key'"}));
+        ErrorCase{"Key a", "demo.script:1: unknown command 'Key'"}),
+    [](const auto& info) {
+        std::string_view message = info.param.message;
+        return "Line" + nameFrom(message.substr(std::string_view("demo.script:").size()));
+    });
 
 TEST(Script, LoadScriptNamesTheFileAsGivenAndRefusesWhatItCannotRead) {
     EXPECT_THROW(loadScript("/nonexistent/tamo/demo.script", "/"), std::runtime_error);
