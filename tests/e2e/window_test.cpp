@@ -1,6 +1,6 @@
 // The real SDL window under a virtual X server, driven with xdotool: a key,
-// the right button and the exit area all leave and print the exit line, with
-// the edited date written or not as each way of leaving says.
+// the right button, the exit area and the window's close button all leave and
+// print the exit line, with the edited date written or not as each way says.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -55,6 +55,7 @@ struct WindowCase {
     const char* name;
     std::vector<std::string> xdotool;  // after "xdotool", with WID for the window
     const char* date;                  // the date the exit line prints
+    bool closeAfter = false;           // then close the window as a window manager would
 };
 void PrintTo(const WindowCase& c, std::ostream* os) {
     *os << c.name;
@@ -114,6 +115,19 @@ TEST_P(Window, LeavesThroughTheWindowAndPrintsTheExitLine) {
             if (a == "WID") a = window;
         RunResult act = xdotool(server_->display(), args, 30);
         EXPECT_EQ(act.status, 0) << act.err;
+        if (GetParam().closeAfter) {
+#ifdef TAMO_CLOSE_WINDOW
+            RunOptions closeOptions;
+            closeOptions.env = {{"DISPLAY", server_->display()}};
+            closeOptions.limitSeconds = 30;
+            RunResult closed = runProcess({TAMO_CLOSE_WINDOW, window}, closeOptions);
+            EXPECT_EQ(closed.status, 0) << closed.err;
+#else
+            kill(tamo, SIGTERM);
+            finishProcess(tamo, out[0], err[0], 30);
+            GTEST_SKIP() << "built without X11: the window cannot be asked to close";
+#endif
+        }
     }
     RunResult r = finishProcess(tamo, out[0], err[0], 30);
     ASSERT_FALSE(r.killed) << "tamo did not leave; stderr: " << r.err;
@@ -140,7 +154,13 @@ INSTANTIATE_TEST_SUITE_P(
         WindowCase{"ExitArea",
                    {"windowfocus", "--sync", "WID", "key", "Right", "mousemove", "--window", "WID",
                     "253", "168", "click", "1"},
-                   "06-05-1995"}),
+                   "06-05-1995"},
+        // Closing the window leaves as the exit area does: the date is not written.
+        // The pause lets the program take the key first, so there is an edit to drop.
+        WindowCase{"CloseButton",
+                   {"windowfocus", "--sync", "WID", "key", "Right", "sleep", "0.5"},
+                   "06-05-1995",
+                   true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
