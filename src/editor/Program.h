@@ -91,6 +91,9 @@ public:
     void ShowEmblem();                                                       // "ag.gmp" at (6, 441)
     void ShowIconFile(const std::string& name, int16_t x, int16_t y);        // through ShowIcon
     static int16_t SentenceEndClass(const std::string& text);
+    // Frames that go with the calendar page, placed by (x, y).
+    void DrawPageEdge(int16_t x, int16_t y);   // right and lower edge, colour 15
+    void DrawRaisedBox(int16_t x, int16_t y);  // grey box, light top left, dark bottom right
 
     // Whether the clock takes `date` (MM/DD/YYYY or MM-DD-YYYY as the program
     // builds them): years 1980-2099 (one or two digits mean 1900 plus them)

@@ -20,8 +20,9 @@ constexpr int kRetraceSamples = 32768;
 constexpr int kColumns = Vga::kBytesPerLine;
 
 struct DisplayCombination {
-    bool answered = false;
+    uint8_t al = 0;  // 1Ah when the service answered; left at 0 by a BIOS without it
     uint8_t activeCode = 0;
+    bool answered() const { return al == kDisplayCombinationAnswer; }
 };
 
 }  // namespace
@@ -112,17 +113,16 @@ int16_t DetectAdapterFlags(const AdapterProbe& probe) {
         Registers regs;
         regs.ax = 0x1A00;
         probe.displayCombination(regs);
-        return DisplayCombination{regs.al() == kDisplayCombinationAnswer,
-                                  static_cast<uint8_t>(regs.bx & 0xFF)};
+        return DisplayCombination{regs.al(), static_cast<uint8_t>(regs.bx & 0xFF)};
     };
     const auto monochromeCrtc = [&probe] { return probe.crtControllerLow() == kMonochromeCrtcLow; };
 
     const DisplayCombination combination = askDisplayCombination();
-    if (combination.answered && combination.activeCode == 7) {
+    if (combination.answered() && combination.activeCode == 7) {
         flags += monochromeCrtc() ? adapterflag::kMonoPort : adapterflag::kVgaMono;
         return static_cast<int16_t>(flags);
     }
-    if (combination.answered && combination.activeCode == 8) {
+    if (combination.answered() && combination.activeCode == 8) {
         flags += monochromeCrtc() ? adapterflag::kMonoPort : adapterflag::kVgaColour;
         return static_cast<int16_t>(flags);
     }
@@ -145,8 +145,9 @@ int16_t DetectAdapterFlags(const AdapterProbe& probe) {
     }
 
     if (!monochromeCrtc()) {
+        // The second ask only takes AL = 0 for no answer; any other AL is read as a code.
         const DisplayCombination again = askDisplayCombination();
-        if (!again.answered) {
+        if (again.al == 0) {
             flags += adapterflag::kCga;
         } else if (again.activeCode == 0x0B) {
             flags += adapterflag::kMcgaMono;

@@ -310,6 +310,14 @@ INSTANTIATE_TEST_SUITE_P(
                       DateRuleCase{3, 31, 1995, 75, Step::Redraw, 2, 28, 1995},
                       DateRuleCase{7, 31, 1995, 75, Step::Redraw, 6, 30, 1995},
                       DateRuleCase{5, 31, 1995, 77, Step::Redraw, 6, 30, 1995},
+                      DateRuleCase{8, 31, 1995, 77, Step::Redraw, 9, 30, 1995},
+                      DateRuleCase{10, 31, 1995, 77, Step::Redraw, 11, 30, 1995},
+                      DateRuleCase{12, 31, 1995, 75, Step::Redraw, 11, 30, 1995},
+                      DateRuleCase{10, 31, 1995, 75, Step::Redraw, 9, 30, 1995},
+                      // More than 28 becomes 28 in February, leap year or not.
+                      DateRuleCase{1, 29, 1995, 77, Step::Redraw, 2, 28, 1995},
+                      DateRuleCase{1, 29, 1996, 77, Step::Redraw, 2, 28, 1996},
+                      DateRuleCase{3, 29, 1996, 75, Step::Redraw, 2, 28, 1996},
                       DateRuleCase{2, 29, 1996, 72, Step::Redraw, 2, 29, 1997},
                       DateRuleCase{2, 29, 1996, 80, Step::Redraw, 2, 29, 1995},
                       // The year stays a signed 16-bit number.
@@ -750,6 +758,7 @@ TEST(Redraw, PrintsClockFieldsSwitchesCapsLockAndShowsTheMouse) {
     EXPECT_TRUE(rig.pc->bios().keyboardFlags() & 0x40);
     EXPECT_TRUE(rig.pc->mouse().cursorVisible());
     EXPECT_EQ(rig.pc->mouse().ratio()[0], 5);
+    EXPECT_EQ(rig.pc->mouse().ratio()[1], 5);
     EXPECT_EQ(rig.state().hourText, "10");
     EXPECT_EQ(rig.state().minuteText, "15");
     EXPECT_EQ(rig.state().newDate, "01/31/1995");
@@ -761,9 +770,11 @@ TEST(Redraw, PrintsClockFieldsSwitchesCapsLockAndShowsTheMouse) {
     rig.pc->bios().setKeyboardFlags(0);
     rig.tamo->Poll();
     EXPECT_FALSE(rig.pc->bios().keyboardFlags() & 0x40);
+    // The redraw sets the Caps Lock bit alone: the shift and lock states stay.
+    rig.pc->bios().setKeyboardFlags(0x23);
     rig.scanKey(77);
     rig.settle(rig.tamo->Poll());
-    EXPECT_TRUE(rig.pc->bios().keyboardFlags() & 0x40);
+    EXPECT_EQ(rig.pc->bios().keyboardFlags(), 0x63);
 }
 
 // Poll prints the minute and second only; the hour field and the hour and

@@ -86,18 +86,30 @@ TEST(StartUp, DrawsTheWholeScreenInItsOrder) {
     EXPECT_EQ(wrong, 0);
 }
 
+// Keeps the text screen as it stands at the first key wait.
+class TextAtKeyWaitHost : public FakeHost {
+public:
+    std::vector<TextCell> cells;
+    void service(Pc& pc, ReadPoint point) override {
+        if (point == ReadPoint::KeyWait && cells.empty()) cells = pc.screen().textCells();
+        FakeHost::service(pc, point);
+    }
+};
+
 TEST(StartUp, FailureExitsPrintTheirMessageThenTheExitLine) {
     struct Case {
         AdapterProfile adapter;
         bool library;
         const char* message;
+        int row;  // where the message stands while the key is awaited
     } cases[] = {
-        {AdapterProfile::Ega, true, "Moniteur incompatible\n"},
-        {AdapterProfile::VgaHercules, true, "Moniteur incompatible\n"},
-        {AdapterProfile::None, true, "Moniteur incompatible\n"},
-        {AdapterProfile::Vga, false, "tamo.gsl absent\n"},
+        {AdapterProfile::Ega, true, "Moniteur incompatible\n", 10},
+        {AdapterProfile::VgaHercules, true, "Moniteur incompatible\n", 10},
+        {AdapterProfile::None, true, "Moniteur incompatible\n", 10},
+        {AdapterProfile::Vga, false, "tamo.gsl absent\n", 1},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
         ProgramRig rig("fixed:1995-01-31T10:15:00", c.adapter, c.library);
         EXPECT_EQ(rig.tamo->StartUp(), Step::Ended);
         const std::string& text = rig.host.text;
@@ -106,6 +118,35 @@ TEST(StartUp, FailureExitsPrintTheirMessageThenTheExitLine) {
         EXPECT_NE(text.find("10:15:00"), std::string::npos) << text;
         EXPECT_EQ(rig.pc->screen().mode(), ScreenMode::Text);
         EXPECT_EQ(rig.date(), "01-31-1995");
+        // Neither exit ever selects a graphics mode.
+        for (ScreenMode mode : rig.host.modeChanges) EXPECT_EQ(mode, ScreenMode::Text);
+
+        // The message alone on the cleared screen, from column 1 of its row.
+        testlib::TempDir dir;
+        if (c.library) testlib::writeTestLibrary(dir.path());
+        TextAtKeyWaitHost host;
+        std::string warnings;
+        PcConfig config;
+        config.adapter = c.adapter;
+        config.workingDirectory = dir.path();
+        Pc pc(host,
+              makeClockBackend(*parseClockOption("fixed:1995-01-31T10:15:00"), host, warnings),
+              config);
+        Tamo tamo(pc);
+        EXPECT_EQ(tamo.StartUp(), Step::Ended);
+        ASSERT_EQ(host.cells.size(), 80u * 25u);
+        std::string message = c.message;
+        message.pop_back();
+        for (int row = 1; row <= 25; ++row) {
+            std::string line;
+            for (int column = 1; column <= 80; ++column)
+                line += static_cast<char>(
+                    host.cells[static_cast<size_t>((row - 1) * 80 + column - 1)].character);
+            const std::string expected = row == c.row
+                                             ? message + std::string(80 - message.size(), ' ')
+                                             : std::string(80, ' ');
+            EXPECT_EQ(line, expected) << "row " << row;
+        }
     }
 }
 
@@ -336,6 +377,51 @@ TEST_F(Calendar, DayBeyondTheMonthMarksNoDay) {
     draw(2, 29, 1997);
     EXPECT_EQ(count, 28);
     for (int i = 1; i <= count; ++i) EXPECT_EQ(coloursOfDay(i).count(1), 0u) << i;
+}
+
+// The page's two frames, unused by the program: their rectangles and lines
+// painted over what was there, in their order, clipped at the screen's edge.
+TEST(CalendarFrames, DrawTheirLinesInOrder) {
+    struct Segment {
+        int x1, y1, x2, y2, colour;  // axis-aligned, corners included
+    };
+    const std::vector<Segment> edge = {
+        {40, 10, 40, 45, 15}, {41, 10, 41, 45, 15}, {6, 45, 40, 45, 15}, {6, 44, 41, 44, 15}};
+    const std::vector<Segment> raised = {
+        {3, 6, 40, 47, 8},  {2, 6, 42, 6, 15},  {2, 5, 42, 5, 15},
+        {3, 6, 3, 47, 15},  {2, 6, 2, 48, 15},  {42, 5, 42, 48, 0},
+        {43, 6, 43, 48, 0}, {3, 47, 42, 47, 0}, {2, 48, 43, 48, 0}};
+    struct Case {
+        const char* name;
+        bool raisedBox;
+        int16_t x, y;
+    } cases[] = {
+        {"edge on the panel", false, 100, 200},
+        {"raised box on the panel", true, 100, 200},
+        {"edge past the corner", false, 610, 450},
+        {"raised box past the corner", true, 610, 450},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramRig rig;
+        ASSERT_EQ(rig.tamo->StartUp(), Step::Start);
+        std::vector<int> expected(640 * 480);
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                expected[static_cast<size_t>(y * 640 + x)] = rig.colourAt(x, y);
+        for (const Segment& s : c.raisedBox ? raised : edge)
+            for (int y = c.y + s.y1; y <= c.y + s.y2; ++y)
+                for (int x = c.x + s.x1; x <= c.x + s.x2; ++x)
+                    if (x < 640 && y < 480) expected[static_cast<size_t>(y * 640 + x)] = s.colour;
+        if (c.raisedBox)
+            rig.tamo->DrawRaisedBox(c.x, c.y);
+        else
+            rig.tamo->DrawPageEdge(c.x, c.y);
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x)
+                ASSERT_EQ(rig.colourAt(x, y), expected[static_cast<size_t>(y * 640 + x)])
+                    << x << "," << y;
+    }
 }
 
 // ---- fixed texts --------------------------------------------------------------------

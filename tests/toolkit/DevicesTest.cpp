@@ -170,6 +170,7 @@ struct ProbeCase {
     uint8_t egaSwitches;                 // CL
     uint8_t crtcLow;
     int16_t flags;
+    uint8_t displayAl = 0x1A;  // AL that an answering 1A00h gives back
 };
 
 void PrintTo(const ProbeCase& c, std::ostream* out) {
@@ -195,6 +196,9 @@ const ProbeCase kProbeCases[] = {
     {"Cga", 0, std::nullopt, std::nullopt, 0, 0xD4, 2},
     {"Nothing", 0, std::nullopt, std::nullopt, 0, 0xB4, 0},
     {"HerculesAlone", 3, std::nullopt, std::nullopt, 0, 0xB4, 1},
+    // AL neither 1Ah nor 0: no answer for the first ask, but a code for the second.
+    {"OddAlMcgaMono", 0, 0x0B, std::nullopt, 0, 0xD4, 64, 0x1C},
+    {"OddAlOtherCode", 0, 0x08, std::nullopt, 0, 0xD4, 128, 0x1C},
 };
 
 class AdapterProbeCase : public ::testing::TestWithParam<ProbeCase> {};
@@ -211,7 +215,7 @@ TEST_P(AdapterProbeCase, SumsTheFlags) {
         [&](Registers& regs) {
             EXPECT_EQ(regs.ax, 0x1A00);
             if (!c.displayCode) return;
-            regs.setAl(0x1A);
+            regs.setAl(c.displayAl);
             regs.bx = *c.displayCode;
         },
         [&](Registers& regs) {
