@@ -144,7 +144,9 @@ void Screen::scrollUp() {
     if (mode_ != ScreenMode::Text) {
         Vga& vga = pc_.vga();
         const int h = cellHeight();
-        const int lines = heightPx() - h;
+        // Only the scan lines of the text rows move: with 43 rows of 8 at 640x350
+        // the last 6 lines lie below the grid and keep what they show.
+        const int lines = (textRows_ - 1) * h;
         for (int p = 0; p < 4; ++p)
             for (int y = 0; y < lines; ++y)
                 for (int b = 0; b < Vga::kBytesPerLine; ++b) {
@@ -152,7 +154,7 @@ void Screen::scrollUp() {
                     const auto from = static_cast<uint16_t>(to + h * Vga::kBytesPerLine);
                     vga.setPlaneByte(p, to, vga.planeByte(p, from));
                 }
-        fillRect(0, lines, widthPx() - 1, heightPx() - 1, background_);
+        fillRect(0, lines, widthPx() - 1, lines + h - 1, background_);
     }
     // What was echoed moved up with the screen.
     if (echoRow_ > 0) --echoRow_;

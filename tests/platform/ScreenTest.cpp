@@ -285,6 +285,23 @@ TEST_F(GraphicsScreen, TextInGraphicsModesDrawsOpaqueCells) {
     EXPECT_EQ(host.text, "");  // only text mode is echoed
 }
 
+TEST_F(GraphicsScreen, ScrollingMovesOnlyTheTextRows) {
+    // 43 rows of 8 lines fill y 0-343 of the 640x350 screen; 344-349 lie below the grid.
+    screen().setMode(ScreenMode::Graphics640x350);
+    screen().setTextRows(43);
+    screen().pixel(0, 347, 9);  // below the grid
+    screen().pixel(1, 8, 5);    // row 2, moves to row 1
+    screen().setTextColours(15, 4);
+    screen().locate(43, 3);
+    screen().print(" ", true);  // a cell of background; the last row scrolls
+    EXPECT_EQ(screen().pointColour(1, 0), 5);
+    EXPECT_EQ(row(328, 15, 24), "0444444440");  // the cell, now on row 42
+    EXPECT_EQ(row(336, 0, 7), "44444444");      // the new last row, blank
+    EXPECT_EQ(row(343, 0, 7), "44444444");
+    EXPECT_EQ(row(344, 0, 7), "00000000");
+    EXPECT_EQ(row(347, 0, 1), "90");
+}
+
 class TextScreen : public ScreenTestBase {
 protected:
     TextScreen() : ScreenTestBase(ScreenMode::Text) {}
