@@ -8,16 +8,14 @@
 #include <fstream>
 #include <memory>
 
+#include "host/QuietHost.h"
 #include "libfile/GslFormat.h"
 #include "libfile/Library.h"
 #include "platform/Pc.h"
-#include "QuietHost.h"
 #include "toolkit/DosFiles.h"
 
 namespace tamo {
 namespace {
-
-using bench::QuietHost;
 
 class StillClock : public ClockBackend {
 public:

@@ -7,12 +7,12 @@
 
 #include "../tests/editor/TestLibrary.h"
 #include "editor/Program.h"
+#include "host/QuietHost.h"
 #include "platform/Pc.h"
-#include "QuietHost.h"
 
 namespace {
 
-using tamo::bench::QuietHost;
+using tamo::QuietHost;
 
 // The program started up on the test library and standing at its first Poll.
 struct Rig {

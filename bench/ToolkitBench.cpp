@@ -5,14 +5,14 @@
 #include <memory>
 #include <string>
 
+#include "host/QuietHost.h"
 #include "platform/Pc.h"
-#include "QuietHost.h"
 #include "toolkit/Devices.h"
 #include "toolkit/DosFiles.h"
 
 namespace {
 
-using tamo::bench::QuietHost;
+using tamo::QuietHost;
 
 class StillClock : public tamo::ClockBackend {
 public:

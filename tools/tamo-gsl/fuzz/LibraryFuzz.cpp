@@ -14,6 +14,7 @@
 #include <string>
 
 #include "../Commands.h"
+#include "host/QuietHost.h"
 #include "libfile/GslFormat.h"
 #include "libfile/Library.h"
 #include "platform/FatalError.h"
@@ -24,21 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace tamo;
-
-class QuietHost : public Host {
-public:
-    void service(Pc&, ReadPoint) override { now_ += 1000; }
-    int64_t monotonicMicros() override { return now_; }
-    int64_t localWallMicros() override { return now_; }
-    bool hasDisplay() const override { return true; }
-    void modeChanged(Pc&, ScreenMode) override {}
-    void textOutput(std::string_view, int, int) override {}
-    void textLineBreak() override {}
-    void finish(Pc&) override {}
-
-private:
-    int64_t now_ = 0;
-};
 
 class StillClock : public ClockBackend {
 public:

@@ -5,10 +5,11 @@
 
 #include "platform/Host.h"
 
-namespace tamo::bench {
+namespace tamo {
 
-// A host that does nothing but move time on by 1 ms a read: what a benchmark
-// measures is the program's own cost, never the window's or the script's.
+// A host with no input and no output that moves time on by 1 ms a read: what a
+// benchmark measures, or a fuzz run explores, is the program's own work, never
+// the window's or the script's.
 class QuietHost : public Host {
 public:
     void service(Pc&, ReadPoint) override { now_ += 1000; }
@@ -24,4 +25,4 @@ private:
     int64_t now_ = 0;
 };
 
-}  // namespace tamo::bench
+}  // namespace tamo
