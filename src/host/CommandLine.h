@@ -20,13 +20,13 @@ public:
 struct CommandLine {
     bool headless = false;  // also implied by --script
     std::optional<std::filesystem::path> script;
-    ClockOptions clock;     // stateFile still to be filled from stateDir
+    ClockOptions clock;  // stateFile still to be filled from stateDir
     std::string clockText = "virtual";
     std::optional<std::filesystem::path> stateDir;
     AdapterProfile adapter = AdapterProfile::Vga;
     bool noMouse = false;
     std::optional<std::filesystem::path> workingDirectory;  // -C DIR
-    int scale = 0;          // 0: the largest that fits the desktop
+    int scale = 0;                                          // 0: the largest that fits the desktop
     bool fullscreen = false;
     bool realtime = false;
     bool help = false;

@@ -12,7 +12,9 @@ namespace tamo {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
@@ -121,8 +123,8 @@ private:
 
 constexpr int kMaxX = 639, kMaxY = 479;
 
-void needArgs(const LineParser& p, const std::vector<std::string_view>& w, size_t low,
-              size_t high, const char* usage) {
+void needArgs(const LineParser& p, const std::vector<std::string_view>& w, size_t low, size_t high,
+              const char* usage) {
     size_t args = w.size() - 1;
     if (args < low || args > high) p.fail(std::string("usage: ") + usage);
 }
@@ -146,8 +148,9 @@ std::vector<ScriptCommand> parseScript(const std::string& text, const std::strin
         c.line = lineNumber;
         if (name == "key") {
             c.kind = ScriptCommand::Kind::Key;
-            needArgs(p, w, 1, 1, "key K (a character or Enter Esc Space Tab Backspace F1..F12 "
-                                 "Up Down Left Right PgUp PgDn Home End Ins Del)");
+            needArgs(p, w, 1, 1,
+                     "key K (a character or Enter Esc Space Tab Backspace F1..F12 "
+                     "Up Down Left Right PgUp PgDn Home End Ins Del)");
             auto stroke = keyForName(w[1]);
             if (!stroke) p.fail("unknown key '" + std::string(w[1]) + "'");
             c.keys.push_back(stroke->pair);

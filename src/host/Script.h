@@ -15,13 +15,13 @@ namespace tamo {
 struct ScriptCommand {
     enum class Kind { Key, Type, Move, Press, Release, Click, Wait, Screenshot, Quit } kind;
     int line = 0;
-    std::vector<KeyPair> keys;       // Key: one pair; Type: one per character
-    std::vector<uint8_t> keyScans;   // scan codes sent with `keys` (port 60h)
+    std::vector<KeyPair> keys;      // Key: one pair; Type: one per character
+    std::vector<uint8_t> keyScans;  // scan codes sent with `keys` (port 60h)
     int x = 0, y = 0;
     bool hasPosition = false;
-    uint16_t button = 1;             // 1 left, 2 right
+    uint16_t button = 1;  // 1 left, 2 right
     int64_t waitMicros = 0;
-    std::filesystem::path file;      // Screenshot: absolute
+    std::filesystem::path file;  // Screenshot: absolute
 };
 
 class ScriptError : public std::runtime_error {

@@ -17,12 +17,12 @@ struct Sequence {
 };
 // xterm and the Linux console, with and without the application cursor mode.
 constexpr Sequence kSequences[] = {
-    {"\x1b[A", "Up"},     {"\x1b[B", "Down"},  {"\x1b[C", "Right"}, {"\x1b[D", "Left"},
-    {"\x1bOA", "Up"},     {"\x1bOB", "Down"},  {"\x1bOC", "Right"}, {"\x1bOD", "Left"},
-    {"\x1b[5~", "PgUp"},  {"\x1b[6~", "PgDn"}, {"\x1b[H", "Home"},  {"\x1b[F", "End"},
-    {"\x1bOH", "Home"},   {"\x1bOF", "End"},   {"\x1b[1~", "Home"}, {"\x1b[4~", "End"},
-    {"\x1b[2~", "Ins"},   {"\x1b[3~", "Del"},  {"\x1bOP", "F1"},    {"\x1bOQ", "F2"},
-    {"\x1bOR", "F3"},     {"\x1bOS", "F4"},    {"\x1b[[A", "F1"},   {"\x1b[11~", "F1"},
+    {"\x1b[A", "Up"},    {"\x1b[B", "Down"},  {"\x1b[C", "Right"}, {"\x1b[D", "Left"},
+    {"\x1bOA", "Up"},    {"\x1bOB", "Down"},  {"\x1bOC", "Right"}, {"\x1bOD", "Left"},
+    {"\x1b[5~", "PgUp"}, {"\x1b[6~", "PgDn"}, {"\x1b[H", "Home"},  {"\x1b[F", "End"},
+    {"\x1bOH", "Home"},  {"\x1bOF", "End"},   {"\x1b[1~", "Home"}, {"\x1b[4~", "End"},
+    {"\x1b[2~", "Ins"},  {"\x1b[3~", "Del"},  {"\x1bOP", "F1"},    {"\x1bOQ", "F2"},
+    {"\x1bOR", "F3"},    {"\x1bOS", "F4"},    {"\x1b[[A", "F1"},   {"\x1b[11~", "F1"},
 };
 
 // Puts the terminal's settings back however the read ends.

@@ -8,7 +8,9 @@ namespace {
 constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Light grey on black is the terminal's own default; anything else is set.
-bool isDefault(int foreground, int background) { return foreground == 7 && background == 0; }
+bool isDefault(int foreground, int background) {
+    return foreground == 7 && background == 0;
+}
 
 std::string sgr(int foreground, int background) {
     if (isDefault(foreground, background)) return "\x1b[0m";

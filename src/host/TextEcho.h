@@ -24,8 +24,8 @@ private:
     std::FILE* out_;
     bool ansi_;
     bool lineOpen_ = false;
-    bool coloured_ = false;      // an SGR other than the default is in force
-    int fg_ = 7, bg_ = 0;        // the colours last set on the terminal
+    bool coloured_ = false;  // an SGR other than the default is in force
+    int fg_ = 7, bg_ = 0;    // the colours last set on the terminal
     std::string captured_;
 };
 

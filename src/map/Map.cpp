@@ -6,16 +6,16 @@
 namespace tamo {
 
 const std::array<CityRow, 30> kCities{{
-    {"Beer Sheva", 538, 250},   {"Dimona", 575, 275},       {"Hebron", 582, 224},
-    {"Qiryat Gat", 534, 216},   {"Ashqelon", 513, 212},     {"Ashdod", 525, 189},
-    {"Holon", 538, 162},        {"Rehovot", 540, 177},      {"Ramallah", 588, 175},
-    {"Ein Guedi", 599, 231},    {"Bet She'an", 614, 93},    {"Afula", 585, 82},
-    {"Qiryat shmona", 617, 15}, {"JERUSALEM", 590, 190},    {"Jericho", 607, 175},
-    {"Nablus", 595, 137},       {"Herzlya", 543, 134},      {"Bethlehem", 586, 203},
-    {"Nazareth", 588, 72},      {"Neharya", 571, 43},       {"Netanya", 549, 111},
-    {"Tiberias", 608, 68},      {"Ramat Gan", 543, 150},    {"Petah Tiqwa", 552, 153},
-    {"Rosh Hanikra", 575, 31},  {"Akko", 569, 52},          {"HAIFA", 559, 64},
-    {"TEL-AVIV", 537, 154},     {"Bnei Beraq", 546, 145},   {"Eilat", 552, 458},
+    {"Beer Sheva", 538, 250},   {"Dimona", 575, 275},     {"Hebron", 582, 224},
+    {"Qiryat Gat", 534, 216},   {"Ashqelon", 513, 212},   {"Ashdod", 525, 189},
+    {"Holon", 538, 162},        {"Rehovot", 540, 177},    {"Ramallah", 588, 175},
+    {"Ein Guedi", 599, 231},    {"Bet She'an", 614, 93},  {"Afula", 585, 82},
+    {"Qiryat shmona", 617, 15}, {"JERUSALEM", 590, 190},  {"Jericho", 607, 175},
+    {"Nablus", 595, 137},       {"Herzlya", 543, 134},    {"Bethlehem", 586, 203},
+    {"Nazareth", 588, 72},      {"Neharya", 571, 43},     {"Netanya", 549, 111},
+    {"Tiberias", 608, 68},      {"Ramat Gan", 543, 150},  {"Petah Tiqwa", 552, 153},
+    {"Rosh Hanikra", 575, 31},  {"Akko", 569, 52},        {"HAIFA", 559, 64},
+    {"TEL-AVIV", 537, 154},     {"Bnei Beraq", 546, 145}, {"Eilat", 552, 458},
 }};
 
 const std::array<RegionSpot, 8> kRegions{{
@@ -43,7 +43,9 @@ std::string upperCaseAscii(std::string text) {
     return text;
 }
 
-bool inGreetingSpot(int16_t x, int16_t y) { return x >= 551 && x <= 571 && y >= 232 && y <= 263; }
+bool inGreetingSpot(int16_t x, int16_t y) {
+    return x >= 551 && x <= 571 && y >= 232 && y <= 263;
+}
 
 }  // namespace
 
@@ -100,8 +102,12 @@ void Map::ShowName(const std::string& name) {
     subfont_.DrawFontText(name, x, y, kNameStep, 0, kNameColour);
 }
 
-void Map::ShowGreetingPicture() { showPicture_("ISRchalo.gmp", 18, 71); }
+void Map::ShowGreetingPicture() {
+    showPicture_("ISRchalo.gmp", 18, 71);
+}
 
-void Map::ShowFlagPicture() { showPicture_("ISRDEGEL.gmp", 375, 415); }
+void Map::ShowFlagPicture() {
+    showPicture_("ISRDEGEL.gmp", 375, 415);
+}
 
 }  // namespace tamo

@@ -49,9 +49,9 @@ public:
     int cursorColumn() const { return cursorColumn_; }
     const std::vector<TextCell>& textCells() const { return cells_; }  // row-major, 80 a row
 
-    // Graphics (each of these is fatal in text mode). Pixels are taken from the end with the smaller x; a vertical line
-    // from (x1, y1). Pixel k is drawn when bit 15 - (k mod 16) of the pattern is 1.
-    // Lines and boxes are clipped; nothing is drawn off the screen.
+    // Graphics (each of these is fatal in text mode). Pixels are taken from the end with the
+    // smaller x; a vertical line from (x1, y1). Pixel k is drawn when bit 15 - (k mod 16) of the
+    // pattern is 1. Lines and boxes are clipped; nothing is drawn off the screen.
     void line(int x1, int y1, int x2, int y2, int colour, uint16_t pattern = 0xFFFF);
     void box(int x1, int y1, int x2, int y2, int colour);
     void fillBox(int x1, int y1, int x2, int y2, int colour);

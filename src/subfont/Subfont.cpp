@@ -12,7 +12,8 @@ namespace {
 
 // Signed 16-bit addition with the wrap-around of the original registers.
 int16_t add16(int16_t a, int16_t b) {
-    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint16_t>(a) + static_cast<uint16_t>(b)));
+    return static_cast<int16_t>(
+        static_cast<uint16_t>(static_cast<uint16_t>(a) + static_cast<uint16_t>(b)));
 }
 
 // The 8x8 ROM table holds codes 0-127 only; higher codes have no glyph here.
@@ -25,8 +26,8 @@ std::span<const uint8_t> glyph8x8(Bios& bios, uint8_t code) {
 
 }  // namespace
 
-void Subfont::DrawFontText(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                           int16_t dy, int16_t colour) {
+void Subfont::DrawFontText(const std::string& text, int16_t& x, int16_t& y, int16_t dx, int16_t dy,
+                           int16_t colour) {
     Screen& screen = pc_.screen();
     for (const char ch : text) {
         const auto glyph = glyph8x8(pc_.bios(), static_cast<uint8_t>(ch));
@@ -53,8 +54,8 @@ uint16_t Subfont::DoubleBits(int16_t byte) {
 
 void Subfont::GetRomFontTables(uint16_t& table14Segment, uint16_t& table14Offset,
                                uint16_t& graphicsSegment, uint16_t& graphicsOffset) {
-    const FarPointer table14 = pc_.bios().characterTable(2);     // 1130h, BH=2
-    const FarPointer graphics = pc_.bios().characterTable(1);    // 1130h, BH=1: int 43h
+    const FarPointer table14 = pc_.bios().characterTable(2);   // 1130h, BH=2
+    const FarPointer graphics = pc_.bios().characterTable(1);  // 1130h, BH=1: int 43h
     table14Segment = table14.segment;
     table14Offset = table14.offset;
     graphicsSegment = graphics.segment;

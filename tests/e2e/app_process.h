@@ -44,7 +44,7 @@ struct TempDir {
 };
 
 struct RunResult {
-    int status = -1;   // exit status, or -1 when killed
+    int status = -1;  // exit status, or -1 when killed
     bool killed = false;
     std::string out, err;
     std::vector<std::string> lines() const {

@@ -164,10 +164,10 @@ TEST_F(App, AClockChangeThatCannotBeKeptIsSaid) {
     // The state folder lies under a plain file, so no clock file can be written there.
     std::ofstream(state.path / "blocker") << "x";
     std::ofstream(work.path / "hour.script") << "key PgUp\nwait 300ms\nkey Esc\n";
-    RunResult r = runProcess({(kBinDir / "tamo").string(), "--state-dir",
-                              (state.path / "blocker" / "tamo").string(), "--headless",
-                              "--script", "hour.script", "-C", library.path.string()},
-                             RunOptions{work.path, {}, 60});
+    RunResult r = runProcess(
+        {(kBinDir / "tamo").string(), "--state-dir", (state.path / "blocker" / "tamo").string(),
+         "--headless", "--script", "hour.script", "-C", library.path.string()},
+        RunOptions{work.path, {}, 60});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("cannot keep the clock in"), std::string::npos) << r.err;
 }

@@ -29,8 +29,8 @@ const std::map<std::string, std::set<std::string>> kMayInclude = {
 };
 
 // The program's modules (everything above the emulated PC) must not touch the host.
-const std::set<std::string> kProgramLayers = {"toolkit", "libfile", "subfont",
-                                              "showicon", "map", "editor"};
+const std::set<std::string> kProgramLayers = {"toolkit",  "libfile", "subfont",
+                                              "showicon", "map",     "editor"};
 
 const std::regex kHostHeaders(
     R"(#include\s*<(cstdio|stdio\.h|iostream|fstream|filesystem|chrono|ctime|time\.h|unistd\.h|thread|fcntl\.h|sys/[a-z]+\.h|SDL2?/.*|png\.h)>)");
@@ -64,8 +64,8 @@ TEST(Layering, EachLayerIncludesOnlyTheLayersBelowIt) {
         ASSERT_FALSE(files.empty()) << layer;
         for (const fs::path& file : files) {
             const std::string text = readAll(file);
-            for (std::sregex_iterator it(text.begin(), text.end(), kProjectInclude), end;
-                 it != end; ++it) {
+            for (std::sregex_iterator it(text.begin(), text.end(), kProjectInclude), end; it != end;
+                 ++it) {
                 EXPECT_TRUE(allowed.count((*it)[1])) << file << " includes " << (*it)[0];
             }
         }
@@ -79,24 +79,23 @@ TEST(Layering, TheProgramReachesTheHostOnlyThroughThePc) {
             std::smatch found;
             EXPECT_FALSE(std::regex_search(text, found, kHostHeaders))
                 << file << ": " << found.str();
-            EXPECT_FALSE(std::regex_search(text, found, kHostCalls))
-                << file << ": " << found.str();
+            EXPECT_FALSE(std::regex_search(text, found, kHostCalls)) << file << ": " << found.str();
         }
     }
 }
 
 // The checks themselves must see what they are meant to catch.
 TEST(Layering, TheChecksCatchWhatTheyLookFor) {
-    const std::string samples[] = {"#include <cstdio>", "#include <SDL2/SDL.h>",
-                                   "  std::getenv(\"HOME\")", "exit (1);", "getenv(\"TZ\")", "std::cerr << x;",
-                                   "auto t = time(nullptr);"};
+    const std::string samples[] = {
+        "#include <cstdio>", "#include <SDL2/SDL.h>", "  std::getenv(\"HOME\")", "exit (1);",
+        "getenv(\"TZ\")",    "std::cerr << x;",       "auto t = time(nullptr);"};
     for (const std::string& sample : samples) {
         EXPECT_TRUE(std::regex_search(sample, kHostHeaders) ||
                     std::regex_search(sample, kHostCalls))
             << sample;
     }
-    const std::string fine[] = {"ExitToTextMode();", "pc_.time().readDate()",
-                                "#include <string>", "WaitTicks(2);"};
+    const std::string fine[] = {"ExitToTextMode();", "pc_.time().readDate()", "#include <string>",
+                                "WaitTicks(2);"};
     for (const std::string& sample : fine) {
         EXPECT_FALSE(std::regex_search(sample, kHostHeaders) ||
                      std::regex_search(sample, kHostCalls))

@@ -26,7 +26,7 @@ struct CapsCase {
 
 TEST(Keys, CapsLockInvertsShiftForLettersOnly) {
     const CapsCase cases[] = {
-        {'a', false, false, 'a'}, {'a', true, false, 'A'}, {'a', false, true, 'A'},
+        {'a', false, false, 'a'}, {'a', true, false, 'A'},  {'a', false, true, 'A'},
         {'A', true, true, 'a'},   {'Z', false, false, 'z'}, {'1', false, true, '1'},
         {'!', true, true, '!'},   {'*', false, true, '*'},
     };
@@ -42,14 +42,29 @@ struct TerminalCase {
 
 TEST(Terminal, DecodesWhatATerminalSends) {
     const TerminalCase cases[] = {
-        {"\r", "Enter", false},     {"\n", "Enter", false},   {"\x1b", "Esc", false},
-        {"\x7f", "Backspace", false}, {"\t", "Tab", false},   {"q", "q", false},
-        {"Q", "Q", false},          {" ", "Space", false},    {"\x1b[A", "Up", false},
-        {"\x1b[B", "Down", false},  {"\x1b[C", "Right", false}, {"\x1b[D", "Left", false},
-        {"\x1bOA", "Up", false},    {"\x1b[5~", "PgUp", false}, {"\x1b[6~", "PgDn", false},
-        {"\x1b[H", "Home", false},  {"\x1b[4~", "End", false}, {"\x1b[3~", "Del", false},
-        {"\x1bOP", "F1", false},    {"\x03", nullptr, true},  {"\x04", nullptr, true},
-        {"\x1b[Z", nullptr, false}, {"\xc3\xa9", nullptr, false},
+        {"\r", "Enter", false},
+        {"\n", "Enter", false},
+        {"\x1b", "Esc", false},
+        {"\x7f", "Backspace", false},
+        {"\t", "Tab", false},
+        {"q", "q", false},
+        {"Q", "Q", false},
+        {" ", "Space", false},
+        {"\x1b[A", "Up", false},
+        {"\x1b[B", "Down", false},
+        {"\x1b[C", "Right", false},
+        {"\x1b[D", "Left", false},
+        {"\x1bOA", "Up", false},
+        {"\x1b[5~", "PgUp", false},
+        {"\x1b[6~", "PgDn", false},
+        {"\x1b[H", "Home", false},
+        {"\x1b[4~", "End", false},
+        {"\x1b[3~", "Del", false},
+        {"\x1bOP", "F1", false},
+        {"\x03", nullptr, true},
+        {"\x04", nullptr, true},
+        {"\x1b[Z", nullptr, false},
+        {"\xc3\xa9", nullptr, false},
     };
     for (const TerminalCase& c : cases) {
         TerminalKey key = decodeTerminalKey(c.bytes);

@@ -34,28 +34,30 @@ TEST(TextEcho, PlainOutputHasNoEscapeCodes) {
 
 TEST(TextEcho, FinishEndsOnlyAnOpenLine) {
     EXPECT_EQ(throughStream(false, [](TextEcho& e) { e.text("x", 7, 0); }), "x\n");
-    EXPECT_EQ(throughStream(false, [](TextEcho& e) {
-                  e.text("x", 7, 0);
-                  e.lineBreak();
-              }),
+    EXPECT_EQ(throughStream(false,
+                            [](TextEcho& e) {
+                                e.text("x", 7, 0);
+                                e.lineBreak();
+                            }),
               "x\n");
     EXPECT_EQ(throughStream(false, [](TextEcho&) {}), "");
-    EXPECT_EQ(throughStream(false, [](TextEcho& e) {
-                  e.lineBreak();
-                  e.lineBreak();
-                  e.text("", 7, 0);
-              }),
+    EXPECT_EQ(throughStream(false,
+                            [](TextEcho& e) {
+                                e.lineBreak();
+                                e.lineBreak();
+                                e.text("", 7, 0);
+                            }),
               "\n\n");
 }
 
 TEST(TextEcho, AnsiColoursFollowThePcPaletteAndResetAtLineEnds) {
     std::string out = throughStream(true, [](TextEcho& e) {
         e.text("plain", 7, 0);
-        e.text("date", 0, 7);     // black on light grey
-        e.text("time", 15, 0);    // white on black
-        e.text("more", 15, 0);    // same colours: no new code
+        e.text("date", 0, 7);   // black on light grey
+        e.text("time", 15, 0);  // white on black
+        e.text("more", 15, 0);  // same colours: no new code
         e.lineBreak();
-        e.text("red", 4, 1);      // PC red on PC blue
+        e.text("red", 4, 1);  // PC red on PC blue
         e.text("back", 7, 0);
     });
     EXPECT_EQ(out,

@@ -53,7 +53,11 @@ TEST(BiosAdapter, DetectionSeesEachProfile) {
         const char* name;
         uint16_t flags;
         uint16_t crtPort;
-    } cases[] = {{"vga", 32, 0x3D4}, {"ega", 8, 0x3D4}, {"mcga", 64, 0x3D4}, {"vga+hercules", 33, 0x3D4}, {"none", 0, 0x3B4}};
+    } cases[] = {{"vga", 32, 0x3D4},
+                 {"ega", 8, 0x3D4},
+                 {"mcga", 64, 0x3D4},
+                 {"vga+hercules", 33, 0x3D4},
+                 {"none", 0, 0x3B4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeHost host;
@@ -79,7 +83,8 @@ TEST_F(BiosModes, ModeSetResetsRegistersPaletteAndPlanes) {
         uint8_t mode;
         uint16_t height;
         FarPointer font;
-    } cases[] = {{kModeVga640x480, 16, kFont8x16Address}, {kModeEga640x350, 14, kFont8x14Address},
+    } cases[] = {{kModeVga640x480, 16, kFont8x16Address},
+                 {kModeEga640x350, 14, kFont8x14Address},
                  {kModeText80x25, 16, kFont8x8Address}};
     for (const auto& c : cases) {
         Vga& vga = pc.vga();
@@ -107,7 +112,8 @@ TEST_F(BiosModes, ModeSetResetsRegistersPaletteAndPlanes) {
 }
 
 TEST_F(BiosModes, FontMemoryAtItsAddresses) {
-    const auto a8 = pc.bios().memoryAt(FarPointer{0xF000, static_cast<uint16_t>(0xFA6E + 'A' * 8)}, 8);
+    const auto a8 =
+        pc.bios().memoryAt(FarPointer{0xF000, static_cast<uint16_t>(0xFA6E + 'A' * 8)}, 8);
     ASSERT_EQ(a8.size(), 8u);
     EXPECT_TRUE(std::equal(a8.begin(), a8.end(), romfonts::kFont8x8.begin() + 'A' * 8));
     // The same byte through another segment:offset pair.
@@ -145,8 +151,9 @@ TEST(RomFonts, GlyphsAreInCodePage437Order) {
         for (uint8_t row : glyph(f.table, f.height, 0xDB)) EXPECT_EQ(row, 0xFF);
         // D9h: a stem from the top meets a line from the left edge; nothing below or right.
         const auto corner = glyph(f.table, f.height, 0xD9);
-        const auto arm = std::max_element(corner.begin(), corner.end(),
-                                          [](uint8_t x, uint8_t y) { return std::popcount(x) < std::popcount(y); });
+        const auto arm = std::max_element(corner.begin(), corner.end(), [](uint8_t x, uint8_t y) {
+            return std::popcount(x) < std::popcount(y);
+        });
         EXPECT_EQ(corner.front(), 0x18);
         EXPECT_EQ(corner.back(), 0x00);
         EXPECT_TRUE((*arm & 0x80) && !(*arm & 0x01));

@@ -31,7 +31,8 @@ TEST_F(Devices, KeyboardInterruptBuffersPressesThroughTheVector) {
     // that chains sees port 60h and lets the key through.
     const InterruptVector bios = pc.interrupts().get(0x09);
     std::vector<uint8_t> seen;
-    pc.interrupts().set(0x09, InterruptVector{{0x1000, 0}, [&](Registers&) { seen.push_back(kb.port60()); }});
+    pc.interrupts().set(
+        0x09, InterruptVector{{0x1000, 0}, [&](Registers&) { seen.push_back(kb.port60()); }});
     kb.keyEvent(0x30, true, KeyPair{'b', 0x30});
     EXPECT_FALSE(kb.peek());
     pc.interrupts().set(0x09, InterruptVector{{0x1000, 0}, [&](Registers& r) {
@@ -45,7 +46,8 @@ TEST_F(Devices, KeyboardInterruptBuffersPressesThroughTheVector) {
 }
 
 TEST_F(Devices, KeyboardBufferHoldsFifteenKeys) {
-    for (int i = 0; i < 20; ++i) pc.keyboard().keyEvent(0x10, true, KeyPair{static_cast<uint8_t>('a' + i), 0x10});
+    for (int i = 0; i < 20; ++i)
+        pc.keyboard().keyEvent(0x10, true, KeyPair{static_cast<uint8_t>('a' + i), 0x10});
     std::string got;
     while (auto k = pc.keyboard().take()) got += static_cast<char>(k->character);
     EXPECT_EQ(got, "abcdefghijklmno");

@@ -42,7 +42,9 @@ protected:
         pc.reset();
         std::filesystem::remove_all(dir);
     }
-    static void write(const std::filesystem::path& p, const std::string& text) { std::ofstream(p) << text; }
+    static void write(const std::filesystem::path& p, const std::string& text) {
+        std::ofstream(p) << text;
+    }
     Dos& dos() { return pc->dos(); }
     std::string readAll(uint16_t handle) {
         char buf[64] = {};
@@ -110,10 +112,14 @@ TEST_F(DosFiles, AccessModesReadOnlyFilesAndDirectories) {
         uint8_t mode;
         uint16_t error;
     } cases[] = {
-        {"ro.dat", 0, 0},                       {"ro.dat", 1, doserr::kAccessDenied},
-        {"RO.DAT", 2, doserr::kAccessDenied},   {"tamo.gsl", 2, 0},
-        {"tamo.gsl", 0x42, 0},                  {"tamo.gsl", 3, doserr::kInvalidAccessCode},
-        {"sub", 0, doserr::kAccessDenied},      {"DATA", 2, doserr::kAccessDenied},
+        {"ro.dat", 0, 0},
+        {"ro.dat", 1, doserr::kAccessDenied},
+        {"RO.DAT", 2, doserr::kAccessDenied},
+        {"tamo.gsl", 2, 0},
+        {"tamo.gsl", 0x42, 0},
+        {"tamo.gsl", 3, doserr::kInvalidAccessCode},
+        {"sub", 0, doserr::kAccessDenied},
+        {"DATA", 2, doserr::kAccessDenied},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(c.mode));
@@ -170,19 +176,29 @@ TEST_F(DosFiles, FindFirstWildcardsAndAttributes) {
         std::memset(dta, 0xCC, sizeof dta);
         const DosResult r = dos().findFirst(pattern, mask);
         if (r.carry) return std::nullopt;
-        return FoundEntry{reinterpret_cast<char*>(dta + 30), dta[21],
-                          static_cast<uint32_t>(dta[26] | dta[27] << 8 | dta[28] << 16 | dta[29] << 24)};
+        return FoundEntry{
+            reinterpret_cast<char*>(dta + 30), dta[21],
+            static_cast<uint32_t>(dta[26] | dta[27] << 8 | dta[28] << 16 | dta[29] << 24)};
     };
     struct {
         const char* pattern;
         uint8_t mask;
         const char* found;  // nullptr: nothing matches
     } cases[] = {
-        {"*.gsl", 0x27, "TAMO.GSL"},   {"T?MO.*", 0x00, "TAMO.GSL"},    {"tamo.gs?", 0x00, "TAMO.GSL"},
-        {"tamo.gsl", 0x27, "TAMO.GSL"}, {"*.xyz", 0x27, nullptr},         {"ro.*", 0x00, "RO.DAT"},
-        {"sub", 0x27, nullptr},         {"sub", 0x10, "SUB"},             {".hidden", 0x00, nullptr},
-        {".hidden", 0x02, ".HIDDEN"},   {"data\\*.txt", 0x00, "FILE.TXT"}, {"C:\\nosuch\\*.*", 0x27, nullptr},
-        {"tam*", 0x00, nullptr},        {"D:*.*", 0x27, nullptr},
+        {"*.gsl", 0x27, "TAMO.GSL"},
+        {"T?MO.*", 0x00, "TAMO.GSL"},
+        {"tamo.gs?", 0x00, "TAMO.GSL"},
+        {"tamo.gsl", 0x27, "TAMO.GSL"},
+        {"*.xyz", 0x27, nullptr},
+        {"ro.*", 0x00, "RO.DAT"},
+        {"sub", 0x27, nullptr},
+        {"sub", 0x10, "SUB"},
+        {".hidden", 0x00, nullptr},
+        {".hidden", 0x02, ".HIDDEN"},
+        {"data\\*.txt", 0x00, "FILE.TXT"},
+        {"C:\\nosuch\\*.*", 0x27, nullptr},
+        {"tam*", 0x00, nullptr},
+        {"D:*.*", 0x27, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pattern);
