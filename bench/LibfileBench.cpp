@@ -17,12 +17,6 @@
 namespace tamo {
 namespace {
 
-class StillClock : public ClockBackend {
-public:
-    int64_t nowMicros() override { return 0; }
-    bool setMicros(int64_t) override { return false; }
-};
-
 gsl::Pixels somePicture(int w, int h) {
     gsl::Pixels p{w, h, {}};
     for (int i = 0; i < w * h; ++i) p.colours.push_back(static_cast<uint8_t>((i * 7 + i / w) % 16));
@@ -61,7 +55,7 @@ struct BenchLibrary {
 void loadPicture(benchmark::State& state, const char* name) {
     BenchLibrary library;
     QuietHost host;
-    Pc pc(host, std::make_unique<StillClock>(), PcConfig{.workingDirectory = library.dir});
+    Pc pc(host, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = library.dir});
     DosFiles files(pc);
     Libfile lib(files);
     ImageBuffer buffer;

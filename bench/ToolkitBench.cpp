@@ -13,16 +13,13 @@
 namespace {
 
 using tamo::QuietHost;
-
-class StillClock : public tamo::ClockBackend {
-public:
-    int64_t nowMicros() override { return 0; }
-    bool setMicros(int64_t) override { return true; }
-};
+using tamo::StoppedClock;
 
 struct Rig {
     explicit Rig(tamo::AdapterProfile profile)
-        : pc(host, std::make_unique<StillClock>(), config(profile)), files(pc), devices(pc, files) {
+        : pc(host, std::make_unique<StoppedClock>(), config(profile)),
+          files(pc),
+          devices(pc, files) {
         pc.bios().setVideoMode(tamo::kModeVga640x480);
     }
     static tamo::PcConfig config(tamo::AdapterProfile profile) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/Clock.h"
 #include "platform/Host.h"
 
 namespace tamo {
@@ -23,6 +24,14 @@ public:
 
 private:
     int64_t now_ = 0;
+};
+
+// A clock stopped at the host's zero that refuses to be set: for work that
+// reads the time at most.
+class StoppedClock : public ClockBackend {
+public:
+    int64_t nowMicros() override { return 0; }
+    bool setMicros(int64_t) override { return false; }
 };
 
 }  // namespace tamo

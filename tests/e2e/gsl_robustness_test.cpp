@@ -5,9 +5,8 @@
 // is whole and inside the file and whose NAME.GMP entries are whole pictures.
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "e2e/gsl_run.h"
+#include "libfile/DamagedLibraries.h"
 #include "libfile/GslFormat.h"
 #include "libfile/TempDir.h"
 
@@ -17,14 +16,11 @@ namespace {
 namespace fs = std::filesystem;
 using gsltest::gsl;
 using gsltest::ToolRun;
+using testing::forEveryPrefix;
+using testing::forRandomBitFlips;
+using testing::smallLibrary;
 using testing::TempDir;
 using testing::writeBytes;
-
-std::vector<uint8_t> smallLibrary() {
-    gsl::Pixels p{11, 3, {}};
-    for (int i = 0; i < 33; ++i) p.colours.push_back(static_cast<uint8_t>(i % 16));
-    return gsl::buildLibrary({{"pic.gmp", gsl::encodePicture(p)}, {"raw", {1, 2, 3, 4, 5}}});
-}
 
 class GslToolRobustness : public ::testing::Test {
 protected:
@@ -91,31 +87,13 @@ protected:
 };
 
 TEST_F(GslToolRobustness, EveryPrefixOfALibrary) {
-    const std::vector<uint8_t> library = smallLibrary();
-    for (size_t n = 0; n <= library.size(); ++n) {
-        check(std::vector<uint8_t>(library.begin(), library.begin() + static_cast<long>(n)),
-              "first " + std::to_string(n) + " bytes");
-        if (HasFatalFailure()) return;
-    }
+    forEveryPrefix(smallLibrary(),
+                   [&](const auto& file, const std::string& what) { check(file, what); });
 }
 
 TEST_F(GslToolRobustness, RandomBitFlips) {
-    const std::vector<uint8_t> library = smallLibrary();
-    std::mt19937 random(20260102);
-    for (int round = 0; round < 120; ++round) {
-        std::vector<uint8_t> file = library;
-        std::string what = "flipped";
-        const int flips = 1 + static_cast<int>(random() % 3);
-        for (int f = 0; f < flips; ++f) {
-            const size_t span = random() % 4 ? 2 + 2 * 20 : file.size();
-            const size_t at = random() % span;
-            const int bit = static_cast<int>(random() % 8);
-            file[at] = static_cast<uint8_t>(file[at] ^ (1 << bit));
-            what += " byte " + std::to_string(at) + " bit " + std::to_string(bit);
-        }
-        check(file, what);
-        if (HasFatalFailure()) return;
-    }
+    forRandomBitFlips(smallLibrary(), 20260102, 120,
+                      [&](const auto& file, const std::string& what) { check(file, what); });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // An in-process TAMO: a Pc on a test host with a fixed clock, the test library
-// in its working folder, and helpers that feed keys and mouse states.
+// in its working folder, and helpers that feed keys and mouse states. A test that
+// needs a host of its own (one that answers the help page's wait, say) names it.
 #include <memory>
 #include <string>
 
@@ -11,11 +12,12 @@
 
 namespace tamo::testing {
 
-class ProgramRig {
+template <class HostType>
+class BasicProgramRig {
 public:
-    explicit ProgramRig(const std::string& clock = "fixed:1995-01-31T10:15:00",
-                        AdapterProfile adapter = AdapterProfile::Vga, bool withLibrary = true,
-                        bool withMouse = true) {
+    explicit BasicProgramRig(const std::string& clock = "fixed:1995-01-31T10:15:00",
+                             AdapterProfile adapter = AdapterProfile::Vga, bool withLibrary = true,
+                             bool withMouse = true) {
         if (withLibrary) testlib::writeTestLibrary(dir.path());
         std::string warnings;
         const auto options = parseClockOption(clock);
@@ -53,9 +55,11 @@ public:
     EditorState& state() { return tamo->state(); }
 
     testlib::TempDir dir;
-    FakeHost host;
+    HostType host;
     std::unique_ptr<Pc> pc;
     std::unique_ptr<Tamo> tamo;
 };
+
+using ProgramRig = BasicProgramRig<FakeHost>;
 
 }  // namespace tamo::testing

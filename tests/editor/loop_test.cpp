@@ -515,40 +515,28 @@ public:
 };
 
 TEST(HelpPage, RoundTripDropsDateEditsKeepsTimeEdits) {
-    testlib::TempDir dir;
-    testlib::writeTestLibrary(dir.path());
-    HelpHost host;
-    host.closeOnKeyWait = false;
-    std::string warnings;
-    PcConfig config;
-    config.workingDirectory = dir.path();
-    Pc pc(host, makeClockBackend(*parseClockOption("fixed:1995-01-31T10:15:00"), host, warnings),
-          config);
-    Tamo tamo(pc);
-    auto settle = [&](Step s) {
-        while (s != Step::Poll && s != Step::Ended) s = tamo.RunStep(s);
-        return s;
-    };
-    ASSERT_EQ(settle(tamo.StartUp()), Step::Poll);
-    pc.keyboard().biosBufferKey({0, 77});  // month up: not written
-    settle(tamo.Poll());
-    pc.keyboard().biosBufferKey({0, 73});  // hour up: written at once
-    settle(tamo.Poll());
-    pc.keyboard().biosBufferKey({0, 59});
-    ASSERT_EQ(tamo.Poll(), Step::Help);
-    EXPECT_EQ(tamo.ShowHelp(), Step::Start);
-    EXPECT_TRUE(host.sawHelpPage);
-    EXPECT_EQ(settle(Step::Start), Step::Poll);
-    EXPECT_EQ(tamo.state().month, 1);
-    EXPECT_EQ(tamo.state().day, 31);
-    EXPECT_EQ(pc.time().readTime().substr(0, 2), "11");
+    BasicProgramRig<HelpHost> rig;
+    rig.host.closeOnKeyWait = false;
+    ASSERT_EQ(rig.startToPoll(), Step::Poll);
+    rig.scanKey(77);  // month up: not written
+    rig.settle(rig.tamo->Poll());
+    rig.scanKey(73);  // hour up: written at once
+    rig.settle(rig.tamo->Poll());
+    rig.scanKey(59);
+    ASSERT_EQ(rig.tamo->Poll(), Step::Help);
+    EXPECT_EQ(rig.tamo->ShowHelp(), Step::Start);
+    EXPECT_TRUE(rig.host.sawHelpPage);
+    EXPECT_EQ(rig.settle(Step::Start), Step::Poll);
+    EXPECT_EQ(rig.state().month, 1);
+    EXPECT_EQ(rig.state().day, 31);
+    EXPECT_EQ(rig.time().substr(0, 2), "11");
     // The left panel is composed again: the banner and the clock face are back.
-    EXPECT_EQ(pc.screen().pointColour(100, 10), 9);
-    EXPECT_EQ(pc.screen().pointColour(200, 60), 0);
-    EXPECT_EQ(pc.screen().pointColour(10, 200), 8);
+    EXPECT_EQ(rig.colourAt(100, 10), 9);
+    EXPECT_EQ(rig.colourAt(200, 60), 0);
+    EXPECT_EQ(rig.colourAt(10, 200), 8);
     // The map stays; only the frame's right edge is drawn again over its first column.
-    EXPECT_EQ(pc.screen().pointColour(471, 300), 15);
-    EXPECT_EQ(pc.screen().pointColour(472, 300), 2);
+    EXPECT_EQ(rig.colourAt(471, 300), 15);
+    EXPECT_EQ(rig.colourAt(472, 300), 2);
 }
 
 // Keeps the screen as it is while the help page waits, and answers a key.
@@ -570,18 +558,11 @@ public:
 // Line k in yellow in text row k + 2 from column 2: a row holds yellow exactly
 // where its line has a visible character, all of it inside the black box.
 TEST(HelpPage, LinesFillTextRowsThreeToTwentyFiveFromColumnTwo) {
-    testlib::TempDir dir;
-    testlib::writeTestLibrary(dir.path());
-    SnapshotHost host;
-    host.closeOnKeyWait = false;
-    std::string warnings;
-    PcConfig config;
-    config.workingDirectory = dir.path();
-    Pc pc(host, makeClockBackend(*parseClockOption("fixed:1995-01-31T10:15:00"), host, warnings),
-          config);
-    Tamo tamo(pc);
-    ASSERT_EQ(tamo.StartUp(), Step::Start);
-    ASSERT_EQ(tamo.ShowHelp(), Step::Start);
+    BasicProgramRig<SnapshotHost> rig;
+    rig.host.closeOnKeyWait = false;
+    ASSERT_EQ(rig.tamo->StartUp(), Step::Start);
+    ASSERT_EQ(rig.tamo->ShowHelp(), Step::Start);
+    const SnapshotHost& host = rig.host;
     ASSERT_EQ(host.shot.size(), 640u * 480u);
     for (int k = 1; k <= 23; ++k) {
         SCOPED_TRACE("line " + std::to_string(k));
@@ -618,24 +599,16 @@ TEST(HelpPage, LinesFillTextRowsThreeToTwentyFiveFromColumnTwo) {
 }
 
 TEST(HelpPage, SecondCharacterOfATwoCharacterKeyClosesTheNextPageAtOnce) {
-    testlib::TempDir dir;
-    testlib::writeTestLibrary(dir.path());
-    HelpHost host;
-    host.closeOnKeyWait = false;
-    host.answer = {0, 59};  // F1 closes the first page
-    std::string warnings;
-    PcConfig config;
-    config.workingDirectory = dir.path();
-    Pc pc(host, makeClockBackend(*parseClockOption("fixed:1995-01-31T10:15:00"), host, warnings),
-          config);
-    Tamo tamo(pc);
-    tamo.StartUp();
-    EXPECT_EQ(tamo.ShowHelp(), Step::Start);
-    const int waits = host.reads[static_cast<int>(ReadPoint::KeyWait)];
+    BasicProgramRig<HelpHost> rig;
+    rig.host.closeOnKeyWait = false;
+    rig.host.answer = {0, 59};  // F1 closes the first page
+    rig.tamo->StartUp();
+    EXPECT_EQ(rig.tamo->ShowHelp(), Step::Start);
+    const int waits = rig.host.reads[static_cast<int>(ReadPoint::KeyWait)];
     EXPECT_EQ(waits, 1);
     // The kept scan code answers the next page's wait: no new wait happens.
-    EXPECT_EQ(tamo.ShowHelp(), Step::Start);
-    EXPECT_EQ(host.reads[static_cast<int>(ReadPoint::KeyWait)], waits);
+    EXPECT_EQ(rig.tamo->ShowHelp(), Step::Start);
+    EXPECT_EQ(rig.host.reads[static_cast<int>(ReadPoint::KeyWait)], waits);
 }
 
 // ---- mended faults ---------------------------------------------------------------------

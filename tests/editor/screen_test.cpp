@@ -122,18 +122,10 @@ TEST(StartUp, FailureExitsPrintTheirMessageThenTheExitLine) {
         for (ScreenMode mode : rig.host.modeChanges) EXPECT_EQ(mode, ScreenMode::Text);
 
         // The message alone on the cleared screen, from column 1 of its row.
-        testlib::TempDir dir;
-        if (c.library) testlib::writeTestLibrary(dir.path());
-        TextAtKeyWaitHost host;
-        std::string warnings;
-        PcConfig config;
-        config.adapter = c.adapter;
-        config.workingDirectory = dir.path();
-        Pc pc(host,
-              makeClockBackend(*parseClockOption("fixed:1995-01-31T10:15:00"), host, warnings),
-              config);
-        Tamo tamo(pc);
-        EXPECT_EQ(tamo.StartUp(), Step::Ended);
+        BasicProgramRig<TextAtKeyWaitHost> textRig("fixed:1995-01-31T10:15:00", c.adapter,
+                                                   c.library);
+        EXPECT_EQ(textRig.tamo->StartUp(), Step::Ended);
+        const TextAtKeyWaitHost& host = textRig.host;
         ASSERT_EQ(host.cells.size(), 80u * 25u);
         std::string message = c.message;
         message.pop_back();

@@ -5,8 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <random>
 
+#include "host/QuietHost.h"
+#include "libfile/DamagedLibraries.h"
 #include "libfile/GslFormat.h"
 #include "libfile/Library.h"
 #include "libfile/TempDir.h"
@@ -18,14 +19,11 @@
 namespace tamo {
 namespace {
 
+using testing::forEveryPrefix;
+using testing::forRandomBitFlips;
+using testing::smallLibrary;
 using testing::TempDir;
 using testing::writeBytes;
-
-class StillClock : public ClockBackend {
-public:
-    int64_t nowMicros() override { return 0; }
-    bool setMicros(int64_t) override { return false; }
-};
 
 int32_t readI32(const std::vector<uint8_t>& b, size_t at) {
     return static_cast<int32_t>(
@@ -56,7 +54,7 @@ Expected expectedLookup(const std::vector<uint8_t>& file, const std::string& upp
 class LibraryRobustness : public ::testing::Test {
 protected:
     LibraryRobustness()
-        : pc_(host_, std::make_unique<StillClock>(), PcConfig{.workingDirectory = dir_.path()}),
+        : pc_(host_, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = dir_.path()}),
           files_(pc_),
           lib_(files_) {
         pc_.screen().setMode(ScreenMode::Graphics640x480);
@@ -141,39 +139,14 @@ protected:
     Libfile lib_;
 };
 
-std::vector<uint8_t> smallLibrary() {
-    gsl::Pixels p{11, 3, {}};
-    for (int i = 0; i < 33; ++i) p.colours.push_back(static_cast<uint8_t>(i % 16));
-    return gsl::buildLibrary({{"pic.gmp", gsl::encodePicture(p)}, {"raw", {1, 2, 3, 4, 5}}});
-}
-
 TEST_F(LibraryRobustness, EveryPrefixOfALibrary) {
-    const std::vector<uint8_t> library = smallLibrary();
-    for (size_t n = 0; n <= library.size(); ++n) {
-        check(std::vector<uint8_t>(library.begin(), library.begin() + static_cast<long>(n)),
-              "first " + std::to_string(n) + " bytes");
-        if (HasFatalFailure()) return;
-    }
+    forEveryPrefix(smallLibrary(),
+                   [&](const auto& file, const std::string& what) { check(file, what); });
 }
 
 TEST_F(LibraryRobustness, RandomBitFlips) {
-    const std::vector<uint8_t> library = smallLibrary();
-    std::mt19937 random(20260101);
-    for (int round = 0; round < 400; ++round) {
-        std::vector<uint8_t> file = library;
-        std::string what = "flipped";
-        const int flips = 1 + static_cast<int>(random() % 3);
-        for (int f = 0; f < flips; ++f) {
-            // Most flips land in the count and directory, where they change the walk.
-            const size_t span = random() % 4 ? 2 + 2 * 20 : file.size();
-            const size_t at = random() % span;
-            const int bit = static_cast<int>(random() % 8);
-            file[at] = static_cast<uint8_t>(file[at] ^ (1 << bit));
-            what += " byte " + std::to_string(at) + " bit " + std::to_string(bit);
-        }
-        check(file, what);
-        if (HasFatalFailure()) return;
-    }
+    forRandomBitFlips(smallLibrary(), 20260101, 400,
+                      [&](const auto& file, const std::string& what) { check(file, what); });
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "host/QuietHost.h"
 #include "libfile/GslFormat.h"
 #include "libfile/TempDir.h"
 #include "platform/Pc.h"
@@ -20,18 +21,12 @@ using gsl::Entry;
 using testing::TempDir;
 using testing::writeBytes;
 
-class StillClock : public ClockBackend {
-public:
-    int64_t nowMicros() override { return 0; }
-    bool setMicros(int64_t) override { return false; }
-};
-
 constexpr int32_t kUnset = 0x5A5A5A5A;
 
 class LibraryTest : public ::testing::Test {
 protected:
     LibraryTest()
-        : pc_(host_, std::make_unique<StillClock>(), PcConfig{.workingDirectory = dir_.path()}),
+        : pc_(host_, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = dir_.path()}),
           files_(pc_),
           lib_(files_) {}
 

@@ -26,12 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace tamo;
 
-class StillClock : public ClockBackend {
-public:
-    int64_t nowMicros() override { return 0; }
-    bool setMicros(int64_t) override { return false; }
-};
-
 // One folder for the whole run: the library is rewritten there for every input.
 struct Workspace {
     Workspace() {
@@ -110,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     runTool(library, workspace.dir, records ? *records : std::vector<gsl::DirectoryRecord>{});
 
     QuietHost host;
-    Pc pc(host, std::make_unique<StillClock>(), PcConfig{.workingDirectory = workspace.dir});
+    Pc pc(host, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = workspace.dir});
     pc.screen().setMode(ScreenMode::Graphics640x480);
     DosFiles files(pc);
     runProgramReader(pc, files, names);
