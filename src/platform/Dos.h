@@ -82,7 +82,9 @@ public:
     DosResult open(std::string_view name, uint8_t mode);  // 3Dh; value = handle (5 up)
     DosResult close(uint16_t handle);                     // 3Eh
     DosResult read(uint16_t handle, uint8_t* destination,
-                   uint16_t count);                                     // 3Fh; value = bytes read
+                   uint16_t count);  // 3Fh; value = bytes read
+    // 40h; value = bytes written. A count of 0 cuts the file at the current position.
+    DosResult write(uint16_t handle, const uint8_t* source, uint16_t count);
     DosResult seek(uint16_t handle, uint8_t method, int32_t distance);  // 42h; value = new position
     DosResult attributes(std::string_view name);            // 43h AL=0; value = attributes
     void setDiskTransferArea(uint8_t* dta) { dta_ = dta; }  // 1Ah; find-first writes 43 bytes there
@@ -101,7 +103,7 @@ public:
     void setInterruptVector(uint8_t number, FarPointer address);
     FarPointer interruptVector(uint8_t number) const;
 
-    // Test seam: the next `requests`-th file request (open, close, read, seek,
+    // Test seam: the next `requests`-th file request (open, close, read, write, seek,
     // attributes, find-first; 1 = the next one) meets a device fault: DOS raises
     // interrupt 24h with `criticalCode` and, after the handler answers, fails the
     // request; 59h then reports `extendedError`.
@@ -128,7 +130,13 @@ private:
     std::pair<uint8_t, uint8_t> version_{5, 0};
     uint16_t extendedError_ = 0;
     uint8_t* dta_ = nullptr;
-    std::map<uint16_t, int> files_;  // DOS handle -> POSIX descriptor
+    struct OpenFile {
+        int fd = -1;
+        // Asked for writing but opened for reading only: the host refused write
+        // access to a file without the read-only attribute. Writes are denied.
+        bool writeDenied = false;
+    };
+    std::map<uint16_t, OpenFile> files_;  // DOS handle -> host descriptor
     struct Fault {
         int countdown = 0;
         bool critical = false;

@@ -204,7 +204,7 @@ Dos::Dos(Pc& pc) : pc_(pc) {
 }
 
 Dos::~Dos() {
-    for (const auto& [handle, fd] : files_) ::close(fd);
+    for (const auto& [handle, file] : files_) ::close(file.fd);
 }
 
 DosResult Dos::fail(uint16_t error) {
@@ -267,9 +267,19 @@ DosResult Dos::open(std::string_view name, uint8_t mode) {
     while (files_.count(handle)) ++handle;
     if (handle >= kHandleLimit) return fail(doserr::kTooManyOpenFiles);
     const int flags = (access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR) | O_CLOEXEC;
-    const int fd = ::open(resolved.path.c_str(), flags);
-    if (fd < 0) return fail(errnoToDos(errno));
-    files_[handle] = fd;
+    OpenFile file;
+    file.fd = ::open(resolved.path.c_str(), flags);
+    // A file this user may read but not write (an installed library owned by
+    // root, a read-only mount) carries no read-only attribute, so DOS would open
+    // it for reading and writing. Reading is what programs do with it: open it
+    // for reading and deny the writes when they come.
+    if (file.fd < 0 && access == 2 && (errno == EACCES || errno == EROFS)) {
+        file.fd = ::open(resolved.path.c_str(), O_RDONLY | O_CLOEXEC);
+        file.writeDenied = file.fd >= 0;
+        if (file.fd < 0) errno = EACCES;
+    }
+    if (file.fd < 0) return fail(errnoToDos(errno));
+    files_[handle] = file;
     return DosResult{false, handle};
 }
 
@@ -278,7 +288,7 @@ DosResult Dos::close(uint16_t handle) {
     if (faultHere(r, false, false)) return r;
     auto it = files_.find(handle);
     if (it == files_.end()) return fail(doserr::kInvalidHandle);
-    ::close(it->second);
+    ::close(it->second.fd);
     files_.erase(it);
     return DosResult{false, 0};
 }
@@ -290,13 +300,42 @@ DosResult Dos::read(uint16_t handle, uint8_t* destination, uint16_t count) {
     if (it == files_.end()) return fail(doserr::kInvalidHandle);
     size_t done = 0;
     while (done < count) {
-        const ssize_t n = ::read(it->second, destination + done, count - done);
+        const ssize_t n = ::read(it->second.fd, destination + done, count - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             // A handle opened for writing only cannot be read.
             return fail(errno == EBADF ? doserr::kAccessDenied : errnoToDos(errno));
         }
         if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return DosResult{false, static_cast<uint32_t>(done)};
+}
+
+DosResult Dos::write(uint16_t handle, const uint8_t* source, uint16_t count) {
+    DosResult r;
+    if (faultHere(r, true, true)) return r;
+    auto it = files_.find(handle);
+    if (it == files_.end()) return fail(doserr::kInvalidHandle);
+    if (it->second.writeDenied) return fail(doserr::kAccessDenied);
+    const int fd = it->second.fd;
+    if (count == 0) {
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        if (at < 0 || ::ftruncate(fd, at) != 0)
+            return fail(errno == EBADF || errno == EINVAL ? doserr::kAccessDenied
+                                                          : errnoToDos(errno));
+        return DosResult{false, 0};
+    }
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(fd, source + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            // A full disk is a short count, not an error.
+            if (errno == ENOSPC) break;
+            // A handle opened for reading only cannot be written.
+            return fail(errno == EBADF ? doserr::kAccessDenied : errnoToDos(errno));
+        }
         done += static_cast<size_t>(n);
     }
     return DosResult{false, static_cast<uint32_t>(done)};
@@ -310,7 +349,7 @@ DosResult Dos::seek(uint16_t handle, uint8_t method, int32_t distance) {
     // Method 0 from the start, 1 from the current position, 2 from the end.
     if (method > 2) return fail(doserr::kInvalidFunction);
     const int whence = method == 0 ? SEEK_SET : method == 1 ? SEEK_CUR : SEEK_END;
-    const off_t at = ::lseek(it->second, distance, whence);
+    const off_t at = ::lseek(it->second.fd, distance, whence);
     // A position before the start of the file is refused rather than wrapped.
     if (at < 0) return fail(doserr::kInvalidFunction);
     return DosResult{false, static_cast<uint32_t>(at)};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "host/QuietHost.h"
@@ -12,6 +13,7 @@
 #include "libfile/TempDir.h"
 #include "platform/Pc.h"
 #include "support/FakeHost.h"
+#include "support/WithoutWriteAccess.h"
 #include "toolkit/DosFiles.h"
 
 namespace tamo {
@@ -171,6 +173,52 @@ TEST_F(LibraryTest, AReadOnlyLibraryCannotBeOpened) {
     EXPECT_EQ(l.handle, -1);
     EXPECT_EQ(l.length, kUnset);
     EXPECT_EQ(pc_.dos().openHandleCount(), 0);
+}
+
+// An installed library belongs to root with mode 0644: every other user may
+// read it, not write it, and the lookup that opens it for reading and writing
+// still finds and loads its entries.
+TEST_F(LibraryTest, ALibraryThisUserMayOnlyReadIsReadAsEver) {
+    const std::vector<uint8_t> picture = gsl::encodePicture({4, 1, {1, 2, 3, 4}});
+    writeLibrary({{"x", {7, 8, 9}}, {"pic.gmp", picture}});
+    ASSERT_TRUE(testing::keepFromWriting(dir_ / "tamo.gsl"));
+    ASSERT_TRUE(testing::letIn(dir_.path()));
+    struct Seen {
+        bool hostAllowsWriting;
+        int16_t lookupStatus, closeStatus, loadStatus;
+        int32_t length, offset;
+        uint16_t words[8];
+        size_t wordCount;
+        int handlesLeft;
+    };
+    const auto seen = testing::runWithoutWriteAccess([&] {
+        Seen s{};
+        s.hostAllowsWriting = ::access((dir_ / "tamo.gsl").c_str(), W_OK) == 0;
+        Lookup l = find("tamo.gsl", "x");
+        s.lookupStatus = l.status;
+        s.length = l.length;
+        s.offset = l.offset;
+        files_.FileClose(l.handle);
+        s.closeStatus = files_.FileErrorCode();
+        std::string libraryName = "tamo.gsl", entryName = "pic.gmp";
+        ImageBuffer buffer;
+        lib_.LoadLibraryPicture(libraryName, entryName, buffer, s.loadStatus);
+        s.wordCount = buffer.size();
+        std::copy_n(buffer.begin(), std::min(buffer.size(), std::size(s.words)), s.words);
+        s.handlesLeft = pc_.dos().openHandleCount();
+        return s;
+    });
+    ASSERT_TRUE(seen) << "the check could not run as a user without write access";
+    EXPECT_FALSE(seen->hostAllowsWriting);
+    EXPECT_EQ(seen->lookupStatus, libstatus::kFound);
+    EXPECT_EQ(seen->length, 3);
+    EXPECT_EQ(seen->offset, 2 + 2 * 20);
+    EXPECT_EQ(seen->closeStatus, 0);
+    EXPECT_EQ(seen->loadStatus, 0);
+    ASSERT_EQ(seen->wordCount * 2, picture.size());
+    for (size_t i = 0; i < picture.size(); ++i)
+        EXPECT_EQ(static_cast<uint8_t>(seen->words[i / 2] >> (8 * (i % 2))), picture[i]) << i;
+    EXPECT_EQ(seen->handlesLeft, 0);
 }
 
 struct ShortCase {

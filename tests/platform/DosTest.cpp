@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "support/FakeHost.h"
+#include "support/WithoutWriteAccess.h"
 
 namespace tamo {
 namespace {
@@ -161,6 +162,87 @@ TEST_F(DosFiles, ReadAndSeek) {
     EXPECT_TRUE(dos().seek(h, 3, 0).carry);
     EXPECT_TRUE(dos().seek(h, 0, -1).carry);
     EXPECT_EQ(dos().read(77, buf, 1).value, doserr::kInvalidHandle);
+}
+
+TEST_F(DosFiles, WritesThroughTheHandlesAccess) {
+    auto written = [&](uint16_t h, std::string_view text) {
+        return dos().write(h, reinterpret_cast<const uint8_t*>(text.data()),
+                           static_cast<uint16_t>(text.size()));
+    };
+    const uint16_t rw = static_cast<uint16_t>(dos().open("tamo.gsl", 2).value);
+    ASSERT_FALSE(dos().seek(rw, 0, 4).carry);
+    const DosResult w = written(rw, "ARY!");
+    EXPECT_FALSE(w.carry);
+    EXPECT_EQ(w.value, 4u);
+    // A count of 0 cuts the file where the position is.
+    ASSERT_FALSE(dos().seek(rw, 0, 8).carry);
+    EXPECT_FALSE(written(rw, "").carry);
+    ASSERT_FALSE(dos().seek(rw, 0, 0).carry);
+    EXPECT_EQ(readAll(rw), "LIBRARY!");
+    dos().close(rw);
+
+    const uint16_t readOnly = static_cast<uint16_t>(dos().open("tamo.gsl", 0).value);
+    for (std::string_view text : {"X", ""}) {
+        SCOPED_TRACE(std::to_string(text.size()) + " bytes through a handle opened for reading");
+        const DosResult refused = written(readOnly, text);
+        EXPECT_TRUE(refused.carry);
+        EXPECT_EQ(refused.value, doserr::kAccessDenied);
+    }
+    EXPECT_EQ(readAll(readOnly), "LIBRARY!");
+    dos().close(readOnly);
+    EXPECT_EQ(written(77, "X").value, doserr::kInvalidHandle);
+}
+
+// Installed files belong to root with mode 0644: another user may read them,
+// not write them, and DOS sees no read-only attribute.
+TEST_F(DosFiles, AFileThisUserMayOnlyReadOpensForReadingAndRefusesWrites) {
+    write(dir / "shared.gsl", "SHARED");
+    ASSERT_TRUE(testing::keepFromWriting(dir / "shared.gsl"));
+    ASSERT_TRUE(testing::letIn(dir));
+    struct Seen {
+        bool hostAllowsWriting;
+        uint32_t attributes;
+        DosResult open;
+        DosResult read;
+        char bytes[8];
+        DosResult write, cut, close;
+        DosResult writeOnly, readOnlyAttribute;
+        int handlesLeft;
+    };
+    const auto seen = testing::runWithoutWriteAccess([&] {
+        Seen s{};
+        s.hostAllowsWriting = ::access((dir / "shared.gsl").c_str(), W_OK) == 0;
+        s.attributes = dos().attributes("SHARED.GSL").value;
+        s.open = dos().open("SHARED.GSL", 2);
+        const uint16_t h = static_cast<uint16_t>(s.open.value);
+        s.read = dos().read(h, reinterpret_cast<uint8_t*>(s.bytes), sizeof s.bytes);
+        const uint8_t x = 'X';
+        s.write = dos().write(h, &x, 1);
+        s.cut = dos().write(h, &x, 0);
+        s.close = dos().close(h);
+        // Asking for writing alone gets nothing a program could use.
+        s.writeOnly = dos().open("shared.gsl", 1);
+        // No write bit for anyone is the read-only attribute: refused as ever.
+        s.readOnlyAttribute = dos().open("ro.dat", 2);
+        s.handlesLeft = dos().openHandleCount();
+        return s;
+    });
+    ASSERT_TRUE(seen) << "the check could not run as a user without write access";
+    EXPECT_FALSE(seen->hostAllowsWriting);
+    EXPECT_EQ(seen->attributes, dosattr::kArchive);
+    ASSERT_FALSE(seen->open.carry) << "DOS error " << seen->open.value;
+    EXPECT_EQ(seen->open.value, 5u);
+    EXPECT_FALSE(seen->read.carry);
+    EXPECT_EQ(std::string(seen->bytes, seen->read.value), "SHARED");
+    for (const DosResult& refused :
+         {seen->write, seen->cut, seen->writeOnly, seen->readOnlyAttribute}) {
+        EXPECT_TRUE(refused.carry);
+        EXPECT_EQ(refused.value, doserr::kAccessDenied);
+    }
+    EXPECT_FALSE(seen->close.carry);
+    EXPECT_EQ(seen->handlesLeft, 0);
+    std::ifstream in(dir / "shared.gsl");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "SHARED");
 }
 
 struct FoundEntry {
