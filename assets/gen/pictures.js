@@ -3,6 +3,7 @@
 // calendar page, clock face, greeting, flag and the help page's emblem.
 const psf = require('./lib/psf');
 const { Canvas, inkBox, centredText } = require('./lib/canvas');
+const { PICTURES, AREAS, CALENDAR, DIGITS } = require('./layout');
 
 const F16 = psf.load('default8x16');  // the VGA font, looked up by Unicode
 const F8 = psf.load('cp865-8x8');     // code page 437 layout, looked up by code
@@ -53,6 +54,16 @@ function control(canvas, x0, y0, x1, y1, face = 7) {
   button(canvas, x0 - 2, y0 - 2, x1 + 2, y1 + 2, face);
 }
 
+// A new canvas at the picture's size, and the picture's own coordinates of a
+// screen position (L for x, T for y) and of a click area.
+function pictureCanvas(id, colour) {
+  const p = PICTURES[id];
+  const c = new Canvas(p.width, p.height, colour);
+  const L = (x) => x - p.x, T = (y) => y - p.y;
+  const at = (a) => [L(a.x0), T(a.y0), L(a.x1), T(a.y1)];
+  return { c, L, T, at };
+}
+
 function starOfDavid(canvas, cx, cy, r, c, thick = 1) {
   for (const flip of [1, -1]) {
     for (let t = 0; t < thick; t++) {
@@ -69,7 +80,7 @@ function starOfDavid(canvas, cx, cy, r, c, thick = 1) {
 // ville.gmp and marque.gmp: 9x8, the dot in columns 1-8 on the land colour.
 function markers(landColour) {
   const key = { '.': landColour, K: 0, R: 12, r: 4, W: 15, Y: 14, B: 1 };
-  const plain = new Canvas(9, 8, landColour);
+  const plain = new Canvas(PICTURES.cityMarker.width, PICTURES.cityMarker.height, landColour);
   plain.art(0, 0, [
     '...KKKK..',
     '..KRRRRK.',
@@ -80,7 +91,7 @@ function markers(landColour) {
     '..KrrrrK.',
     '...KKKK..',
   ], key);
-  const marked = new Canvas(9, 8, landColour);
+  const marked = new Canvas(PICTURES.markedCity.width, PICTURES.markedCity.height, landColour);
   marked.art(0, 0, [
     '...KKKK..',
     '..KWWWWK.',
@@ -96,7 +107,7 @@ function markers(landColour) {
 
 // isrnom.gmp: the country's name over the map, in the flag's blue and white.
 function countryName() {
-  const c = new Canvas(78, 19, 15);
+  const { c } = pictureCanvas('countryName', 15);
   c.frame(0, 0, 77, 18, 0);
   c.fill(1, 2, 76, 3, 1);
   c.fill(1, 15, 76, 16, 1);
@@ -106,7 +117,7 @@ function countryName() {
 
 // ISRDEGEL.gmp: the flag, two blue stripes and the Star of David.
 function flag() {
-  const c = new Canvas(90, 60, 15);
+  const { c } = pictureCanvas('flag', 15);
   c.fill(1, 6, 88, 14, 1);
   c.fill(1, 45, 88, 53, 1);
   starOfDavid(c, 44.5, 29.5, 12.5, 1, 2);
@@ -116,7 +127,7 @@ function flag() {
 
 // ISRchalo.gmp: the greeting.
 function greeting() {
-  const c = new Canvas(118, 48, 1);
+  const { c } = pictureCanvas('greeting', 1);
   c.frame(0, 0, 117, 47, 0);
   c.frame(1, 1, 116, 46, 15);
   c.frame(3, 3, 114, 44, 9);
@@ -135,16 +146,16 @@ function greeting() {
 
 // isrhebr.gmp and isrengl.gmp: "help" in Hebrew and in English; either opens the help page.
 function labels() {
-  const label = () => {
-    const c = new Canvas(46, 20, 7);
+  const label = (id) => {
+    const { c } = pictureCanvas(id, 7);
     c.frame(0, 0, 45, 19, 0);
     c.line(1, 1, 44, 1, 15);
     c.line(1, 1, 1, 18, 15);
     return c;
   };
-  const hebr = label();
+  const hebr = label('hebrewLabel');
   centredText(hebr, HEB, [...'עזרה'].reverse().join(''), 25.5, 9.5, 1, { spacing: 1 });
-  const engl = label();
+  const engl = label('englishLabel');
   centredText(engl, F16, 'Help', 22.5, 9, 1, { rows: [2, 13] });
   return { hebr, engl };
 }
@@ -152,7 +163,7 @@ function labels() {
 // copyrght.gmp: the banner; a click on it opens the help page. Its white
 // edge continues the panel's frame.
 function banner() {
-  const c = new Canvas(205, 19, 1);
+  const { c } = pictureCanvas('banner', 1);
   c.frame(0, 0, 204, 18, 15);
   const opts = { sx: 2, bold: true, spacing: 1, rows: [2, 11] };
   c.text(F16, 'TAMO', 7, 5, 0, opts);
@@ -165,7 +176,7 @@ function banner() {
 
 // isrnote.gmp: how to use the program, and the HELP button.
 function note() {
-  const c = new Canvas(450, 62, 15);
+  const { c, at } = pictureCanvas('note', 15);
   c.frame(0, 0, 449, 61, 0);
   c.bevel(1, 1, 448, 60, 15, 7);
   c.text(F8, 'How to use TAMO', 8, 3, 1, { bold: true });
@@ -181,8 +192,8 @@ function note() {
     if (b) c.text(F8, b, 190, 15 + 9 * i, 0);
   });
   c.text(F8, 'Click a city or a region: its name shows above.', 8, 52, 4);
-  // The HELP button at 387-445 x 357-372 on the screen.
-  control(c, 373, 12, 431, 27);
+  // The HELP button on its click area.
+  control(c, ...at(AREAS.noteHelp));
   centredText(c, F16, 'HELP', 402, 19.5, 1, { bold: true, spacing: 1, rows: [2, 13] });
   centredText(c, F8, 'or F1', 402, 37, 8);
   return c;
@@ -190,18 +201,17 @@ function note() {
 
 // ag.gmp: the help page's emblem, on the page's black.
 function emblem() {
-  const c = new Canvas(40, 38, 0);
+  const { c } = pictureCanvas('emblem', 0);
   c.ellipse(19.5, 18.5, 18.6, 17.6, 15);
   c.ellipse(19.5, 18.5, 16.8, 15.8, 1);
   starOfDavid(c, 19.5, 18.5, 12, 14, 2);
   return c;
 }
 
-// calenduk.gmp, drawn at (40, 145): the month page. The program writes the
-// month name and year at y 165, the days on the grid columns 65 + 47 c.
-const PAGE_X = 40, PAGE_Y = 145;
-const GRID_X = [65, 112, 159, 206, 253, 300, 347];
-const GRID_Y = [234, 251, 267, 283, 299, 317];
+// calenduk.gmp: the month page. The program writes the month name and year
+// over its header, the days on the grid's columns and rows; the cells' lines
+// (screen pixels) run between them.
+const GRID_X = CALENDAR.gridX;
 const ROW_LINES = [228, 245, 262, 278, 294, 311, 329];
 const COL_LINES = [51, 98, 145, 192, 239, 286, 333, 377];
 
@@ -244,8 +254,7 @@ function skyline(c, x0, y0, x1) {
 }
 
 function calendar() {
-  const c = new Canvas(362, 186, 15);
-  const L = (x) => x - PAGE_X, T = (y) => y - PAGE_Y;
+  const { c, L, T, at } = pictureCanvas('calendarPage', 15);
   c.frame(0, 0, 361, 185, 0);
   c.line(1, 185, 361, 185, 8);
   c.line(361, 1, 361, 185, 8);
@@ -261,8 +270,9 @@ function calendar() {
   skyline(c, L(51), T(209), L(399));
   c.frame(L(50), T(146), L(400), T(210), 0);
   // Exit: a door left open, on green, and the way out.
-  control(c, L(239), T(160), L(267), T(176), 2);
-  c.art(L(239) + 3, T(160) + 3, [
+  const exit = AREAS.exit;
+  control(c, ...at(exit), 2);
+  c.art(L(exit.x0) + 3, T(exit.y0) + 3, [
     '.........WWWWWWWWW.',
     '.........W666....W.',
     '....W....W6666...W.',
@@ -275,8 +285,8 @@ function calendar() {
     '.........W666....W.',
     '.........WWWWWWWWW.',
   ], { W: 15, '6': 6, Y: 14 });
-  c.fill(L(239) + 13, T(160) + 4, L(239) + 19, T(160) + 12, 0);
-  c.art(L(239) + 13, T(160) + 4, [
+  c.fill(L(exit.x0) + 13, T(exit.y0) + 4, L(exit.x0) + 19, T(exit.y0) + 12, 0);
+  c.art(L(exit.x0) + 13, T(exit.y0) + 4, [
     '666....',
     '6666...',
     '66666..',
@@ -288,22 +298,24 @@ function calendar() {
     '666....',
   ], { '6': 6, Y: 14 });
   // Month down and up.
-  control(c, L(278), T(160), L(303), T(176));
-  arrow(c, 'left', L(290) + 1, T(168), 7, 0);
-  control(c, L(362), T(160), L(389), T(176));
-  arrow(c, 'right', L(375), T(168), 7, 0);
+  const middle = (a) => [Math.floor((a.x0 + a.x1) / 2), Math.floor((a.y0 + a.y1) / 2)];
+  const { monthDown, monthUp, yearDown, yearUp, reset } = AREAS;
+  control(c, ...at(monthDown));
+  arrow(c, 'left', L(middle(monthDown)[0]) + 1, T(middle(monthDown)[1]), 7, 0);
+  control(c, ...at(monthUp));
+  arrow(c, 'right', L(middle(monthUp)[0]), T(middle(monthUp)[1]), 7, 0);
   tiny(c, 'MONTH', L(333), T(166), 15);
   // Year down, year up and back to the clock's date, right of the grid.
   c.fill(L(377), T(210), L(401), T(329), 8);
   c.frame(L(377), T(210), L(401), T(329), 0);
-  control(c, L(380), T(231), L(398), T(248));
-  arrow(c, 'down', L(389), T(239) + 1, 6, 0);
+  control(c, ...at(yearDown));
+  arrow(c, 'down', L(middle(yearDown)[0]), T(middle(yearDown)[1]) + 1, 6, 0);
   tiny(c, 'YEAR', L(389), T(257), 15);
-  control(c, L(380), T(270), L(398), T(289));
-  arrow(c, 'up', L(389), T(279), 6, 0);
-  control(c, L(380), T(308), L(398), T(326), 14);
+  control(c, ...at(yearUp));
+  arrow(c, 'up', L(middle(yearUp)[0]), T(middle(yearUp)[1]), 6, 0);
+  control(c, ...at(reset), 14);
   // Back to the original date: an arrow turning back.
-  c.art(L(382), T(311), [
+  c.art(L(reset.x0) + 2, T(reset.y0) + 3, [
     '...............',
     '....#######....',
     '...##.....##...',
@@ -332,25 +344,28 @@ function calendar() {
   return c;
 }
 
-// montre.gmp at (140, 47): the clock face. The program prints the hour,
-// minutes and seconds on text row 6 (y 80-95) at x 176, 208 and 240.
+// montre.gmp: the clock face. The program prints the hour, minutes and
+// seconds in their fields; the calendar's title box is drawn over the
+// picture's last rows at every redraw, so the case and all its buttons end
+// above it and those rows are the box's own grey.
 function clockFace() {
-  const X = 140, Y = 47;
-  const c = new Canvas(130, 78, 7);
-  const L = (x) => x - X, T = (y) => y - Y;
-  // The program's title bar covers y 120 on: the case ends at y 119, and
-  // below it only the feet of the down buttons go on, under the bar.
-  c.frame(0, 0, 129, T(119), 0);
-  c.bevel(1, 1, 128, T(118), 15, 8);
-  c.fill(0, T(120), 129, 77, 8);
+  const { c, L, T, at } = pictureCanvas('clockFace', 7);
+  const hidden = T(CALENDAR.titleBox.y0);  // the first row the title box covers
+  const bottom = hidden - 1;
+  c.fill(0, hidden, c.width - 1, c.height - 1, 8);
+  c.frame(0, 0, c.width - 1, bottom, 0);
+  c.bevel(1, 1, c.width - 2, bottom - 1, 15, 8);
   // The display: black windows under the digits, colons between.
-  c.fill(L(168), T(74), L(263), T(101), 8);
-  c.frame(L(167), T(73), L(264), T(102), 0);
-  c.bevel(L(168), T(74), L(263), T(101), 8, 15);
-  c.fill(L(170), T(76), L(261), T(99), 0);
-  for (const x of [199, 231]) {
-    c.fill(L(x), T(84), L(x + 1), T(85), 10);
-    c.fill(L(x), T(90), L(x + 1), T(91), 10);
+  const { hour, minute, second } = DIGITS;
+  const win = { x0: hour.x0 - 9, x1: second.x1 + 9, y0: hour.y0 - 7, y1: hour.y1 + 7 };
+  c.fill(L(win.x0 + 1), T(win.y0 + 1), L(win.x1 - 1), T(win.y1 - 1), 8);
+  c.frame(L(win.x0), T(win.y0), L(win.x1), T(win.y1), 0);
+  c.bevel(L(win.x0 + 1), T(win.y0 + 1), L(win.x1 - 1), T(win.y1 - 1), 8, 15);
+  c.fill(L(win.x0 + 3), T(win.y0 + 3), L(win.x1 - 3), T(win.y1 - 3), 0);
+  for (const [left, right] of [[hour, minute], [minute, second]]) {
+    const x = Math.floor((left.x1 + right.x0) / 2);
+    c.fill(L(x), T(hour.y0 + 4), L(x + 1), T(hour.y0 + 5), 10);
+    c.fill(L(x), T(hour.y0 + 10), L(x + 1), T(hour.y0 + 11), 10);
   }
   // A small dial at the left, showing ten past ten.
   c.ellipse(14.5, 38.5, 10.6, 10.6, 0);
@@ -363,19 +378,22 @@ function clockFace() {
   c.line(15, 38, 20, 34, 0);
   c.set(14, 38, 4);
   c.set(15, 39, 4);
-  tiny(c, 'HOUR', L(184), T(68), 0);
-  tiny(c, 'MIN', L(216), T(68), 0);
-  tiny(c, 'SEC', L(248), T(68), 0);
-  // Up buttons over the hour and minute, down buttons under them.
-  const up = [[179, 192], [209, 222]], down = [[176, 190], [209, 222]];
-  for (const [a, b] of up) {
-    control(c, L(a), T(51), L(b), T(59), 1);
-    arrow(c, 'up', L(Math.floor((a + b) / 2)), T(55), 4, 15);
+  const captionY = T(win.y0) - 5;
+  tiny(c, 'HOUR', L(hour.x0 + 8), captionY, 0);
+  tiny(c, 'MIN', L(minute.x0 + 8), captionY, 0);
+  tiny(c, 'SEC', L(second.x0 + 8), captionY, 0);
+  // Up buttons over the hour and minute: the face is the click area.
+  for (const a of [AREAS.hourUp, AREAS.minuteUp]) {
+    control(c, ...at(a), 1);
+    arrow(c, 'up', L(Math.floor((a.x0 + a.x1) / 2)), T(Math.floor((a.y0 + a.y1) / 2)), 4, 15);
   }
-  for (const [a, b] of down) {
-    button(c, L(a) - 2, T(110), L(b) + 2, T(119), 1);
-    c.fill(L(a) - 2, T(120), L(b) + 2, 77, 0);
-    arrow(c, 'down', L(Math.floor((a + b) / 2)), T(115), 4, 15);
+  // Down buttons under them: the face starts where the click area does and
+  // the whole button, edge and bevel, stands on the case's lower edge, above
+  // the title box. The area's last rows are that edge and the box.
+  for (const a of [AREAS.hourDown, AREAS.minuteDown]) {
+    const [x0, y0, x1] = at(a);
+    button(c, x0 - 2, y0 - 2, x1 + 2, bottom - 1, 1);
+    arrow(c, 'down', L(Math.floor((a.x0 + a.x1) / 2)), Math.floor((y0 + bottom - 3) / 2), 3, 15);
   }
   return c;
 }
@@ -399,4 +417,4 @@ function all(landColour) {
   };
 }
 
-module.exports = { all, F8, F16, GRID_X, GRID_Y };
+module.exports = { all };

@@ -35,12 +35,12 @@ std::string fullDayName(std::string name) {
     return name;
 }
 
-// Grid rows after the first: how far each new row lies below the one before.
+// Grid rows after the first: how far each new row lies below the one before
+// (a seventh row never receives a day).
 int rowStep(int row) {
-    if (row == 2) return 17;
-    if (row >= 3 && row <= 5) return 16;
-    if (row == 6) return 18;
-    return 0;
+    const auto& rows = layout::calendar::kRowsY;
+    if (row < 2 || row > static_cast<int>(rows.size())) return 0;
+    return rows[static_cast<size_t>(row - 1)] - rows[static_cast<size_t>(row - 2)];
 }
 
 int32_t floorMod7(int32_t n) {
@@ -62,6 +62,7 @@ int32_t Tamo::CalendarDayNumber(int32_t month, int32_t year) {
 
 void Tamo::DrawCalendar(int16_t month, int16_t day, int16_t year, const std::string& newDate,
                         int16_t& dayCount, std::vector<int16_t>& dayX, std::vector<int16_t>& dayY) {
+    using namespace layout::calendar;
     Screen& screen = pc_.screen();
     screen.setMode(ScreenMode::Graphics640x480);
     const int16_t m = month, d = day, y = year;
@@ -72,62 +73,67 @@ void Tamo::DrawCalendar(int16_t month, int16_t day, int16_t year, const std::str
 
     {
         // The load status is not examined: a failed load draws nothing.
+        using layout::picture::kCalendarPage;
         imageBuffer_.clear();
-        std::string library = "tamo.gsl";
-        std::string entry = "calenduk.gmp";
+        std::string library(layout::kLibraryName);
+        std::string entry(kCalendarPage.entry);
         int16_t status = 0;
         libfile_.LoadLibraryPicture(library, entry, imageBuffer_, status);
-        screen.putPicture(40, 145, imageBuffer_, PictureAction::Replace);
+        screen.putPicture(kCalendarPage.x, kCalendarPage.y, imageBuffer_, PictureAction::Replace);
     }
 
     const std::string monthName(kMonthNames[static_cast<size_t>(m - 1) % 12]);
     const std::string title =
         name + " " + std::to_string(d) + " " + monthName + " " + std::to_string(y);
-    screen.fillBox(20, 120, 430, 138, 8);
+    screen.fillBox(kTitleBox.x1, kTitleBox.y1, kTitleBox.x2, kTitleBox.y2, kTitleBoxColour);
     {
-        int16_t tx = static_cast<int16_t>((440 - 10 * static_cast<int>(title.size())) / 2);
-        int16_t ty = 129;
-        subfont_.DrawFontText(title, tx, ty, 10, 0, 11);
+        // Centred on the span from 0, a character every text step.
+        int16_t tx = static_cast<int16_t>(
+            (kTitleCentreSpan - kTextStep * static_cast<int>(title.size())) / 2);
+        int16_t ty = kTitleY;
+        subfont_.DrawFontText(title, tx, ty, kTextStep, 0, kTitleColour);
     }
 
     const int32_t n0 = CalendarDayNumber(m, y);
     {
-        int16_t x = 75, yy = 165;
-        subfont_.DrawFontText(monthName, x, yy, 10, 0, 15);
+        int16_t x = kMonthNameAt.x, yy = kMonthNameAt.y;
+        subfont_.DrawFontText(monthName, x, yy, kTextStep, 0, kLabelColour);
     }
     {
         std::string yearText = std::to_string(y);
         if (y >= 0) yearText.insert(0, 1, ' ');
-        int16_t x = 175, yy = 165;
-        subfont_.DrawFontText(yearText, x, yy, 10, 0, 15);
+        int16_t x = kYearAt.x, yy = kYearAt.y;
+        subfont_.DrawFontText(yearText, x, yy, kTextStep, 0, kLabelColour);
     }
 
     int32_t column = floorMod7(n0);
-    int16_t x = static_cast<int16_t>(65 + 47 * column);
+    int16_t x = static_cast<int16_t>(kGridX + kColumnStep * column);
     int row = 1;
-    int16_t yrow = 234;
+    int16_t yrow = kRowsY[0];
     const int32_t n1 = CalendarDayNumber(m + 1, y);
     dayCount = static_cast<int16_t>(n1 - n0);
     dayX.assign(static_cast<size_t>(dayCount) + 1, 0);
     dayY.assign(static_cast<size_t>(dayCount) + 1, 0);
     for (int16_t i = 1; i <= dayCount; ++i) {
-        const int16_t c1 = i == d ? 1 : 0;
-        const int16_t c2 = i == d ? 1 : 15;
+        // Drawn twice, the second time one pixel right and up; the current day
+        // in one colour both times.
+        const int16_t c1 = i == d ? kCurrentDayColour : kDayColour;
+        const int16_t c2 = i == d ? kCurrentDayColour : kDayShadeColour;
         std::string t = std::to_string(i);
         if (i < 10) t.insert(0, 1, ' ');
         dayX[i] = x;
         dayY[i] = yrow;
         int16_t sx = x, sy = yrow;
-        subfont_.DrawFontText(t, sx, sy, 10, 0, c1);
+        subfont_.DrawFontText(t, sx, sy, kTextStep, 0, c1);
         sx = static_cast<int16_t>(x + 1);
         sy = static_cast<int16_t>(yrow - 1);
-        subfont_.DrawFontText(t, sx, sy, 10, 0, c2);
-        x = static_cast<int16_t>(x + 47);
+        subfont_.DrawFontText(t, sx, sy, kTextStep, 0, c2);
+        x = static_cast<int16_t>(x + kColumnStep);
         ++column;
         if (column % 7 == 0) {
             ++row;
             yrow = static_cast<int16_t>(yrow + rowStep(row));
-            x = 65;
+            x = kGridX;
         }
     }
     devices_.MouseShow();

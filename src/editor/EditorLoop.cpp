@@ -29,27 +29,10 @@ int16_t valueOf(std::string_view digits) {
     return value;
 }
 
-struct Area {
-    int16_t x1, x2, y1, y2;
-    bool holds(int16_t x, int16_t y) const { return x >= x1 && x <= x2 && y >= y1 && y <= y2; }
-};
-
-constexpr Area kExitArea{239, 267, 160, 176};
-constexpr Area kMonthDownArea{278, 303, 160, 176};
-constexpr Area kMonthUpArea{362, 389, 160, 176};
-constexpr Area kYearDownArea{380, 398, 231, 248};
-constexpr Area kYearUpArea{380, 398, 270, 289};
-constexpr Area kResetArea{380, 398, 308, 326};
-constexpr Area kHourUpArea{179, 192, 51, 59};
-constexpr Area kMinuteUpArea{209, 222, 51, 59};
-constexpr Area kHourDownArea{176, 190, 112, 120};
-constexpr Area kMinuteDownArea{209, 222, 112, 120};
-constexpr Area kNoteHelpArea{387, 445, 357, 372};
-constexpr Area kFlagArea{476, 552, 4, 22};
-constexpr Area kBannerHelpArea{0, 204, 0, 18};
-constexpr Area kHebrewHelpArea{433, 454, 283, 296};
-constexpr Area kEnglishHelpArea{421, 462, 322, 335};
-constexpr int16_t kDayPickMinX = 58;
+// A text field of the clock's digits, at its column of the digits' row.
+void printDigits(Devices& devices, int16_t column, const std::string& text, int16_t colour) {
+    devices.PrintAt(layout::digits::kRow, column, text, colour);
+}
 
 }  // namespace
 
@@ -71,12 +54,13 @@ Step Tamo::Reset() {
 }
 
 void Tamo::PrintClockFields() {
+    using namespace layout::digits;
     state_.hourText = pc_.time().readTime().substr(0, 2);
-    devices_.PrintAt(6, 23, state_.hourText, 14);
+    printDigits(devices_, kHourColumn, state_.hourText, kHourColour);
     state_.minuteText = pc_.time().readTime().substr(3, 2);
-    devices_.PrintAt(6, 27, state_.minuteText, 15);
+    printDigits(devices_, kMinuteColumn, state_.minuteText, kMinuteColour);
     state_.secondText = pc_.time().readTime().substr(6, 2);
-    devices_.PrintAt(6, 31, state_.secondText, 12);
+    printDigits(devices_, kSecondColumn, state_.secondText, kSecondColour);
     state_.hour = valueOf(state_.hourText);
     state_.minute = valueOf(state_.minuteText);
 }
@@ -108,10 +92,11 @@ Step Tamo::Poll() {
     // A closed window leaves as the exit area does: the date is not written.
     if (pc_.closeRequested()) return Step::Exit;
 
+    using namespace layout::digits;
     state_.minuteText = pc_.time().readTime().substr(3, 2);
-    devices_.PrintAt(6, 27, state_.minuteText, 15);
+    printDigits(devices_, kMinuteColumn, state_.minuteText, kMinuteColour);
     state_.secondText = pc_.time().readTime().substr(6, 2);
-    devices_.PrintAt(6, 31, state_.secondText, 12);
+    printDigits(devices_, kSecondColumn, state_.secondText, kSecondColour);
 
     state_.keyCode = 0;
     state_.key = pc_.keys().pollKey();
@@ -136,38 +121,40 @@ Step Tamo::Poll() {
 Step Tamo::MouseTests() {
     devices_.MouseGetState(state_.mouseX, state_.mouseY, state_.buttons);
     const int16_t x = state_.mouseX, y = state_.mouseY;
-    if (state_.buttons & 2) {
+    if (state_.buttons & mousebutton::kRight) {
         state_.mode = EditMode::Quit;
         return Step::Redraw;
     }
-    if (!(state_.buttons & 1)) {
+    if (!(state_.buttons & mousebutton::kLeft)) {
         state_.keyCode = 0;
         return KeyDispatch();
     }
-    if (kExitArea.holds(x, y)) return Step::Exit;
-    if (kMonthDownArea.holds(x, y)) return MonthDown();
-    if (kMonthUpArea.holds(x, y)) return MonthUp();
-    if (kYearDownArea.holds(x, y)) return YearChange(-1);
-    if (kYearUpArea.holds(x, y)) return YearChange(+1);
-    if (kResetArea.holds(x, y)) return Step::Reset;
-    if (x >= kDayPickMinX) {
+    using namespace layout::area;
+    if (kExit.holds(x, y)) return Step::Exit;
+    if (kMonthDown.holds(x, y)) return MonthDown();
+    if (kMonthUp.holds(x, y)) return MonthUp();
+    if (kYearDown.holds(x, y)) return YearChange(-1);
+    if (kYearUp.holds(x, y)) return YearChange(+1);
+    if (kReset.holds(x, y)) return Step::Reset;
+    if (x >= layout::calendar::kDayPickMinX) {
+        // Each day's box is placed by the day number's own corner.
         for (int16_t i = 1; i <= state_.dayCount; ++i) {
-            const int dx = state_.dayX[i], dy = state_.dayY[i];
-            if (dx - 3 <= x && x <= dx + 28 && dy - 6 <= y && y <= dy + 6) return DayPick(i);
+            if (layout::calendar::kDayPick.holds(x - state_.dayX[i], y - state_.dayY[i]))
+                return DayPick(i);
         }
     }
-    if (kHourUpArea.holds(x, y)) return HourChange(+1);
-    if (kMinuteUpArea.holds(x, y)) return MinuteChange(+1);
-    if (kHourDownArea.holds(x, y)) return HourChange(-1);
-    if (kMinuteDownArea.holds(x, y)) return MinuteChange(-1);
-    if (kNoteHelpArea.holds(x, y)) return Step::Help;
-    if (kFlagArea.holds(x, y)) {
+    if (kHourUp.holds(x, y)) return HourChange(+1);
+    if (kMinuteUp.holds(x, y)) return MinuteChange(+1);
+    if (kHourDown.holds(x, y)) return HourChange(-1);
+    if (kMinuteDown.holds(x, y)) return MinuteChange(-1);
+    if (kNoteHelp.holds(x, y)) return Step::Help;
+    if (kShowFlag.holds(x, y)) {
         map_.ShowFlagPicture();
         return Step::Poll;
     }
-    if (kBannerHelpArea.holds(x, y)) return Step::Help;
-    if (kHebrewHelpArea.holds(x, y)) return Step::Help;
-    if (kEnglishHelpArea.holds(x, y)) return Step::Help;
+    if (kBannerHelp.holds(x, y)) return Step::Help;
+    if (kHebrewHelp.holds(x, y)) return Step::Help;
+    if (kEnglishHelp.holds(x, y)) return Step::Help;
     map_.HandleMapClick(x, y);
     state_.keyCode = 0;
     return KeyDispatch();
@@ -175,20 +162,20 @@ Step Tamo::MouseTests() {
 
 Step Tamo::KeyDispatch() {
     switch (state_.keyCode) {
-        case 59:
-            return Step::Help;  // F1
-        case 75:
-            return MonthDown();  // Left arrow
-        case 77:
-            return MonthUp();  // Right arrow
-        case 72:
-            return YearChange(+1);  // Up arrow
-        case 80:
-            return YearChange(-1);  // Down arrow
-        case 73:
-            return HourChange(+1);  // Page Up
-        case 81:
-            return HourChange(-1);  // Page Down
+        case scan::kF1:
+            return Step::Help;
+        case scan::kLeft:
+            return MonthDown();
+        case scan::kRight:
+            return MonthUp();
+        case scan::kUp:
+            return YearChange(+1);
+        case scan::kDown:
+            return YearChange(-1);
+        case scan::kPageUp:
+            return HourChange(+1);
+        case scan::kPageDown:
+            return HourChange(-1);
         default:
             return Step::Poll;
     }

@@ -33,12 +33,14 @@ const std::array<std::string_view, 23> kHelpLines{
 };
 
 Step Tamo::ShowHelp() {
+    using namespace layout::help;
     devices_.MouseHide();
-    pc_.screen().fillBox(7, 24, 463, 405, 0);
-    pc_.screen().box(6, 23, 464, 406, 15);
-    ShowPicture("ag.gmp", 421, 25);
-    for (size_t k = 1; k <= kHelpLines.size(); ++k) {
-        devices_.PrintAt(static_cast<int16_t>(k + 2), 2, std::string(kHelpLines[k - 1]), 14);
+    pc_.screen().fillBox(kBox.x1, kBox.y1, kBox.x2, kBox.y2, kBoxColour);
+    pc_.screen().box(kOutline.x1, kOutline.y1, kOutline.x2, kOutline.y2, kOutlineColour);
+    ShowPicture(layout::picture::kEmblem);
+    for (size_t k = 0; k < kHelpLines.size(); ++k) {
+        devices_.PrintAt(static_cast<int16_t>(kFirstRow + k), kColumn, std::string(kHelpLines[k]),
+                         kTextColour);
     }
     // A closed window gives no key; the next pass of the loop then leaves.
     pc_.keys().waitKey();

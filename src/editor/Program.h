@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "layout/ScreenLayout.h"
 #include "libfile/Library.h"
 #include "map/Map.h"
 #include "showicon/Showicon.h"
@@ -22,6 +23,11 @@ namespace tamo {
 class Pc;
 
 using DisplayParams = std::array<int16_t, 101>;
+// The display parameters start-up writes, and what it writes in them.
+inline constexpr size_t kDisplayClassParam = 31;
+inline constexpr int16_t kDisplayClass640x480x16 = 8;  // 5 is the 640x350 16-colour class
+inline constexpr size_t kCellHeightParam = 71;
+inline constexpr int16_t kCellHeightPx = 16;
 
 // Why the last redraw was asked for; only Quit changes what a redraw does.
 enum class EditMode : int16_t { DateEdited = 0, DateRead = 1, Quit = 3, TimeEdited = 4 };
@@ -70,6 +76,7 @@ public:
 
     // Screen composition.
     void ShowPicture(const std::string& name, int16_t x, int16_t y);
+    void ShowPicture(const layout::Picture& picture);  // at its place in the layout
     void DrawPanelFrame();
     void ComposeMainScreen();
     void PlaceCityMarkers();
@@ -88,8 +95,8 @@ public:
 
     // Operations that nothing in the program's flow uses.
     void DrawLibraryPicture(const std::string& name, int16_t x, int16_t y);  // mouse untouched
-    void ShowEmblem();                                                       // "ag.gmp" at (6, 441)
-    void ShowIconFile(const std::string& name, int16_t x, int16_t y);        // through ShowIcon
+    void ShowEmblem();  // the emblem at its corner place
+    void ShowIconFile(const std::string& name, int16_t x, int16_t y);  // through ShowIcon
     static int16_t SentenceEndClass(const std::string& text);
     // Frames that go with the calendar page, placed by (x, y).
     void DrawPageEdge(int16_t x, int16_t y);   // right and lower edge, colour 15

@@ -13,22 +13,6 @@ bool compatibleDisplay(int16_t flags) {
     return flags == 16 || flags == 32 || flags == 64 || flags == 128;
 }
 
-struct Placement {
-    const char* name;
-    int16_t x, y;
-};
-
-// Rows 3 to 9 of the screen composition, in drawing order.
-constexpr std::array<Placement, 7> kMainScreen{{
-    {"isrnom.gmp", 475, 4},
-    {"isrnote.gmp", 14, 345},
-    {"isrhebr.gmp", 418, 280},
-    {"isrengl.gmp", 418, 320},
-    {"copyrght.gmp", 1, 1},
-    {"calenduk.gmp", 40, 145},
-    {"montre.gmp", 140, 47},
-}};
-
 }  // namespace
 
 void RunTamo(Pc& pc) {
@@ -74,11 +58,11 @@ Step Tamo::RunStep(Step step) {
 
 Step Tamo::StartUp() {
     displayParams_.fill(0);
-    displayParams_[31] = 8;  // the 640x480 16-colour display class
+    displayParams_[kDisplayClassParam] = kDisplayClass640x480x16;
     int16_t answer = 0;
     devices_.MouseReset(answer);
-    displayParams_[71] = 16;  // character cell height
-    libraryName_ = "tamo.gsl";
+    displayParams_[kCellHeightParam] = kCellHeightPx;
+    libraryName_ = std::string(layout::kLibraryName);
 
     if (!compatibleDisplay(devices_.VideoAdapterType())) {
         IncompatibleDisplayExit();
@@ -97,7 +81,7 @@ Step Tamo::StartUp() {
     map_.LoadCityTable();
     DrawPanelFrame();
     devices_.MouseHide();
-    ShowPicture("israel1.gmp", 471, 0);
+    ShowPicture(layout::picture::kMap);
     PlaceCityMarkers();
     ComposeMainScreen();
     return Step::Start;
@@ -127,6 +111,10 @@ void Tamo::ShowPicture(const std::string& name, int16_t x, int16_t y) {
     devices_.MouseShow();
 }
 
+void Tamo::ShowPicture(const layout::Picture& picture) {
+    ShowPicture(std::string(picture.entry), picture.x, picture.y);
+}
+
 void Tamo::DrawLibraryPicture(const std::string& name, int16_t x, int16_t y) {
     imageBuffer_.clear();
     std::string entry = name;
@@ -137,7 +125,8 @@ void Tamo::DrawLibraryPicture(const std::string& name, int16_t x, int16_t y) {
 }
 
 void Tamo::ShowEmblem() {
-    DrawLibraryPicture("ag.gmp", 6, 441);
+    using layout::picture::kEmblemCorner;
+    DrawLibraryPicture(std::string(kEmblemCorner.entry), kEmblemCorner.x, kEmblemCorner.y);
 }
 
 void Tamo::ShowIconFile(const std::string& name, int16_t x, int16_t y) {
@@ -155,22 +144,24 @@ int16_t Tamo::SentenceEndClass(const std::string& text) {
 }
 
 void Tamo::DrawPanelFrame() {
+    using namespace layout::panel;
     devices_.MouseHide();
     // The fill runs past the last row (479); the screen clips it.
-    pc_.screen().fillBox(0, 0, 470, 486, 8);
-    pc_.screen().box(1, 1, 471, 478, 15);
+    pc_.screen().fillBox(kFill.x1, kFill.y1, kFill.x2, kFill.y2, kColour);
+    pc_.screen().box(kFrame.x1, kFrame.y1, kFrame.x2, kFrame.y2, kFrameColour);
     devices_.MouseShow();
 }
 
 void Tamo::ComposeMainScreen() {
-    for (const Placement& p : kMainScreen) ShowPicture(p.name, p.x, p.y);
+    for (const layout::Picture& picture : layout::kMainScreen) ShowPicture(picture);
     devices_.MouseShow();
 }
 
 void Tamo::PlaceCityMarkers() {
     const CityTable& cities = map_.cities();
+    const std::string marker(layout::picture::kCityMarker.entry);
     for (int16_t i = 1; i <= cities.count; ++i) {
-        DrawLibraryPicture("ville.gmp", cities.cityX[i], cities.cityY[i]);
+        DrawLibraryPicture(marker, cities.cityX[i], cities.cityY[i]);
     }
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 // The map of Israel: the thirty cities and eight region spots, the marked city,
 // the name box, and the map's share of a left click.
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "layout/ScreenLayout.h"
 
 namespace tamo {
 
@@ -20,20 +20,6 @@ struct CityTable {
     std::vector<int16_t> cityX, cityY;
 };
 
-struct RegionSpot {
-    std::string_view name;
-    int16_t x1, x2, y1, y2;  // inclusive
-};
-
-struct CityRow {
-    std::string_view name;
-    int16_t x, y;
-};
-
-// The city table in its order: the order decides between overlapping click boxes.
-extern const std::array<CityRow, 30> kCities;
-extern const std::array<RegionSpot, 8> kRegions;
-
 class Map {
 public:
     // Draws a library picture with its top-left corner at (x, y), the mouse
@@ -44,7 +30,7 @@ public:
 
     // Creates the lists with entries 0 to 30 (start-up) ...
     void CreateCityLists();
-    // ... and fills entries 1 to 30.
+    // ... and fills entries 1 to 30 from the layout's cities, in their order.
     void LoadCityTable();
     void HandleMapClick(int16_t x, int16_t y);
 
@@ -63,6 +49,8 @@ public:
     int16_t markedY() const { return markedY_; }
 
 private:
+    void ShowPicture(const layout::Picture& picture, int16_t x, int16_t y);
+
     Screen& screen_;
     Subfont& subfont_;
     ShowPictureFn showPicture_;

@@ -9,6 +9,11 @@ namespace tamo {
 
 class Pc;
 
+// The button bits of function 3's answer.
+namespace mousebutton {
+inline constexpr uint16_t kLeft = 1, kRight = 2, kMiddle = 4;
+}  // namespace mousebutton
+
 class MouseDriver {
 public:
     // `installed` false: no driver; vector 33h stays 0:0.

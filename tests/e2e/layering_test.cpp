@@ -24,8 +24,10 @@ const std::map<std::string, std::set<std::string>> kMayInclude = {
     {"libfile", {"libfile", "toolkit", "platform"}},
     {"subfont", {"subfont", "toolkit", "platform"}},
     {"showicon", {"showicon", "toolkit", "platform"}},
-    {"map", {"map", "libfile", "subfont", "toolkit", "platform"}},
-    {"editor", {"editor", "map", "libfile", "subfont", "showicon", "toolkit", "platform"}},
+    // layout/ is the header the build makes from assets/layout.json: data only.
+    {"map", {"map", "layout", "libfile", "subfont", "toolkit", "platform"}},
+    {"editor",
+     {"editor", "map", "layout", "libfile", "subfont", "showicon", "toolkit", "platform"}},
 };
 
 // The program's modules (everything above the emulated PC) must not touch the host.

@@ -1,22 +1,20 @@
-// The built tamo.gsl against the table of assets/README.md (entry, size,
-// place on the screen, click rectangles, background): the table is parsed
-// here, so the document and the pictures cannot drift apart. Then the
-// start-up screen of the built tamo, compared with what the table says is
-// where.
+// The built tamo.gsl against the screen layout (entry, size, place on the
+// screen, click rectangles, background): every picture fits its place and
+// shows a control under each click area. Then the start-up screen of the
+// built tamo, compared with where the layout puts each picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app_process.h"
 #include "host/IndexedPng.h"
+#include "layout/ScreenLayout.h"
 #include "libfile/GslFormat.h"
 
 namespace tamo::e2e {
@@ -35,93 +33,25 @@ struct Rect {
     }
 };
 
-struct TableRow {
-    std::string entry;
-    int width = 0, height = 0;
-    std::optional<std::pair<int, int>> at;  // none: placed by the program (the markers)
-    std::vector<Rect> rects;                // screen pixels, or the marker's own when `at` is none
-    std::vector<int> background;            // empty: the whole picture is the control
-    Rect place() const {
-        return {entry, at->first, at->first + width - 1, at->second, at->second + height - 1};
-    }
-};
-
-std::string trim(const std::string& s) {
-    const size_t a = s.find_first_not_of(' ');
-    const size_t b = s.find_last_not_of(' ');
-    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+Rect placeOf(const layout::Picture& p) {
+    return {std::string(p.entry), p.x, p.x + p.width - 1, p.y, p.y + p.height - 1};
 }
 
-// The table's typography ("×", "–") in plain ASCII, for the patterns below.
-std::string plain(std::string s) {
-    for (const auto& [from, to] :
-         {std::pair<std::string, std::string>{"\u00d7", "x"}, {"\u2013", "-"}}) {
-        for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at))
-            s.replace(at, from.size(), to);
+// The rectangles a click acts on, in screen pixels, on picture `p`: the regions
+// and click areas that lie on it; for the markers, the city box counted from
+// the marker's own corner.
+std::vector<Rect> clickRectsOf(const layout::Picture& p) {
+    std::vector<Rect> rects;
+    auto add = [&](const layout::ClickArea& a) {
+        if (a.picture == p.entry) rects.push_back({std::string(a.name), a.x1, a.x2, a.y1, a.y2});
+    };
+    for (const layout::ClickArea& a : layout::kRegions) add(a);
+    for (const layout::ClickArea& a : layout::kClickAreas) add(a);
+    if (!p.placed) {
+        const layout::Area& b = layout::kCityBox;
+        rects.push_back({"city", b.x1, b.x2, b.y1, b.y2});
     }
-    return s;
-}
-
-std::vector<std::string> cells(const std::string& line) {
-    std::vector<std::string> out;
-    std::stringstream in(line.substr(1));
-    std::string cell;
-    while (std::getline(in, cell, '|')) out.push_back(trim(cell));
-    return out;
-}
-
-// The rows of the table under "Where each picture goes"; a row that does not
-// parse is a failure of the document.
-std::vector<TableRow> readTable() {
-    std::ifstream in(kSourceDir / "assets" / "README.md");
-    std::vector<TableRow> rows;
-    std::string line;
-    bool inTable = false;
-    const std::regex size(R"((\d+)x(\d+))"), at(R"((\d+), (\d+))"),
-        rect(R"((.*\S) (\d+)-(\d+) x (\d+)-(\d+))");
-    while (std::getline(in, line)) {
-        if (line.rfind("| entry |", 0) == 0) {
-            inTable = true;
-            continue;
-        }
-        if (!inTable || line.rfind("|---", 0) == 0) continue;
-        if (line.rfind("|", 0) != 0) break;
-        const std::vector<std::string> c = cells(plain(line));
-        if (c.size() != 5) {
-            ADD_FAILURE() << "a table row without five cells: " << line;
-            continue;
-        }
-        TableRow row;
-        row.entry = c[0];
-        std::smatch m;
-        if (std::regex_match(c[1], m, size)) {
-            row.width = std::stoi(m[1]);
-            row.height = std::stoi(m[2]);
-        } else {
-            ADD_FAILURE() << row.entry << ": size " << c[1];
-        }
-        if (std::regex_match(c[2], m, at)) row.at = {std::stoi(m[1]), std::stoi(m[2])};
-        std::stringstream rects(c[3]);
-        std::string part;
-        while (std::getline(rects, part, ';')) {
-            part = trim(part);
-            if (part.empty()) continue;
-            if (!std::regex_match(part, m, rect)) {
-                ADD_FAILURE() << row.entry << ": click rectangle " << part;
-                continue;
-            }
-            row.rects.push_back(
-                {m[1], std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5])});
-        }
-        if (c[4] != "\u2014") {
-            std::stringstream colours(c[4]);
-            int colour = 0;
-            while (colours >> colour) row.background.push_back(colour);
-            if (row.background.empty()) ADD_FAILURE() << row.entry << ": background " << c[4];
-        }
-        rows.push_back(row);
-    }
-    return rows;
+    return rects;
 }
 
 // The pictures of the built library, by lower-case entry name.
@@ -146,97 +76,84 @@ int pixel(const gsl::Pixels& p, int x, int y) {
     return p.colours[size_t(y * p.width + x)];
 }
 
-// Marker corners of the thirty cities, from the generator's table (the map
-// is drawn from it, so it is the map's own idea of where the markers go).
+// Where start-up draws the thirty city markers.
 std::vector<Rect> cityMarkers() {
-    std::ifstream in(kSourceDir / "assets" / "gen" / "cities.js");
     std::vector<Rect> markers;
-    std::string line;
-    const std::regex city(R"re(\s*\[(['"])(.*)\1, (\d+), (\d+), \d+\.\d+, \d+\.\d+\],?)re");
-    std::smatch m;
-    while (std::getline(in, line)) {
-        if (!std::regex_match(line, m, city)) continue;
-        const int x = std::stoi(m[3]), y = std::stoi(m[4]);
-        markers.push_back({m[2], x, x + 8, y, y + 7});
-    }
+    const layout::Picture& marker = layout::picture::kCityMarker;
+    for (const layout::City& c : layout::kCities)
+        markers.push_back(
+            {std::string(c.name), c.x, c.x + marker.width - 1, c.y, c.y + marker.height - 1});
     return markers;
 }
 
 class PictureLibrary : public ::testing::Test {
 protected:
     void SetUp() override {
-        table = readTable();
-        ASSERT_FALSE(table.empty()) << "no table in assets/README.md";
         std::string reason;
         pictures = readLibrary(reason);
         ASSERT_FALSE(pictures.empty()) << "tamo.gsl: " << reason;
         EXPECT_EQ(reason, "");
     }
-    const TableRow* row(const std::string& entry) const {
-        for (const TableRow& r : table)
-            if (r.entry == entry) return &r;
-        return nullptr;
-    }
-    std::vector<TableRow> table;
+    static constexpr const auto& table = layout::kPictures;
     std::map<std::string, gsl::Pixels> pictures;
 };
 
-TEST_F(PictureLibrary, TableAndLibraryHoldTheSamePicturesAtTheSameSizes) {
+TEST_F(PictureLibrary, LayoutAndLibraryHoldTheSamePicturesAtTheSameSizes) {
     std::set<std::string> inTable;
-    for (const TableRow& r : table) {
-        SCOPED_TRACE(r.entry);
-        inTable.insert(gsl::lowerCaseName(r.entry));
-        const auto found = pictures.find(gsl::lowerCaseName(r.entry));
+    for (const layout::Picture& r : table) {
+        SCOPED_TRACE(std::string(r.entry));
+        inTable.insert(gsl::lowerCaseName(std::string(r.entry)));
+        const auto found = pictures.find(gsl::lowerCaseName(std::string(r.entry)));
         ASSERT_NE(found, pictures.end()) << "not in tamo.gsl";
         EXPECT_EQ(found->second.width, r.width);
         EXPECT_EQ(found->second.height, r.height);
         EXPECT_LE(gsl::pictureByteCount(r.width, r.height), gsl::kMaxPictureEntryBytes);
     }
     for (const auto& [name, picture] : pictures)
-        EXPECT_TRUE(inTable.count(name)) << name << " is not in the table";
+        EXPECT_TRUE(inTable.count(name)) << name << " is not in the layout";
 }
 
-// Every picture name the program asks for, found in its sources.
-TEST_F(PictureLibrary, EveryPictureTheProgramLoadsIsInTheTable) {
-    const std::regex name(R"re("([A-Za-z0-9_]+\.gmp)")re");
-    std::set<std::string> loaded;
+// The program asks for pictures and the library only by their names in the
+// layout: no entry name or library name is written in its own sources.
+TEST(ScreenLayout, TheProgramNamesNoPictureOfItsOwn) {
+    const std::regex name(R"re("[^"\n]*\.(gmp|gsl)")re", std::regex::icase);
+    int files = 0;
     for (const char* folder : {"editor", "map"}) {
         for (const auto& file : fs::directory_iterator(kSourceDir / "src" / folder)) {
+            ++files;
             const std::string text = readFile(file.path());
-            for (std::sregex_iterator it(text.begin(), text.end(), name), end; it != end; ++it)
-                loaded.insert(gsl::lowerCaseName((*it)[1].str()));
+            std::smatch found;
+            EXPECT_FALSE(std::regex_search(text, found, name))
+                << file.path() << ": " << found.str();
         }
     }
-    ASSERT_TRUE(loaded.count("israel1.gmp")) << "the program's sources were not found";
-    for (const std::string& entry : loaded) {
-        bool listed = false;
-        for (const TableRow& r : table) listed = listed || gsl::lowerCaseName(r.entry) == entry;
-        EXPECT_TRUE(listed) << entry;
-    }
+    EXPECT_GT(files, 4) << "the program's sources were not found";
+    // The check sees what it looks for.
+    EXPECT_TRUE(std::regex_search(std::string(R"(ShowPicture("ville.gmp", 1, 2))"), name));
+    EXPECT_TRUE(std::regex_search(std::string(R"(std::string library = "TAMO.GSL";)"), name));
 }
 
 TEST_F(PictureLibrary, EveryPictureFitsItsPlace) {
-    const TableRow* map = row("israel1.gmp");
-    ASSERT_TRUE(map && map->at);
-    EXPECT_EQ(map->place().x0, kPanelRight + 1);
-    EXPECT_EQ(map->place().x1, kScreenWidth - 1);
+    const layout::Picture* map = &layout::picture::kMap;
+    EXPECT_EQ(placeOf(*map).x0, kPanelRight + 1);
+    EXPECT_EQ(placeOf(*map).x1, kScreenWidth - 1);
     // The help page's black box, where its emblem goes.
     const Rect helpPage{"help page", 7, 463, 24, 405};
     std::vector<Rect> panel;
-    for (const TableRow& r : table) {
-        SCOPED_TRACE(r.entry);
-        if (!r.at) {
+    for (const layout::Picture& r : table) {
+        SCOPED_TRACE(std::string(r.entry));
+        if (!r.placed) {
             EXPECT_TRUE(r.width == 9 && r.height == 8) << "a marker";
             continue;
         }
-        const Rect place = r.place();
+        const Rect place = placeOf(r);
         EXPECT_GE(place.x0, 0);
         EXPECT_GE(place.y0, 0);
         EXPECT_LT(place.x1, kScreenWidth);
         EXPECT_LT(place.y1, kScreenHeight);
-        if (&r == map) continue;
+        if (r.entry == map->entry) continue;
         if (place.x0 > kPanelRight) {
-            const Rect m = map->place();  // over the map, nowhere else
+            const Rect m = placeOf(*map);  // over the map, nowhere else
             EXPECT_TRUE(place.x0 >= m.x0 && place.x1 <= m.x1 && place.y0 >= m.y0 &&
                         place.y1 <= m.y1);
         } else if (r.entry == "ag.gmp") {
@@ -249,22 +166,23 @@ TEST_F(PictureLibrary, EveryPictureFitsItsPlace) {
             panel.push_back(place);
         }
     }
-    const TableRow* page = row("calenduk.gmp");
-    ASSERT_TRUE(page && page->at);
+    const Rect page = placeOf(layout::picture::kCalendarPage);
     // Only the page clears the month name, year and day numbers of the last drawing.
     const Rect texts{"calendar texts", 65, 365, 165, 324};
-    EXPECT_TRUE(page->place().x0 <= texts.x0 && page->place().x1 >= texts.x1 &&
-                page->place().y0 <= texts.y0 && page->place().y1 >= texts.y1);
+    EXPECT_TRUE(page.x0 <= texts.x0 && page.x1 >= texts.x1 && page.y0 <= texts.y0 &&
+                page.y1 >= texts.y1);
 }
 
 TEST_F(PictureLibrary, EveryClickRectangleLiesOnItsControl) {
-    for (const TableRow& r : table) {
-        const auto found = pictures.find(gsl::lowerCaseName(r.entry));
+    int rectangles = 0;
+    for (const layout::Picture& r : table) {
+        const auto found = pictures.find(gsl::lowerCaseName(std::string(r.entry)));
         if (found == pictures.end()) continue;  // reported above
         const gsl::Pixels& picture = found->second;
-        const int ox = r.at ? r.at->first : 0, oy = r.at ? r.at->second : 0;
-        for (const Rect& rect : r.rects) {
-            SCOPED_TRACE(r.entry + ", " + rect.label);
+        const int ox = r.placed ? r.x : 0, oy = r.placed ? r.y : 0;
+        for (const Rect& rect : clickRectsOf(r)) {
+            ++rectangles;
+            SCOPED_TRACE(std::string(r.entry) + ", " + rect.label);
             EXPECT_TRUE(rect.x0 <= rect.x1 && rect.y0 <= rect.y1);
             int inside = 0, beyond = 0, onBackground = 0;
             std::string first;
@@ -274,14 +192,12 @@ TEST_F(PictureLibrary, EveryClickRectangleLiesOnItsControl) {
                     if (px < 0 || py < 0 || px >= picture.width || py >= picture.height) {
                         // Only the screen's outer column and row, the panel's, may lie
                         // beyond a picture (the banner's help area does so).
-                        beyond += !(r.at && (x == 0 || y == 0));
+                        beyond += !(r.placed && (x == 0 || y == 0));
                         continue;
                     }
                     ++inside;
                     const int colour = pixel(picture, px, py);
-                    if (std::find(r.background.begin(), r.background.end(), colour) !=
-                            r.background.end() &&
-                        onBackground++ == 0)
+                    if (((r.background >> colour) & 1) != 0 && onBackground++ == 0)
                         first = "colour " + std::to_string(colour) + " at " + std::to_string(x) +
                                 ", " + std::to_string(y);
                 }
@@ -291,6 +207,7 @@ TEST_F(PictureLibrary, EveryClickRectangleLiesOnItsControl) {
             EXPECT_GT(inside, 0);
         }
     }
+    EXPECT_EQ(rectangles, 16 + 8 + 2) << "click areas, regions and the two markers' city box";
 }
 
 // Each marker on land: no water (9, the sea and the lakes) under a marker
@@ -298,8 +215,8 @@ TEST_F(PictureLibrary, EveryClickRectangleLiesOnItsControl) {
 TEST_F(PictureLibrary, EveryCityMarkerStandsOnLand) {
     const std::vector<Rect> markers = cityMarkers();
     ASSERT_EQ(markers.size(), 30u);
-    const TableRow* mapRow = row("israel1.gmp");
-    ASSERT_TRUE(mapRow && mapRow->at && pictures.count("israel1.gmp"));
+    const layout::Picture& mapRow = layout::picture::kMap;
+    ASSERT_TRUE(pictures.count("israel1.gmp"));
     const gsl::Pixels& map = pictures.at("israel1.gmp");
     constexpr int kWater = 9;
     for (const Rect& m : markers) {
@@ -307,78 +224,115 @@ TEST_F(PictureLibrary, EveryCityMarkerStandsOnLand) {
         int water = 0;
         for (int y = m.y0 - 1; y <= m.y1 + 1; ++y) {
             for (int x = m.x0 - 1; x <= m.x1 + 1; ++x) {
-                const int px = x - mapRow->at->first, py = y - mapRow->at->second;
+                const int px = x - mapRow.x, py = y - mapRow.y;
                 if (px >= 0 && py >= 0 && px < map.width && py < map.height &&
                     pixel(map, px, py) == kWater)
                     ++water;
             }
         }
         EXPECT_EQ(water, 0);
-        EXPECT_TRUE(mapRow->place().contains(m.x0, m.y0) && mapRow->place().contains(m.x1, m.y1));
+        EXPECT_TRUE(placeOf(mapRow).contains(m.x0, m.y0) && placeOf(mapRow).contains(m.x1, m.y1));
     }
 }
 
-// The day numbers are drawn in colour 0 and again in 15 one pixel up and
-// right, the current day in 1: under each of the 42 places a number can
-// take, the page must be one colour that is none of those.
+// The day numbers are drawn in one colour and again in another one pixel up
+// and right, the current day in a third: under each of the 42 places a number
+// can take, the page must be one colour that is none of those.
 TEST_F(PictureLibrary, DayNumbersHaveAPlainCellToReadOn) {
-    const TableRow* page = row("calenduk.gmp");
-    ASSERT_TRUE(page && page->at && pictures.count("calenduk.gmp"));
+    using namespace layout::calendar;
+    const layout::Picture& page = layout::picture::kCalendarPage;
+    ASSERT_TRUE(pictures.count("calenduk.gmp"));
     const gsl::Pixels& p = pictures.at("calenduk.gmp");
-    const int rowsY[] = {234, 251, 267, 283, 299, 317};
     for (int column = 0; column < 7; ++column) {
-        for (const int y : rowsY) {
-            const int x = 65 + 47 * column;
+        for (const int y : kRowsY) {
+            const int x = kGridX + kColumnStep * column;
             SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
             std::set<int> under;
             for (int yy = y - 1; yy <= y + 7; ++yy)
                 for (int xx = x; xx <= x + 18; ++xx)
-                    under.insert(pixel(p, xx - page->at->first, yy - page->at->second));
+                    under.insert(pixel(p, xx - page.x, yy - page.y));
             ASSERT_EQ(under.size(), 1u);
-            EXPECT_FALSE(under.count(0) || under.count(1) || under.count(15));
+            EXPECT_FALSE(under.count(kDayColour) || under.count(kCurrentDayColour) ||
+                         under.count(kDayShadeColour));
         }
         // A weekday name over the column: more than one colour in the header band.
         std::set<int> header;
         for (int y = 212; y <= 226; ++y)
-            for (int x = 65 + 47 * column; x <= 65 + 47 * column + 18; ++x)
-                header.insert(pixel(p, x - page->at->first, y - page->at->second));
+            for (int x = kGridX + kColumnStep * column; x <= kGridX + kColumnStep * column + 18;
+                 ++x)
+                header.insert(pixel(p, x - page.x, y - page.y));
         EXPECT_GT(header.size(), 1u) << "no weekday over column " << column;
     }
 }
 
+// Where the clock prints a field of two digits: 8 pixels a column, 16 a row.
+Rect digitField(const char* name, int column) {
+    const int x0 = 8 * (column - 1), y0 = 16 * (layout::digits::kRow - 1);
+    return {name, x0, x0 + 15, y0, y0 + 15};
+}
+const Rect kHourField = digitField("hour", layout::digits::kHourColumn);
+const Rect kMinuteField = digitField("minute", layout::digits::kMinuteColumn);
+const Rect kSecondField = digitField("second", layout::digits::kSecondColumn);
+
 // The clock face: black windows under the hour, minute and second digits
-// (text row 6, columns 23-24, 27-28, 31-32) with a colon in each gap.
+// with a colon in each gap.
 TEST_F(PictureLibrary, ClockFaceHasDigitWindowsAndColons) {
-    const TableRow* face = row("montre.gmp");
-    ASSERT_TRUE(face && face->at && pictures.count("montre.gmp"));
+    const layout::Picture& face = layout::picture::kClockFace;
+    ASSERT_TRUE(pictures.count("montre.gmp"));
     const gsl::Pixels& p = pictures.at("montre.gmp");
-    auto at = [&](int x, int y) { return pixel(p, x - face->at->first, y - face->at->second); };
-    for (const int column : {23, 27, 31}) {
-        const int x0 = 8 * (column - 1);
-        for (int y = 80; y <= 95; ++y)
-            for (int x = x0; x < x0 + 16; ++x) ASSERT_EQ(at(x, y), 0) << x << ", " << y;
+    auto at = [&](int x, int y) { return pixel(p, x - face.x, y - face.y); };
+    for (const Rect& field : {kHourField, kMinuteField, kSecondField}) {
+        for (int y = field.y0; y <= field.y1; ++y)
+            for (int x = field.x0; x <= field.x1; ++x)
+                ASSERT_EQ(at(x, y), 0) << field.label << " " << x << ", " << y;
     }
-    for (const int gap : {192, 224}) {
+    for (const auto& [left, right] :
+         {std::pair{kHourField, kMinuteField}, {kMinuteField, kSecondField}}) {
         int ink = 0;
-        for (int y = 80; y <= 95; ++y)
-            for (int x = gap; x < gap + 16; ++x) ink += at(x, y) != 0;
-        EXPECT_GE(ink, 4) << "no colon at x " << gap;
+        for (int y = left.y0; y <= left.y1; ++y)
+            for (int x = left.x1 + 1; x < right.x0; ++x) ink += at(x, y) != 0;
+        EXPECT_GE(ink, 4) << "no colon after the " << left.label;
     }
+}
+
+// The calendar's title box is drawn over the clock face at every redraw: the
+// rows it covers must hold nothing but the box's own colour, so no part of a
+// button is lost under it and start-up shows no seam before the first redraw.
+TEST_F(PictureLibrary, ClockFaceKeepsEverythingAboveTheTitleBox) {
+    const layout::Picture& face = layout::picture::kClockFace;
+    const layout::Area& box = layout::calendar::kTitleBox;
+    ASSERT_TRUE(pictures.count("montre.gmp"));
+    const gsl::Pixels& p = pictures.at("montre.gmp");
+    ASSERT_TRUE(face.x >= box.x1 && face.x + face.width - 1 <= box.x2);
+    int covered = 0;
+    for (int y = std::max<int>(face.y, box.y1);
+         y <= std::min(face.y + face.height - 1, int(box.y2)); ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            ++covered;
+            EXPECT_EQ(pixel(p, x, y - face.y), layout::calendar::kTitleBoxColour)
+                << "screen " << face.x + x << ", " << y;
+        }
+    }
+    EXPECT_GT(covered, 0) << "the title box no longer covers the clock face";
 }
 
 // What the program draws over its pictures at start-up: the markers, the
 // clock digits, the calendar's title bar, month, year and day numbers.
 std::vector<Rect> overdrawn() {
+    const layout::Area& title = layout::calendar::kTitleBox;
     std::vector<Rect> regions = {
-        {"title bar", 20, 430, 120, 138},      {"hour", 176, 191, 80, 95},
-        {"minute", 208, 223, 80, 95},          {"second", 240, 255, 80, 95},
-        {"month and year", 65, 235, 160, 180}, {"day numbers", 60, 370, 226, 328},
+        {"title bar", title.x1, title.x2, title.y1, title.y2},
+        kHourField,
+        kMinuteField,
+        kSecondField,
+        {"month and year", 65, 235, 160, 180},
+        {"day numbers", 60, 370, 226, 328},
     };
     for (const Rect& m : cityMarkers()) regions.push_back(m);
     return regions;
 }
 
-TEST_F(PictureLibrary, StartUpScreenShowsItsPicturesWhereTheTableSays) {
+TEST_F(PictureLibrary, StartUpScreenShowsItsPicturesWhereTheLayoutSays) {
     TempDir dir;
     fs::copy_file(kBinDir / "tamo.gsl", dir.path / "tamo.gsl");
     std::ofstream(dir.path / "start.script") << "screenshot start.png\n";
@@ -402,23 +356,23 @@ TEST_F(PictureLibrary, StartUpScreenShowsItsPicturesWhereTheTableSays) {
     std::vector<Rect> skip = overdrawn();
     // Pictures drawn over the map (the country's name) cover part of it.
     std::vector<Rect> overMap;
-    for (const TableRow& r : table)
-        if (r.at && r.entry != "israel1.gmp" && r.at->first > kPanelRight)
-            overMap.push_back(r.place());
+    for (const layout::Picture& r : layout::kMainScreen)
+        if (r.x > kPanelRight) overMap.push_back(placeOf(r));
     // Start-up shows these; the others wait for a key, a click or the help page.
-    for (const char* entry : {"israel1.gmp", "isrnom.gmp", "isrnote.gmp", "isrhebr.gmp",
-                              "isrengl.gmp", "copyrght.gmp", "calenduk.gmp", "montre.gmp"}) {
+    std::vector<layout::Picture> shown{layout::picture::kMap};
+    shown.insert(shown.end(), layout::kMainScreen.begin(), layout::kMainScreen.end());
+    for (const layout::Picture& r : shown) {
+        const std::string entry = gsl::lowerCaseName(std::string(r.entry));
         SCOPED_TRACE(entry);
-        const TableRow* r = row(entry);
-        ASSERT_TRUE(r && r->at && pictures.count(entry));
+        ASSERT_TRUE(pictures.count(entry));
         const gsl::Pixels& p = pictures.at(entry);
         std::vector<Rect> covered = skip;
-        if (r->entry == "israel1.gmp")
+        if (r.entry == layout::picture::kMap.entry)
             covered.insert(covered.end(), overMap.begin(), overMap.end());
         int compared = 0, differing = 0;
         for (int y = 0; y < p.height; ++y) {
             for (int x = 0; x < p.width; ++x) {
-                const int sx = r->at->first + x, sy = r->at->second + y;
+                const int sx = r.x + x, sy = r.y + y;
                 if (std::any_of(covered.begin(), covered.end(),
                                 [&](const Rect& c) { return c.contains(sx, sy); }))
                     continue;
@@ -450,13 +404,14 @@ TEST_F(PictureLibrary, StartUpScreenShowsItsPicturesWhereTheTableSays) {
         EXPECT_EQ(differing, 0);
     }
 
-    // The clock's digits in their windows: hour 10 in 14, minutes 15 in 15,
-    // seconds in 12, each on black.
-    for (const auto& [x0, colour] : {std::pair{176, 14}, {208, 15}, {240, 12}}) {
+    // The clock's digits in their windows, each field in its colour on black.
+    for (const auto& [field, colour] : {std::pair{kHourField, layout::digits::kHourColour},
+                                        {kMinuteField, layout::digits::kMinuteColour},
+                                        {kSecondField, layout::digits::kSecondColour}}) {
         std::set<int> seen;
-        for (int y = 80; y <= 95; ++y)
-            for (int x = x0; x < x0 + 16; ++x) seen.insert(colourAt(x, y));
-        EXPECT_EQ(seen, (std::set<int>{0, colour})) << "digits at x " << x0;
+        for (int y = field.y0; y <= field.y1; ++y)
+            for (int x = field.x0; x <= field.x1; ++x) seen.insert(colourAt(x, y));
+        EXPECT_EQ(seen, (std::set<int>{0, colour})) << field.label;
     }
 }
 

@@ -3,42 +3,58 @@
 // into a fresh temporary folder, for the program's tests.
 #include <stdlib.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "layout/ScreenLayout.h"
 #include "libfile/GslFormat.h"
 
 namespace tamo::testlib {
 
-struct TestPicture {
-    const char* name;
-    int width, height;
-    uint8_t colour;
-};
+// Every picture one colour, so a pixel tells which picture lies on top.
+inline constexpr std::array<std::pair<std::string_view, uint8_t>, 13> kPictureColours{{
+    {layout::picture::kMap.entry, 2},
+    {layout::picture::kCityMarker.entry, 12},
+    {layout::picture::kMarkedCity.entry, 14},
+    {layout::picture::kCountryName.entry, 3},
+    {layout::picture::kFlag.entry, 1},
+    {layout::picture::kGreeting.entry, 10},
+    {layout::picture::kNote.entry, 6},
+    {layout::picture::kHebrewLabel.entry, 5},
+    {layout::picture::kEnglishLabel.entry, 4},
+    {layout::picture::kBanner.entry, 9},
+    {layout::picture::kCalendarPage.entry, 7},
+    {layout::picture::kClockFace.entry, 0},
+    {layout::picture::kEmblem.entry, 13},
+}};
 
-// Every picture one colour, so a pixel tells which picture lies on top. The
-// markers keep column 0 in the map's colour, as the real ones do.
-inline const std::vector<TestPicture> kPictures{
-    {"israel1.gmp", 169, 480, 2}, {"ville.gmp", 9, 8, 12},       {"marque.gmp", 9, 8, 14},
-    {"isrnom.gmp", 78, 19, 3},    {"ISRDEGEL.gmp", 90, 60, 1},   {"ISRchalo.gmp", 118, 48, 10},
-    {"isrnote.gmp", 450, 62, 6},  {"isrhebr.gmp", 46, 20, 5},    {"isrengl.gmp", 46, 20, 4},
-    {"copyrght.gmp", 205, 19, 9}, {"calenduk.gmp", 362, 186, 7}, {"montre.gmp", 130, 78, 0},
-    {"ag.gmp", 40, 38, 13},
-};
+inline uint8_t colourOf(std::string_view entry) {
+    for (const auto& [name, colour] : kPictureColours)
+        if (name == entry) return colour;
+    throw std::invalid_argument("no test colour for " + std::string(entry));
+}
 
+// Each picture of the layout at its size and in its colour. The markers keep
+// column 0 in the map's colour, as the real ones do.
 inline std::vector<uint8_t> buildTestLibrary() {
     std::vector<gsl::Entry> entries;
-    for (const TestPicture& p : kPictures) {
+    for (const layout::Picture& p : layout::kPictures) {
+        const uint8_t colour = colourOf(p.entry);
         gsl::Pixels pixels{p.width, p.height,
-                           std::vector<uint8_t>(static_cast<size_t>(p.width * p.height), p.colour)};
-        if (p.width == 9) {
-            for (int y = 0; y < p.height; ++y) pixels.colours[static_cast<size_t>(y * 9)] = 2;
+                           std::vector<uint8_t>(static_cast<size_t>(p.width * p.height), colour)};
+        if (!p.placed) {
+            for (int y = 0; y < p.height; ++y)
+                pixels.colours[static_cast<size_t>(y * p.width)] =
+                    colourOf(layout::picture::kMap.entry);
         }
-        entries.push_back({p.name, gsl::encodePicture(pixels), false});
+        entries.push_back({std::string(p.entry), gsl::encodePicture(pixels), false});
     }
     return gsl::buildLibrary(entries);
 }

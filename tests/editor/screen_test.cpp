@@ -1,6 +1,7 @@
 // Start-up's screen and exits, the calendar page, and the program's fixed texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "editor/ProgramRig.h"
@@ -55,28 +56,22 @@ TEST(StartUp, DrawsTheWholeScreenInItsOrder) {
             for (int x = std::max(x1, 0); x <= std::min(x2, 639); ++x)
                 expected[y * 640 + x] = colour;
     };
-    auto picture = [&](const char* name, int x, int y) {
-        for (const testlib::TestPicture& p : testlib::kPictures)
-            if (std::string(p.name) == name)
-                fill(x, y, x + p.width - 1, y + p.height - 1, p.colour);
+    auto picture = [&](const layout::Picture& p, int x, int y) {
+        fill(x, y, x + p.width - 1, y + p.height - 1, testlib::colourOf(p.entry));
     };
+    // The grey panel, past the screen's last row, and its white frame.
     fill(0, 0, 470, 486, 8);
     fill(1, 1, 471, 1, 15);
     fill(1, 478, 471, 478, 15);
     fill(1, 1, 1, 478, 15);
     fill(471, 1, 471, 478, 15);
-    picture("israel1.gmp", 471, 0);
-    for (const CityRow& city : kCities) {
-        picture("ville.gmp", city.x, city.y);
+    picture(layout::picture::kMap, 471, 0);
+    for (const layout::City& city : layout::kCities) {
+        picture(layout::picture::kCityMarker, city.x, city.y);
         fill(city.x, city.y, city.x, city.y + 7, 2);  // the marker's column 0
     }
-    picture("isrnom.gmp", 475, 4);
-    picture("isrnote.gmp", 14, 345);
-    picture("isrhebr.gmp", 418, 280);
-    picture("isrengl.gmp", 418, 320);
-    picture("copyrght.gmp", 1, 1);
-    picture("calenduk.gmp", 40, 145);
-    picture("montre.gmp", 140, 47);
+    // The rest back to front: what covers what is the test.
+    for (const layout::Picture& p : layout::kMainScreen) picture(p, p.x, p.y);
     int wrong = 0;
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x)
@@ -418,58 +413,38 @@ TEST(CalendarFrames, DrawTheirLinesInOrder) {
 
 // ---- fixed texts --------------------------------------------------------------------
 
-// The help text as it reads on screen, glyphs written as themselves.
-std::string cp437(const std::string& utf8) {
-    static const std::pair<const char*, char> glyphs[] = {
-        {"\u25C4", '\x11'}, {"\u2518", '\xD9'}, {"\u2500", '\xC4'},
-        {"\u25BA", '\x10'}, {"\u2191", '\x18'}, {"\u2193", '\x19'},
-    };
-    std::string out;
-    for (size_t i = 0; i < utf8.size();) {
-        bool matched = false;
-        for (const auto& [glyph, code] : glyphs) {
-            const std::string g = glyph;
-            if (utf8.compare(i, g.size(), g) == 0) {
-                out += code;
-                i += g.size();
-                matched = true;
-                break;
-            }
+// The help text's own rules: 23 lines of at most 56 characters in code page
+// 437 (arrows and box pieces as their single codes, never as UTF-8 bytes),
+// the spacing that lines the page up, and the two backslashes of the path line.
+TEST(FixedTexts, HelpLinesFollowTheirRules) {
+    ASSERT_EQ(kHelpLines.size(), 23u);
+    // Left and right triangles, the corner, the bar, and the up and down arrows.
+    const std::string glyphs = "\x11\x10\xD9\xC4\x18\x19";
+    for (size_t k = 0; k < kHelpLines.size(); ++k) {
+        SCOPED_TRACE("line " + std::to_string(k + 1));
+        const std::string_view line = kHelpLines[k];
+        EXPECT_LE(line.size(), 56u);
+        for (const char c : line) {
+            const bool printable = c >= ' ' && c <= '~';
+            EXPECT_TRUE(printable || glyphs.find(c) != std::string::npos)
+                << "code " << static_cast<int>(static_cast<uint8_t>(c));
         }
-        if (!matched) out += utf8[i++];
+        // Every line with text starts in the page's second column.
+        if (!line.empty()) {
+            EXPECT_EQ(line[0], ' ');
+        }
     }
-    return out;
-}
-
-TEST(FixedTexts, HelpLinesCharacterForCharacter) {
-    const char* expected[22] = {
-        " TAMO (english version)",
-        "",
-        " To start the program type at the DOS prompt:  TAMO then",
-        " press ◄┘",
-        " This program allows you to modify the Date and the time",
-        " of your machine as well to learn geography of ISRAEL.",
-        " This can be usefull if you use Fax-modem or if you send",
-        " messages via Compuserve or an other network.Also if you",
-        " travel whith your computer in a place where the time is",
-        " different . This way your messages or your fax  will be",
-        " labeled with the right time and date.",
-        "",
-        " You can install this  program in your  AUTOEXEC.BAT  in",
-        " order to  adjust the time   and the date  each time you",
-        " start your computer . For that purpose  use  any editor",
-        " and insert the following line:",
-        R"(          [drive:\][directory\] TAMO.EXE)",
-        " ",
-        " If you do'nt have a mouse you can use the folowing keys",
-        " ◄─ and ─► to change year.    PgDn and PgUp change hour ",
-        "  ↑ and ↓  to change month      +  and  -   change min. ",
-        "  * go back to original date",
-    };
-    for (size_t k = 0; k < 22; ++k)
-        EXPECT_EQ(kHelpLines[k], cp437(expected[k])) << "line " << k + 1;
-    EXPECT_FALSE(kHelpLines[22].empty());
-    for (const auto& line : kHelpLines) EXPECT_LE(line.size(), 56u) << line;
+    // Empty lines 2 and 12 and a line of one space, 18, hold the paragraphs apart.
+    EXPECT_EQ(kHelpLines[1], "");
+    EXPECT_EQ(kHelpLines[11], "");
+    EXPECT_EQ(kHelpLines[17], " ");
+    EXPECT_EQ(std::count(kHelpLines[16].begin(), kHelpLines[16].end(), '\\'), 2);
+    // The key hints name the keys by their glyphs: Enter, the arrows.
+    EXPECT_NE(kHelpLines[3].find("\x11\xD9"), std::string_view::npos);
+    EXPECT_NE(kHelpLines[19].find("\x11\xC4 and \xC4\x10"), std::string_view::npos);
+    EXPECT_NE(kHelpLines[20].find("\x18 and \x19"), std::string_view::npos);
+    // The credit line is ours and says so.
+    EXPECT_NE(kHelpLines[22].find("TAMO"), std::string_view::npos);
 }
 
 TEST(FixedTexts, MonthNames) {

@@ -2,7 +2,9 @@
 // the name box.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <set>
 
 #include "map/Map.h"
 #include "platform/Pc.h"
@@ -78,37 +80,19 @@ protected:
     std::vector<Shown> shown;
 };
 
-TEST_F(MapRig, TablesCharacterForCharacter) {
-    const CityRow cities[30] = {
-        {"Beer Sheva", 538, 250},   {"Dimona", 575, 275},     {"Hebron", 582, 224},
-        {"Qiryat Gat", 534, 216},   {"Ashqelon", 513, 212},   {"Ashdod", 525, 189},
-        {"Holon", 538, 162},        {"Rehovot", 540, 177},    {"Ramallah", 588, 175},
-        {"Ein Guedi", 599, 231},    {"Bet She'an", 614, 93},  {"Afula", 585, 82},
-        {"Qiryat shmona", 617, 15}, {"JERUSALEM", 590, 190},  {"Jericho", 607, 175},
-        {"Nablus", 595, 137},       {"Herzlya", 543, 134},    {"Bethlehem", 586, 203},
-        {"Nazareth", 588, 72},      {"Neharya", 571, 43},     {"Netanya", 549, 111},
-        {"Tiberias", 608, 68},      {"Ramat Gan", 543, 150},  {"Petah Tiqwa", 552, 153},
-        {"Rosh Hanikra", 575, 31},  {"Akko", 569, 52},        {"HAIFA", 559, 64},
-        {"TEL-AVIV", 537, 154},     {"Bnei Beraq", 546, 145}, {"Eilat", 552, 458},
-    };
+// Start-up's lists hold the layout's cities, entry i the i-th city, entry 0 unused.
+TEST_F(MapRig, CityListsHoldTheCitiesInTheirOrder) {
     const CityTable& table = map->cities();
     ASSERT_EQ(table.count, 30);
     ASSERT_EQ(table.cityName.size(), 31u);
+    ASSERT_EQ(table.cityX.size(), 31u);
+    ASSERT_EQ(table.cityY.size(), 31u);
+    EXPECT_EQ(table.cityName[0], "");
     for (int i = 1; i <= 30; ++i) {
-        EXPECT_EQ(table.cityName[i], cities[i - 1].name) << i;
-        EXPECT_EQ(table.cityX[i], cities[i - 1].x) << i;
-        EXPECT_EQ(table.cityY[i], cities[i - 1].y) << i;
-    }
-    const RegionSpot regions[8] = {
-        {"HAGOLAN", 616, 622, 31, 37},     {"HAGALIL", 587, 593, 51, 57},
-        {"SHOMERON", 586, 592, 112, 118},  {"HASHARON", 554, 560, 127, 133},
-        {"HASHEFELA", 541, 546, 200, 206}, {"MIDBAR YEHUDA", 591, 597, 213, 219},
-        {"HANEGEV", 537, 543, 298, 304},   {"HAARAVA", 564, 570, 356, 362},
-    };
-    for (size_t r = 0; r < 8; ++r) {
-        EXPECT_EQ(kRegions[r].name, regions[r].name);
-        EXPECT_EQ(std::tie(kRegions[r].x1, kRegions[r].x2, kRegions[r].y1, kRegions[r].y2),
-                  std::tie(regions[r].x1, regions[r].x2, regions[r].y1, regions[r].y2));
+        const layout::City& city = layout::kCities[static_cast<size_t>(i - 1)];
+        EXPECT_EQ(table.cityName[i], city.name) << i;
+        EXPECT_EQ(table.cityX[i], city.x) << i;
+        EXPECT_EQ(table.cityY[i], city.y) << i;
     }
 }
 
@@ -166,7 +150,7 @@ TEST_F(MapRig, MarkerMovesInTheirOrder) {
 
 // Each spot answers at its four corners and not one pixel outside them.
 TEST_F(MapRig, RegionSpotsAtTheirBounds) {
-    for (const RegionSpot& spot : kRegions) {
+    for (const layout::ClickArea& spot : layout::kRegions) {
         SCOPED_TRACE(spot.name);
         const std::pair<int16_t, int16_t> corners[] = {
             {spot.x1, spot.y1}, {spot.x2, spot.y1}, {spot.x1, spot.y2}, {spot.x2, spot.y2}};
@@ -260,20 +244,90 @@ TEST_F(MapRig, PictureActions) {
     EXPECT_EQ(shown, (std::vector<Shown>{{"ISRchalo.gmp", 18, 71}, {"ISRDEGEL.gmp", 375, 415}}));
 }
 
+bool overlap(const layout::Area& a, const layout::Area& b) {
+    return a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2;
+}
+layout::Area boxOf(const layout::ClickArea& a) {
+    return {a.x1, a.x2, a.y1, a.y2};
+}
+layout::Area cityBox(const layout::City& c) {
+    return {static_cast<int16_t>(c.x + layout::kCityBox.x1),
+            static_cast<int16_t>(c.x + layout::kCityBox.x2),
+            static_cast<int16_t>(c.y + layout::kCityBox.y1),
+            static_cast<int16_t>(c.y + layout::kCityBox.y2)};
+}
+
 // Regions do not overlap each other, any city box, or the greeting spot.
 TEST(MapTables, RegionsStandAlone) {
-    auto overlap = [](int ax1, int ax2, int ay1, int ay2, int bx1, int bx2, int by1, int by2) {
-        return ax1 <= bx2 && bx1 <= ax2 && ay1 <= by2 && by1 <= ay2;
-    };
-    for (size_t r = 0; r < kRegions.size(); ++r) {
-        const RegionSpot& a = kRegions[r];
-        for (size_t s = r + 1; s < kRegions.size(); ++s) {
-            const RegionSpot& b = kRegions[s];
-            EXPECT_FALSE(overlap(a.x1, a.x2, a.y1, a.y2, b.x1, b.x2, b.y1, b.y2));
+    const auto& regions = layout::kRegions;
+    ASSERT_EQ(regions.size(), 8u);
+    for (size_t r = 0; r < regions.size(); ++r) {
+        const layout::ClickArea& a = regions[r];
+        for (size_t s = r + 1; s < regions.size(); ++s)
+            EXPECT_FALSE(overlap(boxOf(a), boxOf(regions[s]))) << a.name;
+        for (const layout::City& c : layout::kCities)
+            EXPECT_FALSE(overlap(boxOf(a), cityBox(c))) << a.name << " and " << c.name;
+        EXPECT_FALSE(overlap(boxOf(a), boxOf(layout::area::kGreetingSpot))) << a.name;
+    }
+}
+
+// Every city has its own name, and its marker and click box lie on the map.
+TEST(MapTables, CitiesAreDistinctAndOnTheMap) {
+    const layout::Area map = layout::picture::kMap.area();
+    std::set<std::string_view> names;
+    for (const layout::City& c : layout::kCities) {
+        SCOPED_TRACE(std::string(c.name));
+        EXPECT_TRUE(names.insert(c.name).second) << "named twice";
+        const layout::Area marker{
+            c.x, static_cast<int16_t>(c.x + layout::picture::kCityMarker.width - 1), c.y,
+            static_cast<int16_t>(c.y + layout::picture::kCityMarker.height - 1)};
+        for (const layout::Area& a : {marker, cityBox(c)}) {
+            EXPECT_TRUE(map.holds(a.x1, a.y1) && map.holds(a.x2, a.y2));
         }
-        for (const CityRow& c : kCities)
-            EXPECT_FALSE(overlap(a.x1, a.x2, a.y1, a.y2, c.x + 1, c.x + 8, c.y, c.y + 7)) << a.name;
-        EXPECT_FALSE(overlap(a.x1, a.x2, a.y1, a.y2, 551, 571, 232, 263));
+        // The name box takes at most 13 capitals at 12 pixels a letter.
+        EXPECT_LE(c.name.size(), 13u);
+    }
+}
+
+// Each marker stands where its city is: one affine map from degrees to pixels,
+// fitted to all thirty, puts every city within a dozen pixels of its marker's
+// centre. A mistyped position or two cities swapped stand far off the fit.
+TEST(MapTables, MarkersFollowTheCitiesGeography) {
+    // Least squares for x (and y) = a lon + b lat + c: the normal equations.
+    double m[3][3] = {}, vx[3] = {}, vy[3] = {};
+    for (const layout::City& c : layout::kCities) {
+        const double row[3] = {c.longitude, c.latitude, 1.0};
+        for (int i = 0; i < 3; ++i) {
+            for (int j = 0; j < 3; ++j) m[i][j] += row[i] * row[j];
+            vx[i] += row[i] * (c.x + 4.5);
+            vy[i] += row[i] * (c.y + 3.5);
+        }
+    }
+    auto solve = [&](const double v[3]) {
+        // Cramer's rule: three unknowns.
+        auto det = [](const double a[3][3]) {
+            return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) -
+                   a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+                   a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+        };
+        const double d = det(m);
+        std::array<double, 3> out{};
+        for (int k = 0; k < 3; ++k) {
+            double a[3][3];
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) a[i][j] = j == k ? v[i] : m[i][j];
+            out[static_cast<size_t>(k)] = det(a) / d;
+        }
+        return out;
+    };
+    const auto fx = solve(vx), fy = solve(vy);
+    // East is right and north is up, at about 100 pixels a degree.
+    EXPECT_GT(fx[0], 80.0);
+    EXPECT_LT(fy[1], -80.0);
+    for (const layout::City& c : layout::kCities) {
+        const double x = fx[0] * c.longitude + fx[1] * c.latitude + fx[2];
+        const double y = fy[0] * c.longitude + fy[1] * c.latitude + fy[2];
+        EXPECT_LE(std::hypot(x - (c.x + 4.5), y - (c.y + 3.5)), 12.0) << c.name;
     }
 }
 
