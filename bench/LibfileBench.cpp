@@ -2,20 +2,24 @@
 // library laid out like tamo.gsl (13 entries, the map first), and the picture
 // coder tamo-gsl uses.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
+#include <string>
 
-#include "host/QuietHost.h"
+#include "layout/ScreenLayout.h"
 #include "libfile/GslFormat.h"
 #include "libfile/Library.h"
 #include "platform/Pc.h"
+#include "support/QuietHost.h"
+#include "support/TempDir.h"
+#include "support/TestLibrary.h"
 #include "toolkit/DosFiles.h"
 
 namespace tamo {
 namespace {
+
+using testing::QuietHost;
+using testing::StoppedClock;
 
 gsl::Pixels somePicture(int w, int h) {
     gsl::Pixels p{w, h, {}};
@@ -23,44 +27,17 @@ gsl::Pixels somePicture(int w, int h) {
     return p;
 }
 
-// A library in a fresh folder, with the sizes of the program's pictures.
-struct BenchLibrary {
-    BenchLibrary() {
-        std::string pattern = "/tmp/tamo-bench-XXXXXX";
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        dir = pattern;
-        const std::pair<const char*, std::pair<int, int>> sizes[] = {
-            {"israel1.gmp", {169, 480}}, {"ville.gmp", {9, 8}},       {"marque.gmp", {9, 8}},
-            {"isrnom.gmp", {78, 19}},    {"isrnote.gmp", {450, 62}},  {"isrhebr.gmp", {46, 20}},
-            {"isrengl.gmp", {46, 20}},   {"copyrght.gmp", {205, 19}}, {"calenduk.gmp", {362, 186}},
-            {"montre.gmp", {130, 78}},   {"ISRchalo.gmp", {118, 48}}, {"ISRDEGEL.gmp", {90, 60}},
-            {"ag.gmp", {40, 38}},
-        };
-        std::vector<gsl::Entry> entries;
-        for (const auto& [name, size] : sizes) {
-            entries.push_back({name, gsl::encodePicture(somePicture(size.first, size.second))});
-        }
-        const std::vector<uint8_t> bytes = gsl::buildLibrary(entries);
-        std::ofstream(dir / "tamo.gsl", std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-    }
-    ~BenchLibrary() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    std::filesystem::path dir;
-};
-
-void loadPicture(benchmark::State& state, const char* name) {
-    BenchLibrary library;
+void loadPicture(benchmark::State& state, std::string_view name) {
+    testing::TempDir library;
+    testing::writeTestLibrary(library / std::string(layout::kLibraryName),
+                              testing::TestPictures::Varied);
     QuietHost host;
-    Pc pc(host, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = library.dir});
+    Pc pc(host, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = library.path()});
     DosFiles files(pc);
     Libfile lib(files);
     ImageBuffer buffer;
     for (auto _ : state) {
-        std::string libraryName = "tamo.gsl", entryName = name;
+        std::string libraryName(layout::kLibraryName), entryName(name);
         buffer.assign(1, 0);
         int16_t status = -1;
         lib.LoadLibraryPicture(libraryName, entryName, buffer, status);
@@ -73,18 +50,18 @@ void loadPicture(benchmark::State& state, const char* name) {
 
 // The map: the largest entry, first in the directory.
 void BM_LoadLibraryPictureMap(benchmark::State& state) {
-    loadPicture(state, "israel1.gmp");
+    loadPicture(state, layout::picture::kMap.entry);
 }
 BENCHMARK(BM_LoadLibraryPictureMap);
 
-// The smallest entry, last in the directory: the cost of the lookup itself.
+// A small entry, last in the directory: the cost of the lookup itself.
 void BM_LoadLibraryPictureLastEntry(benchmark::State& state) {
-    loadPicture(state, "ag.gmp");
+    loadPicture(state, layout::kPictures.back().entry);
 }
 BENCHMARK(BM_LoadLibraryPictureLastEntry);
 
 void BM_EncodeDecodeMap(benchmark::State& state) {
-    const gsl::Pixels map = somePicture(169, 480);
+    const gsl::Pixels map = somePicture(layout::picture::kMap.width, layout::picture::kMap.height);
     for (auto _ : state) {
         const std::vector<uint8_t> bytes = gsl::encodePicture(map);
         benchmark::DoNotOptimize(gsl::decodePicture(bytes));

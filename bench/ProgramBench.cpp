@@ -5,19 +5,20 @@
 #include <memory>
 #include <string>
 
-#include "../tests/editor/TestLibrary.h"
 #include "editor/Program.h"
-#include "host/QuietHost.h"
 #include "platform/Pc.h"
+#include "support/QuietHost.h"
+#include "support/TempDir.h"
+#include "support/TestLibrary.h"
 
 namespace {
 
-using tamo::QuietHost;
+using tamo::testing::QuietHost;
 
 // The program started up on the test library and standing at its first Poll.
 struct Rig {
     Rig() {
-        tamo::testlib::writeTestLibrary(dir.path());
+        tamo::testing::writeTestLibrary(dir / std::string(tamo::layout::kLibraryName));
         std::string warnings;
         tamo::PcConfig config;
         config.workingDirectory = dir.path();
@@ -30,7 +31,7 @@ struct Rig {
         tamo::Step step = program->StartUp();
         while (step != tamo::Step::Poll && step != tamo::Step::Ended) step = program->RunStep(step);
     }
-    tamo::testlib::TempDir dir;
+    tamo::testing::TempDir dir;
     QuietHost host;
     std::unique_ptr<tamo::Pc> pc;
     std::unique_ptr<tamo::Tamo> program;

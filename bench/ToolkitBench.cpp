@@ -5,15 +5,15 @@
 #include <memory>
 #include <string>
 
-#include "host/QuietHost.h"
 #include "platform/Pc.h"
+#include "support/QuietHost.h"
 #include "toolkit/Devices.h"
 #include "toolkit/DosFiles.h"
 
 namespace {
 
-using tamo::QuietHost;
-using tamo::StoppedClock;
+using tamo::testing::QuietHost;
+using tamo::testing::StoppedClock;
 
 struct Rig {
     explicit Rig(tamo::AdapterProfile profile)

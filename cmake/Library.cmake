@@ -54,4 +54,6 @@ if(TAMO_BUILD_FUZZ)
   target_compile_options(tamo-gsl-fuzz PRIVATE -fsanitize=fuzzer)
   target_link_options(tamo-gsl-fuzz PRIVATE -fsanitize=fuzzer)
   target_link_libraries(tamo-gsl-fuzz PRIVATE tamo_libfile tamo_host)
+  # The quiet host is the tests' own (tests/support).
+  target_include_directories(tamo-gsl-fuzz PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 endif()

@@ -11,23 +11,14 @@
 #include "host/HeadlessHost.h"
 #include "platform/Frame.h"
 #include "platform/Pc.h"
+#include "support/TempDir.h"
 
 namespace tamo {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char pattern[] = "/tmp/tamo-host-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+using testing::TempDir;
 
 // An 8-bit palette PNG as it is on disk.
 struct PaletteImage {
@@ -79,13 +70,13 @@ protected:
     void start(const std::string& script, bool mouse = true) {
         HeadlessOptions options;
         options.captureText = true;
-        host = std::make_unique<HeadlessHost>(parseScript(script, "t.script", dir.path), options);
+        host = std::make_unique<HeadlessHost>(parseScript(script, "t.script", dir.path()), options);
         std::string warnings;
         auto clock =
             makeClockBackend(*parseClockOption("fixed:1995-06-05T10:15:00"), *host, warnings);
         PcConfig config;
         config.mouse = mouse;
-        config.workingDirectory = dir.path;
+        config.workingDirectory = dir.path();
         pc = std::make_unique<Pc>(*host, std::move(clock), config);
         pc->screen().setMode(ScreenMode::Graphics640x480);
         uint16_t buttons = 0;
@@ -235,9 +226,9 @@ TEST_F(Headless, ScreenshotIsAnIndexedPngOfColourNumbersWithoutTheMouseCursor) {
     at(ReadPoint::KeyPoll, 2);
     ASSERT_TRUE(pc->mouse().cursorVisible());
     ASSERT_EQ(host->screenshots().size(), 1u);
-    EXPECT_EQ(host->screenshots()[0], (dir.path / "shots.png").string());
+    EXPECT_EQ(host->screenshots()[0], (dir.path() / "shots.png").string());
 
-    PaletteImage image = readPalettePng(dir.path / "shots.png");
+    PaletteImage image = readPalettePng(dir.path() / "shots.png");
     EXPECT_EQ(image.width, 640);
     EXPECT_EQ(image.height, 480);
     EXPECT_EQ(image.bitDepth, 8);
@@ -262,7 +253,7 @@ TEST_F(Headless, TextModeScreenshotIs640x400) {
     pc->screen().clearText();
     pc->screen().print("TAMO", true);
     at(ReadPoint::KeyWait);
-    PaletteImage image = readPalettePng(dir.path / "text.png");
+    PaletteImage image = readPalettePng(dir.path() / "text.png");
     EXPECT_EQ(image.width, 640);
     EXPECT_EQ(image.height, 400);
     ASSERT_EQ(image.colourType, PNG_COLOR_TYPE_PALETTE);
@@ -343,10 +334,10 @@ TEST_F(Headless, TextOutputIsCaptured) {
 
 TEST(Script, LoadScriptReportsTheFileAsNamedAndTheLine) {
     TempDir dir;
-    fs::path file = dir.path / "demo.script";
+    fs::path file = dir.path() / "demo.script";
     std::ofstream(file) << "key a\n\njump 3\n";
     try {
-        loadScript(file, dir.path);
+        loadScript(file, dir.path());
         FAIL();
     } catch (const ScriptError& e) {
         EXPECT_EQ(std::string(e.what()), file.string() + ":3: unknown command 'jump'");

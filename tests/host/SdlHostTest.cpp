@@ -10,6 +10,7 @@
 #include "host/IndexedPng.h"
 #include "host/SdlHost.h"
 #include "platform/Pc.h"
+#include "support/TempDir.h"
 
 namespace tamo {
 namespace {
@@ -142,8 +143,8 @@ TEST_F(Window, KeysBecomeBiosPairs) {
 }
 
 TEST_F(Window, F12WritesAnIndexedScreenshotToThePicturesFolderAndIsNoKey) {
-    const fs::path folder = fs::temp_directory_path() / ("tamo-shots-" + std::to_string(getpid()));
-    fs::create_directories(folder);
+    const testing::TempDir pictures;
+    const fs::path& folder = pictures.path();
     setenv("XDG_PICTURES_DIR", folder.c_str(), 1);
     pc->screen().fillBox(0, 0, 9, 9, 12);
     pushKey(SDL_SCANCODE_F12);
@@ -160,7 +161,6 @@ TEST_F(Window, F12WritesAnIndexedScreenshotToThePicturesFolderAndIsNoKey) {
     EXPECT_EQ(image.rgba[0], red[0]);
     EXPECT_EQ(image.rgba[1], red[1]);
     EXPECT_EQ(image.rgba[2], red[2]);
-    fs::remove_all(folder);
 }
 
 TEST_F(Window, AltEnterIsNoKeyForTheProgram) {

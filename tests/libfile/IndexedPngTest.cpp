@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "libfile/TempDir.h"
+#include "support/TempDir.h"
 
 namespace tamo {
 namespace {

@@ -6,14 +6,14 @@
 
 #include <memory>
 
-#include "host/QuietHost.h"
 #include "libfile/DamagedLibraries.h"
 #include "libfile/GslFormat.h"
 #include "libfile/Library.h"
-#include "libfile/TempDir.h"
 #include "platform/FatalError.h"
 #include "platform/Pc.h"
 #include "support/FakeHost.h"
+#include "support/QuietHost.h"
+#include "support/TempDir.h"
 #include "toolkit/DosFiles.h"
 
 namespace tamo {
@@ -21,7 +21,9 @@ namespace {
 
 using testing::forEveryPrefix;
 using testing::forRandomBitFlips;
+using testing::QuietHost;
 using testing::smallLibrary;
+using testing::StoppedClock;
 using testing::TempDir;
 using testing::writeBytes;
 

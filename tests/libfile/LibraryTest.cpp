@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <memory>
 
-#include "host/QuietHost.h"
 #include "libfile/GslFormat.h"
-#include "libfile/TempDir.h"
 #include "platform/Pc.h"
 #include "support/FakeHost.h"
+#include "support/QuietHost.h"
+#include "support/TempDir.h"
 #include "support/WithoutWriteAccess.h"
 #include "toolkit/DosFiles.h"
 
@@ -20,6 +20,8 @@ namespace tamo {
 namespace {
 
 using gsl::Entry;
+using testing::QuietHost;
+using testing::StoppedClock;
 using testing::TempDir;
 using testing::writeBytes;
 

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "support/FakeHost.h"
+#include "support/TempDir.h"
 
 namespace tamo {
 namespace {
@@ -100,14 +101,10 @@ TEST(ClockOption, Parses) {
 class VirtualClockFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tamo-clock-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
         file = dir / "state" / "tamo" / "clock";
         host.wallStart = 1'700'000'000'000'000;
         host.stepMicros = 0;
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
     std::unique_ptr<ClockBackend> open(std::string& warnings) {
         ClockOptions o;
         o.kind = ClockOptions::Kind::Virtual;
@@ -118,7 +115,8 @@ protected:
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file) << text;
     }
-    std::filesystem::path dir, file;
+    testing::TempDir dir;
+    std::filesystem::path file;
     FakeHost host;
 };
 

@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "support/FakeHost.h"
+#include "support/TempDir.h"
 #include "support/WithoutWriteAccess.h"
 
 namespace tamo {
@@ -22,12 +23,9 @@ namespace {
 using testing::FakeHost;
 using testing::fixedClock;
 
-class DosFiles : public ::testing::Test {
+class DosTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tamo-dos-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
         write(dir / "tamo.gsl", "LIBRARY-BYTES");
         std::filesystem::create_directory(dir / "Data");
         write(dir / "Data" / "file.TXT", "inner");
@@ -36,13 +34,10 @@ protected:
         write(dir / ".hidden", "h");
         std::filesystem::create_directory(dir / "sub");
         PcConfig config;
-        config.workingDirectory = dir;
+        config.workingDirectory = dir.path();
         pc = std::make_unique<Pc>(host, fixedClock(host), config);
     }
-    void TearDown() override {
-        pc.reset();
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { pc.reset(); }
     static void write(const std::filesystem::path& p, const std::string& text) {
         std::ofstream(p) << text;
     }
@@ -54,12 +49,12 @@ protected:
         return std::string(buf, r.value);
     }
 
-    std::filesystem::path dir;
+    testing::TempDir dir;
     FakeHost host;
     std::unique_ptr<Pc> pc;
 };
 
-TEST_F(DosFiles, NamesResolveInAnyCase) {
+TEST_F(DosTest, NamesResolveInAnyCase) {
     struct {
         const char* name;
         uint16_t error;  // 0: opens
@@ -91,7 +86,7 @@ TEST_F(DosFiles, NamesResolveInAnyCase) {
     EXPECT_EQ(dos().openHandleCount(), 0);
 }
 
-TEST_F(DosFiles, HandlesStartAt5AndAreReused) {
+TEST_F(DosTest, HandlesStartAt5AndAreReused) {
     const DosResult a = dos().open("tamo.gsl", 0), b = dos().open("tamo.gsl", 2);
     EXPECT_EQ(a.value, 5u);
     EXPECT_EQ(b.value, 6u);
@@ -107,7 +102,7 @@ TEST_F(DosFiles, HandlesStartAt5AndAreReused) {
     EXPECT_EQ(full.value, doserr::kTooManyOpenFiles);
 }
 
-TEST_F(DosFiles, AccessModesReadOnlyFilesAndDirectories) {
+TEST_F(DosTest, AccessModesReadOnlyFilesAndDirectories) {
     struct {
         const char* name;
         uint8_t mode;
@@ -139,7 +134,7 @@ TEST_F(DosFiles, AccessModesReadOnlyFilesAndDirectories) {
     EXPECT_EQ(dos().attributes("gone").value, doserr::kFileNotFound);
 }
 
-TEST_F(DosFiles, ReadAndSeek) {
+TEST_F(DosTest, ReadAndSeek) {
     const uint16_t h = static_cast<uint16_t>(dos().open("tamo.gsl", 0).value);
     uint8_t buf[8] = {};
     struct {
@@ -164,7 +159,7 @@ TEST_F(DosFiles, ReadAndSeek) {
     EXPECT_EQ(dos().read(77, buf, 1).value, doserr::kInvalidHandle);
 }
 
-TEST_F(DosFiles, WritesThroughTheHandlesAccess) {
+TEST_F(DosTest, WritesThroughTheHandlesAccess) {
     auto written = [&](uint16_t h, std::string_view text) {
         return dos().write(h, reinterpret_cast<const uint8_t*>(text.data()),
                            static_cast<uint16_t>(text.size()));
@@ -195,10 +190,10 @@ TEST_F(DosFiles, WritesThroughTheHandlesAccess) {
 
 // Installed files belong to root with mode 0644: another user may read them,
 // not write them, and DOS sees no read-only attribute.
-TEST_F(DosFiles, AFileThisUserMayOnlyReadOpensForReadingAndRefusesWrites) {
+TEST_F(DosTest, AFileThisUserMayOnlyReadOpensForReadingAndRefusesWrites) {
     write(dir / "shared.gsl", "SHARED");
     ASSERT_TRUE(testing::keepFromWriting(dir / "shared.gsl"));
-    ASSERT_TRUE(testing::letIn(dir));
+    ASSERT_TRUE(testing::letIn(dir.path()));
     struct Seen {
         bool hostAllowsWriting;
         uint32_t attributes;
@@ -251,7 +246,7 @@ struct FoundEntry {
     uint32_t size;
 };
 
-TEST_F(DosFiles, FindFirstWildcardsAndAttributes) {
+TEST_F(DosTest, FindFirstWildcardsAndAttributes) {
     uint8_t dta[43];
     dos().setDiskTransferArea(dta);
     auto find = [&](const char* pattern, uint8_t mask) -> std::optional<FoundEntry> {
@@ -308,7 +303,7 @@ struct RecordingHandler {
     uint16_t extendedSeen = 0;
 };
 
-TEST_F(DosFiles, DeviceFaultRaisesInterrupt24hAndFailsTheRequest) {
+TEST_F(DosTest, DeviceFaultRaisesInterrupt24hAndFailsTheRequest) {
     auto rec = std::make_shared<RecordingHandler>();
     Dos* d = &dos();
     pc->interrupts().set(0x24, InterruptVector{{0x1234, 0x0010}, [rec, d](Registers& r) {
@@ -341,7 +336,7 @@ TEST_F(DosFiles, DeviceFaultRaisesInterrupt24hAndFailsTheRequest) {
     EXPECT_EQ(rec->calls, 1);  // a plain error raises nothing
 }
 
-TEST_F(DosFiles, VectorsPutBackBringTheirHandlerBack) {
+TEST_F(DosTest, VectorsPutBackBringTheirHandlerBack) {
     const FarPointer saved = dos().interruptVector(0x24);
     EXPECT_NE(saved, FarPointer{});
     int mine = 0;
@@ -368,12 +363,12 @@ int openDescriptors() {
     return n;
 }
 
-TEST_F(DosFiles, EndingTheDosClosesItsFiles) {
+TEST_F(DosTest, EndingTheDosClosesItsFiles) {
     pc.reset();
     const int before = openDescriptors();
     {
         PcConfig config;
-        config.workingDirectory = dir;
+        config.workingDirectory = dir.path();
         Pc local(host, fixedClock(host), config);
         ASSERT_FALSE(local.dos().open("tamo.gsl", 0).carry);
         ASSERT_FALSE(local.dos().open("data\\file.txt", 0).carry);

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "libfile/TempDir.h"
 #include "platform/Pc.h"
 #include "support/FakeHost.h"
+#include "support/TempDir.h"
 
 namespace tamo::testing {
 namespace {

@@ -1,17 +1,13 @@
 #pragma once
-// A Pc over a fresh temporary working directory, with the toolkit's file and
+// A Pc over a fresh temporary working folder, with the toolkit's file and
 // device routines on top.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <string>
 
 #include "platform/Pc.h"
 #include "support/FakeHost.h"
+#include "support/TempDir.h"
 #include "toolkit/Devices.h"
 #include "toolkit/DosFiles.h"
 
@@ -31,37 +27,6 @@ public:
 private:
     int64_t micros_;
     int* setCalls_;
-};
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tamo-toolkit-XXXXXX");
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        // Read-only files and folders must be writable again to go.
-        for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
-            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::add, ignored);
-        }
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-    void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream out(path_ / name, std::ios::binary);
-        out << bytes;
-    }
-    void makeReadOnly(const std::string& name) const { ::chmod((path_ / name).c_str(), 0444); }
-
-private:
-    std::filesystem::path path_;
 };
 
 // A Pc and the toolkit, built on demand so a test can choose the profile first.

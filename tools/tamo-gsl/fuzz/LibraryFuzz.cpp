@@ -14,17 +14,19 @@
 #include <string>
 
 #include "../Commands.h"
-#include "host/QuietHost.h"
 #include "libfile/GslFormat.h"
 #include "libfile/Library.h"
 #include "platform/FatalError.h"
 #include "platform/Pc.h"
+#include "support/QuietHost.h"
 #include "toolkit/DosFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace tamo;
+using tamo::testing::QuietHost;
+using tamo::testing::StoppedClock;
 
 // One folder for the whole run: the library is rewritten there for every input.
 struct Workspace {

@@ -5,19 +5,19 @@
 // is whole and inside the file and whose NAME.GMP entries are whole pictures.
 #include <gtest/gtest.h>
 
-#include "e2e/gsl_run.h"
 #include "libfile/DamagedLibraries.h"
 #include "libfile/GslFormat.h"
-#include "libfile/TempDir.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
 
 namespace tamo {
 namespace {
 
 namespace fs = std::filesystem;
-using gsltest::gsl;
-using gsltest::ToolRun;
 using testing::forEveryPrefix;
 using testing::forRandomBitFlips;
+using testing::RunResult;
+using testing::runTamoGsl;
 using testing::smallLibrary;
 using testing::TempDir;
 using testing::writeBytes;
@@ -32,11 +32,11 @@ protected:
         writeBytes(work() / "lib.gsl", file);
         const bool usable = consistent(file);
 
-        const ToolRun list = gsl(work(), {"list", "lib.gsl"});
+        const RunResult list = runTamoGsl(work(), {"list", "lib.gsl"});
         ASSERT_EQ(list.status, usable ? 0 : 1) << list.err;
         expectCleanRefusal(list);
 
-        const ToolRun extract = gsl(work(), {"extract", "lib.gsl", "out"});
+        const RunResult extract = runTamoGsl(work(), {"extract", "lib.gsl", "out"});
         ASSERT_TRUE(extract.status == 0 || extract.status == 1) << extract.status;
         if (!usable) {
             ASSERT_EQ(extract.status, 1);
@@ -48,7 +48,7 @@ protected:
         fs::remove_all(work() / "out");
 
         for (const char* name : {"pic.gmp", "raw"}) {
-            const ToolRun show = gsl(work(), {"show", "lib.gsl", name, "shown.png"});
+            const RunResult show = runTamoGsl(work(), {"show", "lib.gsl", name, "shown.png"});
             ASSERT_TRUE(show.status == 0 || show.status == 1) << show.status;
             if (!usable) {
                 ASSERT_EQ(show.status, 1);
@@ -77,7 +77,7 @@ protected:
         return true;
     }
 
-    static void expectCleanRefusal(const ToolRun& r) {
+    static void expectCleanRefusal(const RunResult& r) {
         if (r.status == 0) return;
         EXPECT_EQ(r.err.rfind("tamo-gsl: lib.gsl: ", 0), 0u) << r.err;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;

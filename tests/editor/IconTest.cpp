@@ -1,7 +1,7 @@
 // The main module's unused icon operation: an icon file drawn through SHOWICON.
 #include <gtest/gtest.h>
 
-#include "editor/ProgramRig.h"
+#include "support/ProgramRig.h"
 
 namespace tamo::testing {
 namespace {
@@ -12,7 +12,7 @@ TEST(StartUp, IconFileIsDrawnThroughShowIcon) {
     // Icon colour 1 (dark red) throughout; the headers are never read.
     std::vector<uint8_t> icon(766, 0);
     std::fill(icon.begin() + 126, icon.begin() + 638, static_cast<uint8_t>(0x11));
-    testlib::writeFile(rig.dir.path() / "LOGO.ICO", icon);
+    writeBytes(rig.dir / "LOGO.ICO", icon);
     // The panel's grey strip left of the calendar page.
     const int before = rig.colourAt(4, 200);
     rig.tamo->ShowIconFile("LOGO", 4, 200);  // ".ICO" added

@@ -1,43 +1,27 @@
 // Whole sessions of the built tamo, headless, on a test library and a fixed clock.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <fstream>
 #include <string>
 
-#include "editor/TestLibrary.h"
 #include "host/IndexedPng.h"
 #include "libfile/GslFormat.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
+#include "support/TestLibrary.h"
 
 namespace tamo::testing {
 namespace {
 
-struct Session {
-    std::string out;
-    int status = -1;
-};
-
 class ProgramSession : public ::testing::Test {
 protected:
-    void SetUp() override { testlib::writeTestLibrary(dir.path()); }
+    void SetUp() override { writeTestLibrary(dir / std::string(layout::kLibraryName)); }
 
-    Session run(const std::string& script, const std::string& clock = "1995-01-31T10:15:00") {
-        { std::ofstream(dir.path() / "script.txt") << script; }
-        const std::string command =
-            std::string(TAMO_BIN_DIR) + "/tamo --headless -C '" + dir.path().string() +
-            "' --script '" + (dir.path() / "script.txt").string() + "' --clock fixed:" + clock +
-            " --state-dir '" + (dir.path() / "state").string() + "' 2>&1";
-        Session session;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe) return session;
-        std::array<char, 4096> chunk{};
-        size_t n = 0;
-        while ((n = fread(chunk.data(), 1, chunk.size(), pipe)) > 0)
-            session.out.append(chunk.data(), n);
-        const int raw = pclose(pipe);
-        session.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        return session;
+    RunResult run(const std::string& script, const std::string& clock = "1995-01-31T10:15:00") {
+        { std::ofstream(dir / "script.txt") << script; }
+        return runTamo({"--headless", "-C", dir.path().string(), "--script",
+                        (dir / "script.txt").string(), "--clock", "fixed:" + clock},
+                       dir.path(), dir / "state");
     }
 
     // The colour number at (x, y) of a screenshot, found through its RGB.
@@ -52,7 +36,7 @@ protected:
         return -1;
     }
 
-    testlib::TempDir dir;
+    TempDir dir;
 };
 
 // The exit line, the last one printed: the date at column 1, the time at
@@ -64,32 +48,32 @@ std::string exitLine(std::string out) {
 }
 
 TEST_F(ProgramSession, EnterAfterADateChangeWritesIt) {
-    const Session s = run("key Right\nkey Down\nkey Enter\n");
-    EXPECT_EQ(s.status, 0) << s.out;
+    const RunResult s = run("key Right\nkey Down\nkey Enter\n");
+    EXPECT_EQ(s.status, 0) << s.out << s.err;
     const std::string line = exitLine(s.out);
-    ASSERT_GE(line.size(), 77u) << s.out;
+    ASSERT_GE(line.size(), 77u) << s.out << s.err;
     EXPECT_EQ(line.substr(0, 10), "02-28-1994");
     EXPECT_EQ(line.substr(69, 5), "10:15");
 }
 
 TEST_F(ProgramSession, ExitAreaLeavesTheDateAsItWas) {
-    const Session s = run("key Right\nkey Up\nclick 250 170\n");
-    EXPECT_EQ(s.status, 0) << s.out;
-    EXPECT_EQ(exitLine(s.out).substr(0, 10), "01-31-1995") << s.out;
+    const RunResult s = run("key Right\nkey Up\nclick 250 170\n");
+    EXPECT_EQ(s.status, 0) << s.out << s.err;
+    EXPECT_EQ(exitLine(s.out).substr(0, 10), "01-31-1995") << s.out << s.err;
 }
 
 TEST_F(ProgramSession, EndOfScriptLeavesWithoutWritingTheDate) {
-    const Session s = run("key Left\n");
-    EXPECT_EQ(s.status, 0) << s.out;
-    EXPECT_EQ(exitLine(s.out).substr(0, 10), "01-31-1995") << s.out;
+    const RunResult s = run("key Left\n");
+    EXPECT_EQ(s.status, 0) << s.out << s.err;
+    EXPECT_EQ(exitLine(s.out).substr(0, 10), "01-31-1995") << s.out << s.err;
 }
 
 TEST_F(ProgramSession, HelpPageShowsItsTextAndReturns) {
     const std::string help = (dir.path() / "help.png").string();
     const std::string after = (dir.path() / "after.png").string();
-    const Session s = run("key F1\nscreenshot " + help + "\nkey x\nwait 300ms\nscreenshot " +
-                          after + "\nkey Esc\n");
-    EXPECT_EQ(s.status, 0) << s.out;
+    const RunResult s = run("key F1\nscreenshot " + help + "\nkey x\nwait 300ms\nscreenshot " +
+                            after + "\nkey Esc\n");
+    EXPECT_EQ(s.status, 0) << s.out << s.err;
     const RgbaImage page = readPngRgba(help);
     EXPECT_EQ(colourAt(page, 6, 23), 15);
     EXPECT_EQ(colourAt(page, 422, 26), 13);  // the emblem
@@ -104,8 +88,8 @@ TEST_F(ProgramSession, HelpPageShowsItsTextAndReturns) {
 
 TEST_F(ProgramSession, CityClickMarksItAndNamesIt) {
     const std::string shot = (dir.path() / "city.png").string();
-    const Session s = run("click 540 252\nwait 100ms\nscreenshot " + shot + "\nkey Esc\n");
-    EXPECT_EQ(s.status, 0) << s.out;
+    const RunResult s = run("click 540 252\nwait 100ms\nscreenshot " + shot + "\nkey Esc\n");
+    EXPECT_EQ(s.status, 0) << s.out << s.err;
     const RgbaImage image = readPngRgba(shot);
     EXPECT_EQ(colourAt(image, 540, 252), 14);  // the marked marker over Beer Sheva
     EXPECT_EQ(colourAt(image, 577, 277), 12);  // Dimona keeps its plain one
@@ -118,9 +102,9 @@ TEST_F(ProgramSession, CityClickMarksItAndNamesIt) {
 
 TEST_F(ProgramSession, RefusedDateKeepsTheProgramRunning) {
     // 29 February 1997 is refused; 29 January 1997 is then written.
-    const Session s = run("key Up\nkey Enter\nkey Left\nkey Enter\n", "1996-02-29T10:15:00");
-    EXPECT_EQ(s.status, 0) << s.out;
-    EXPECT_EQ(exitLine(s.out).substr(0, 10), "01-29-1997") << s.out;
+    const RunResult s = run("key Up\nkey Enter\nkey Left\nkey Enter\n", "1996-02-29T10:15:00");
+    EXPECT_EQ(s.status, 0) << s.out << s.err;
+    EXPECT_EQ(exitLine(s.out).substr(0, 10), "01-29-1997") << s.out << s.err;
 }
 
 }  // namespace

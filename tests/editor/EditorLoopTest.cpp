@@ -4,8 +4,8 @@
 
 #include <ostream>
 
-#include "editor/ProgramRig.h"
 #include "platform/FatalError.h"
+#include "support/ProgramRig.h"
 
 namespace tamo::testing {
 namespace {

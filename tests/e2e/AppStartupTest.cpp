@@ -4,9 +4,12 @@
 
 #include <regex>
 
-#include "app_process.h"
+#include "support/PngHeader.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
+#include "support/TestLibrary.h"
 
-namespace tamo::e2e {
+namespace tamo::testing {
 namespace {
 
 const char* kFixedClock = "fixed:1995-06-05T10:15:00";
@@ -20,14 +23,14 @@ bool isExitLine(const std::string& line, const std::string& date = "06-05-1995")
 class App : public ::testing::Test {
 protected:
     TempDir state, work, library;
-    void SetUp() override { writeTestLibrary(library.path / "tamo.gsl"); }
+    void SetUp() override { writeTestLibrary(library.path() / "tamo.gsl", TestPictures::Varied); }
     RunResult tamo(std::vector<std::string> args, RunOptions options = {}) {
-        return runTamo(std::move(args), work.path, state.path, std::move(options));
+        return runTamo(std::move(args), work.path(), state.path(), std::move(options));
     }
 };
 
 TEST_F(App, MissingLibraryPrintsItsNameAndTheExitLine) {
-    RunResult r = tamo({"--headless", "--clock", kFixedClock, "-C", work.path.string()});
+    RunResult r = tamo({"--headless", "--clock", kFixedClock, "-C", work.path().string()});
     EXPECT_EQ(r.status, 0) << r.err;
     auto lines = r.lines();
     ASSERT_EQ(lines.size(), 2u) << r.out;
@@ -40,7 +43,7 @@ class IncompatibleAdapter : public App, public ::testing::WithParamInterface<con
 
 TEST_P(IncompatibleAdapter, SaysSoAndLeavesWithTheExitLine) {
     RunResult r = tamo({"--headless", "--adapter", GetParam(), "--clock", kFixedClock, "-C",
-                        library.path.string()});
+                        library.path().string()});
     EXPECT_EQ(r.status, 0) << r.err;
     auto lines = r.lines();
     ASSERT_GE(lines.size(), 2u) << r.out;
@@ -61,7 +64,7 @@ TEST_F(App, WithoutADisplayAWindowRunSaysSoAndPointsToHeadless) {
     options.env = {{"DISPLAY", std::nullopt},
                    {"WAYLAND_DISPLAY", std::nullopt},
                    {"SDL_VIDEODRIVER", std::nullopt}};
-    RunResult r = tamo({"--clock", kFixedClock, "-C", library.path.string()}, options);
+    RunResult r = tamo({"--clock", kFixedClock, "-C", library.path().string()}, options);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("no display could be opened"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
@@ -97,8 +100,8 @@ TEST_F(App, BadOptionsExitWithStatusTwoNamingThem) {
 }
 
 TEST_F(App, ABadScriptLineExitsWithStatusTwoNamingFileAndLine) {
-    std::ofstream(work.path / "bad.script") << "# a script\nkey Enter\njump 3 4\n";
-    RunResult r = tamo({"--headless", "--script", "bad.script", "-C", library.path.string()});
+    std::ofstream(work.path() / "bad.script") << "# a script\nkey Enter\njump 3 4\n";
+    RunResult r = tamo({"--headless", "--script", "bad.script", "-C", library.path().string()});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("bad.script:3: unknown command 'jump'"), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty()) << "nothing runs before the script is read: " << r.out;
@@ -117,15 +120,15 @@ TEST_F(App, HelpListsEveryOptionAndVersionAnswers) {
 }
 
 TEST_F(App, AHeadlessRunStartsShowsTheScreenAndLeaves) {
-    std::ofstream(work.path / "run.script") << "screenshot shots/01-start.png\nkey Esc\n";
-    fs::create_directory(work.path / "shots");
+    std::ofstream(work.path() / "run.script") << "screenshot shots/01-start.png\nkey Esc\n";
+    fs::create_directory(work.path() / "shots");
     RunResult r = tamo({"--headless", "--script", "run.script", "--clock", kFixedClock, "-C",
-                        library.path.string()});
+                        library.path().string()});
     EXPECT_EQ(r.status, 0) << r.err;
     auto lines = r.lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(isExitLine(lines.back())) << r.out;
-    auto header = readPngHeader(work.path / "shots/01-start.png");
+    auto header = readPngHeader(work.path() / "shots/01-start.png");
     ASSERT_TRUE(header) << "screenshot relative to where tamo was started";
     EXPECT_EQ(header->width, 640u);
     EXPECT_EQ(header->height, 480u);
@@ -134,23 +137,23 @@ TEST_F(App, AHeadlessRunStartsShowsTheScreenAndLeaves) {
 }
 
 TEST_F(App, TheSameScriptGivesTheSameScreenshotsAndOutput) {
-    std::ofstream(work.path / "same.script") << "screenshot a.png\n"
-                                                "key Right\n"
-                                                "wait 300ms\n"
-                                                "click 594 193\n"
-                                                "wait 1.5s\n"
-                                                "screenshot b.png\n"
-                                                "key Esc\n";
+    std::ofstream(work.path() / "same.script") << "screenshot a.png\n"
+                                                  "key Right\n"
+                                                  "wait 300ms\n"
+                                                  "click 594 193\n"
+                                                  "wait 1.5s\n"
+                                                  "screenshot b.png\n"
+                                                  "key Esc\n";
     std::string first[3], second[3];
     for (std::string* run : {first, second}) {
         RunResult r = tamo({"--headless", "--script", "same.script", "--clock", kFixedClock, "-C",
-                            library.path.string()});
+                            library.path().string()});
         ASSERT_EQ(r.status, 0) << r.err;
         run[0] = r.out;
-        run[1] = readFile(work.path / "a.png");
-        run[2] = readFile(work.path / "b.png");
-        fs::remove(work.path / "a.png");
-        fs::remove(work.path / "b.png");
+        run[1] = readFile(work.path() / "a.png");
+        run[2] = readFile(work.path() / "b.png");
+        fs::remove(work.path() / "a.png");
+        fs::remove(work.path() / "b.png");
     }
     ASSERT_FALSE(first[1].empty());
     ASSERT_FALSE(first[2].empty());
@@ -162,12 +165,12 @@ TEST_F(App, TheSameScriptGivesTheSameScreenshotsAndOutput) {
 
 TEST_F(App, AClockChangeThatCannotBeKeptIsSaid) {
     // The state folder lies under a plain file, so no clock file can be written there.
-    std::ofstream(state.path / "blocker") << "x";
-    std::ofstream(work.path / "hour.script") << "key PgUp\nwait 300ms\nkey Esc\n";
+    std::ofstream(state.path() / "blocker") << "x";
+    std::ofstream(work.path() / "hour.script") << "key PgUp\nwait 300ms\nkey Esc\n";
     RunResult r = runProcess(
-        {(kBinDir / "tamo").string(), "--state-dir", (state.path / "blocker" / "tamo").string(),
-         "--headless", "--script", "hour.script", "-C", library.path.string()},
-        RunOptions{work.path, {}, 60});
+        {(kBinDir / "tamo").string(), "--state-dir", (state.path() / "blocker" / "tamo").string(),
+         "--headless", "--script", "hour.script", "-C", library.path().string()},
+        RunOptions{work.path(), {}, 60});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("cannot keep the clock in"), std::string::npos) << r.err;
 }
@@ -177,12 +180,12 @@ TEST_F(App, TheSystemClockIsRefusedWithoutTheRightToSetIt) {
         GTEST_SKIP() << "user namespaces are not permitted here";
     RunResult r = runProcess(
         {"unshare", "--user", "--map-root-user", (kBinDir / "tamo").string(), "--headless",
-         "--clock", "system", "--state-dir", state.path.string(), "-C", library.path.string()},
-        RunOptions{work.path, {}, 60});
+         "--clock", "system", "--state-dir", state.path().string(), "-C", library.path().string()},
+        RunOptions{work.path(), {}, 60});
     EXPECT_EQ(r.status, 2) << r.out << r.err;
     EXPECT_NE(r.err.find("CAP_SYS_TIME"), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty()) << "the program must not start: " << r.out;
 }
 
 }  // namespace
-}  // namespace tamo::e2e
+}  // namespace tamo::testing

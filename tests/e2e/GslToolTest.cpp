@@ -5,19 +5,19 @@
 #include <fstream>
 #include <sstream>
 
-#include "e2e/gsl_run.h"
 #include "host/IndexedPng.h"
 #include "libfile/GslFormat.h"
-#include "libfile/TempDir.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
 
 namespace tamo {
 namespace {
 
 namespace fs = std::filesystem;
-using gsltest::gsl;
-using gsltest::slurp;
-using gsltest::ToolRun;
 using testing::readBytes;
+using testing::readFile;
+using testing::RunResult;
+using testing::runTamoGsl;
 using testing::TempDir;
 using testing::writeBytes;
 
@@ -60,12 +60,12 @@ TEST_F(GslTool, ExtractThenPackGivesTheSameBytes) {
     pcx[0] = 0x0A, pcx[2] = 1, pcx[8] = 63, pcx[10] = 31;
     writeBytes(at("full.pcx"), pcx);
 
-    ToolRun r = gsl(
+    RunResult r = runTamoGsl(
         work(), {"pack", "tamo.gsl", "ville.gmp.png", "help.txt", "israel1.gmp.png", "full.pcx"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<uint8_t> packed = readBytes(at("tamo.gsl"));
 
-    r = gsl(work(), {"list", "tamo.gsl"});
+    r = runTamoGsl(work(), {"list", "tamo.gsl"});
     ASSERT_EQ(r.status, 0) << r.err;
     // Name, length, offset, then what the entry holds.
     const int israelBytes = 4 + 30 * 4 * 22;
@@ -87,16 +87,16 @@ TEST_F(GslTool, ExtractThenPackGivesTheSameBytes) {
     }
     EXPECT_EQ(listed, expected);
 
-    r = gsl(work(), {"extract", "tamo.gsl", "out"});
+    r = runTamoGsl(work(), {"extract", "tamo.gsl", "out"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(slurp(at("out/ORDER")), "ville.gmp.png\nhelp.txt\nisrael1.gmp.png\nfull.pcx\n");
+    EXPECT_EQ(readFile(at("out/ORDER")), "ville.gmp.png\nhelp.txt\nisrael1.gmp.png\nfull.pcx\n");
     EXPECT_EQ(readBytes(at("out/help.txt")), text);
     EXPECT_EQ(readPngRgba(at("out/israel1.gmp.png")).rgba, readPngRgba(at("israel1.gmp.png")).rgba);
 
     std::vector<std::string> args = {"pack", "../again.gsl"};
-    std::istringstream order(slurp(at("out/ORDER")));
+    std::istringstream order(readFile(at("out/ORDER")));
     for (std::string line; std::getline(order, line);) args.push_back(line);
-    r = gsl(at("out"), args);
+    r = runTamoGsl(at("out"), args);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readBytes(at("again.gsl")), packed);
 }
@@ -105,17 +105,17 @@ TEST_F(GslTool, ExtractThenPackGivesTheSameBytes) {
 TEST_F(GslTool, TheBuiltLibraryComesBackByteForByte) {
     const fs::path built = fs::path(TAMO_BIN_DIR) / "tamo.gsl";
     ASSERT_TRUE(fs::exists(built)) << built;
-    ToolRun r = gsl(work(), {"extract", built.string(), "out"});
+    RunResult r = runTamoGsl(work(), {"extract", built.string(), "out"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(r.err.empty()) << r.err;  // laid out as pack lays it out
     std::vector<std::string> args = {"pack", "../again.gsl"};
-    std::istringstream order(slurp(at("out/ORDER")));
+    std::istringstream order(readFile(at("out/ORDER")));
     for (std::string line; std::getline(order, line);) {
         EXPECT_TRUE(line.ends_with(".gmp.png")) << line << " is not a picture";
         args.push_back(line);
     }
     ASSERT_GT(args.size(), 2u);
-    r = gsl(at("out"), args);
+    r = runTamoGsl(at("out"), args);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readBytes(at("again.gsl")), readBytes(built));
 }
@@ -124,9 +124,9 @@ TEST_F(GslTool, ExtractByNameAndShowWriteTheEntryAsTheScreenHasIt) {
     const IndexedImage flag = defaultColoured(90, 60, 7);
     writeIndexedPng(at("ISRDEGEL.gmp.png"), flag);
     writeBytes(at("notes"), {1, 2, 3});
-    ASSERT_EQ(gsl(work(), {"pack", "lib.gsl", "ISRDEGEL.gmp.png", "notes"}).status, 0);
+    ASSERT_EQ(runTamoGsl(work(), {"pack", "lib.gsl", "ISRDEGEL.gmp.png", "notes"}).status, 0);
 
-    ToolRun r = gsl(work(), {"show", "lib.gsl", "isrdegel.gmp", "flag.png"});
+    RunResult r = runTamoGsl(work(), {"show", "lib.gsl", "isrdegel.gmp", "flag.png"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<uint8_t> png = readBytes(at("flag.png"));
     ASSERT_GT(png.size(), 26u);
@@ -134,7 +134,7 @@ TEST_F(GslTool, ExtractByNameAndShowWriteTheEntryAsTheScreenHasIt) {
     EXPECT_EQ(png[25], 3);  // indexed
     EXPECT_EQ(readPngRgba(at("flag.png")).rgba, readPngRgba(at("ISRDEGEL.gmp.png")).rgba);
 
-    r = gsl(work(), {"extract", "lib.gsl", "one", "ISRDEGEL.GMP"});
+    r = runTamoGsl(work(), {"extract", "lib.gsl", "one", "ISRDEGEL.GMP"});
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> written;
     for (const auto& e : fs::directory_iterator(at("one"))) written.push_back(e.path().filename());
@@ -200,7 +200,7 @@ protected:
 
 TEST_P(GslToolRefuses, WithAMessageAndNoOutput) {
     const BadRun& c = GetParam();
-    const ToolRun r = gsl(work(), c.args);
+    const RunResult r = runTamoGsl(work(), c.args);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_EQ(r.err.rfind("tamo-gsl: ", 0), 0u) << r.err;
     size_t from = 0;
@@ -302,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(GslTool, HelpIsUsageOnStandardOutput) {
-    const ToolRun r = gsl(work(), {"--help"});
+    const RunResult r = runTamoGsl(work(), {"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("tamo-gsl pack LIB FILE..."), std::string::npos) << r.out;
     EXPECT_TRUE(r.err.empty());

@@ -1,8 +1,9 @@
 #pragma once
-// Runs the built programs as a user would: in a folder, with a changed
-// environment, stdin from /dev/null, stdout and stderr captured. A run that
-// does not end is killed after a generous limit so a broken build cannot hang
-// the test suite (the limit is a safety net, not something tested).
+// The one process runner of the tests: runs a program as a user would, in a
+// folder, with a changed environment, stdin from /dev/null, stdout and stderr
+// captured. A run that does not end is killed after a generous limit so a
+// broken build cannot hang the suite (the limit is a safety net, not something
+// tested). No shell comes between: arguments travel as they are.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,38 +14,21 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "libfile/GslFormat.h"
-
-namespace tamo::e2e {
+namespace tamo::testing {
 
 namespace fs = std::filesystem;
 
+// Where the build puts tamo, tamo-gsl and the packed tamo.gsl.
 inline const fs::path kBinDir = TAMO_BIN_DIR;
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        char pattern[] = "/tmp/tamo-e2e-XXXXXX";
-        char* made = mkdtemp(pattern);
-        path = made ? made : "";
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path.empty()) fs::remove_all(path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-};
-
 struct RunResult {
-    int status = -1;  // exit status, or -1 when killed
+    int status = -1;  // exit status, or -1 when killed or ended by a signal
     bool killed = false;
     std::string out, err;
     std::vector<std::string> lines() const {
@@ -124,14 +108,19 @@ inline RunResult finishProcess(pid_t pid, int outRead, int errRead, int limitSec
 
 inline RunResult runProcess(const std::vector<std::string>& argv, const RunOptions& options = {}) {
     int out[2], err[2];
-    if (pipe(out) != 0 || pipe(err) != 0) return {};
+    if (pipe(out) != 0) return {};
+    if (pipe(err) != 0) {
+        close(out[0]);
+        close(out[1]);
+        return {};
+    }
     pid_t pid = startProcess(argv, options, out[1], err[1]);
     close(out[1]);
     close(err[1]);
     return finishProcess(pid, out[0], err[0], options.limitSeconds);
 }
 
-// tamo from the build, with every run's clock file kept in `stateDir`.
+// tamo from the build, in `cwd`, with every run's clock file kept in `stateDir`.
 inline RunResult runTamo(std::vector<std::string> args, const fs::path& cwd,
                          const fs::path& stateDir, RunOptions options = {}) {
     std::vector<std::string> argv{(kBinDir / "tamo").string(), "--state-dir", stateDir.string()};
@@ -140,53 +129,25 @@ inline RunResult runTamo(std::vector<std::string> args, const fs::path& cwd,
     return runProcess(argv, options);
 }
 
+// tamo-gsl from the build, in `cwd`.
+inline RunResult runTamoGsl(const fs::path& cwd, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{(kBinDir / "tamo-gsl").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    RunOptions options;
+    options.cwd = cwd;
+    return runProcess(argv, options);
+}
+
+// Whether a program of that name is on PATH, as execvp would find it.
 inline bool commandExists(const std::string& name) {
-    return runProcess({"sh", "-c", "command -v " + name + " >/dev/null"}).status == 0;
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        const fs::path candidate = fs::path(folder.empty() ? "." : folder) / name;
+        if (::access(candidate.c_str(), X_OK) == 0 && !fs::is_directory(candidate)) return true;
+    }
+    return false;
 }
 
-// A small library of our own: enough pictures for start-up to draw something
-// in several colours.
-inline void writeTestLibrary(const fs::path& file) {
-    auto picture = [](int w, int h, uint8_t base) {
-        gsl::Pixels p;
-        p.width = w;
-        p.height = h;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) p.colours.push_back(uint8_t((base + x / 4 + y / 3) & 15));
-        return gsl::encodePicture(p);
-    };
-    std::vector<gsl::Entry> entries = {
-        {"israel1.gmp", picture(169, 480, 1)}, {"ville.gmp", picture(9, 8, 12)},
-        {"marque.gmp", picture(9, 8, 14)},     {"copyrght.gmp", picture(205, 19, 3)},
-        {"montre.gmp", picture(130, 78, 0)},   {"calenduk.gmp", picture(362, 186, 7)},
-    };
-    std::vector<uint8_t> bytes = gsl::buildLibrary(entries);
-    std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-inline std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The PNG header: width, height, bit depth and colour type of IHDR.
-struct PngHeader {
-    uint32_t width = 0, height = 0;
-    int bitDepth = 0, colourType = -1;
-};
-inline std::optional<PngHeader> readPngHeader(const fs::path& file) {
-    std::string bytes = readFile(file);
-    if (bytes.size() < 33 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
-        bytes.compare(12, 4, "IHDR") != 0)
-        return std::nullopt;
-    auto be32 = [&](size_t at) {
-        return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
-               uint32_t(uint8_t(bytes[at + 2])) << 8 | uint32_t(uint8_t(bytes[at + 3]));
-    };
-    return PngHeader{be32(16), be32(20), uint8_t(bytes[24]), uint8_t(bytes[25])};
-}
-
-}  // namespace tamo::e2e
+}  // namespace tamo::testing

@@ -3,69 +3,74 @@
 // they do from a library of the user's own.
 #include <gtest/gtest.h>
 
-#include "app_process.h"
+#include "support/PngHeader.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
+#include "support/TestLibrary.h"
 #include "support/WithoutWriteAccess.h"
 
-namespace tamo::e2e {
+namespace tamo::testing {
 namespace {
-
-using testing::keepFromWriting;
-using testing::letIn;
-using testing::withoutWriteAccessCommand;
 
 class InstalledLibrary : public ::testing::Test {
 protected:
     TempDir own, shared, work, state;
     void SetUp() override {
-        writeTestLibrary(own.path / "tamo.gsl");
-        fs::copy_file(own.path / "tamo.gsl", shared.path / "tamo.gsl");
-        ASSERT_TRUE(keepFromWriting(shared.path / "tamo.gsl"));
-        ASSERT_TRUE(letIn(shared.path));
-        ASSERT_TRUE(letIn(work.path, true));
-        ASSERT_TRUE(letIn(state.path, true));
+        writeTestLibrary(own.path() / "tamo.gsl", TestPictures::Varied);
+        fs::copy_file(own.path() / "tamo.gsl", shared.path() / "tamo.gsl");
+        ASSERT_TRUE(keepFromWriting(shared.path() / "tamo.gsl"));
+        ASSERT_TRUE(letIn(shared.path()));
+        ASSERT_TRUE(letIn(work.path(), true));
+        ASSERT_TRUE(letIn(state.path(), true));
     }
     // Runs argv as the user who may not write the shared library.
     RunResult runWithoutWriteAccess(std::vector<std::string> argv) {
         std::vector<std::string> command = withoutWriteAccessCommand();
         command.insert(command.end(), argv.begin(), argv.end());
-        return runProcess(command, RunOptions{work.path, {}, 60});
+        return runProcess(command, RunOptions{work.path(), {}, 60});
     }
 };
 
 TEST_F(InstalledLibrary, TheUserMayReadButNotWriteIt) {
     const RunResult r = runWithoutWriteAccess(
-        {"sh", "-c", "test -r \"$0\" && ! test -w \"$0\"", (shared.path / "tamo.gsl").string()});
+        {"sh", "-c", "test -r \"$0\" && ! test -w \"$0\"", (shared.path() / "tamo.gsl").string()});
     EXPECT_EQ(r.status, 0) << "the other tests here would prove nothing: " << r.err;
 }
 
 TEST_F(InstalledLibrary, TamoShowsTheWholeScreen) {
-    std::ofstream(work.path / "look.script") << "screenshot look.png\nkey Esc\n";
-    const std::vector<std::string> args = {
-        "--headless",  "--script",          "look.script", "--clock", "fixed:1995-06-05T10:15:00",
-        "--state-dir", state.path.string(), "-C"};
+    std::ofstream(work.path() / "look.script") << "screenshot look.png\nkey Esc\n";
+    const std::vector<std::string> args = {"--headless",
+                                           "--script",
+                                           "look.script",
+                                           "--clock",
+                                           "fixed:1995-06-05T10:15:00",
+                                           "--state-dir",
+                                           state.path().string(),
+                                           "-C"};
     std::vector<std::string> fromOwn{(kBinDir / "tamo").string()};
     fromOwn.insert(fromOwn.end(), args.begin(), args.end());
-    fromOwn.push_back(own.path.string());
-    const RunResult ownRun = runProcess(fromOwn, RunOptions{work.path, {}, 60});
+    fromOwn.push_back(own.path().string());
+    const RunResult ownRun = runProcess(fromOwn, RunOptions{work.path(), {}, 60});
     ASSERT_EQ(ownRun.status, 0) << ownRun.err;
-    const std::string expected = readFile(work.path / "look.png");
+    const std::string expected = readFile(work.path() / "look.png");
     ASSERT_FALSE(expected.empty());
-    fs::remove(work.path / "look.png");
+    fs::remove(work.path() / "look.png");
 
     std::vector<std::string> fromShared = fromOwn;
-    fromShared.back() = shared.path.string();
+    fromShared.back() = shared.path().string();
     const RunResult sharedRun = runWithoutWriteAccess(fromShared);
     EXPECT_EQ(sharedRun.status, 0) << sharedRun.err;
     EXPECT_EQ(sharedRun.out, ownRun.out);
     EXPECT_EQ(sharedRun.err, "");
-    EXPECT_TRUE(readFile(work.path / "look.png") == expected)
+    EXPECT_TRUE(readFile(work.path() / "look.png") == expected)
         << "the screen differs from the one drawn from a library of the user's own";
 }
 
 TEST_F(InstalledLibrary, TamoGslListsAndShowsIt) {
     const fs::path tool = kBinDir / "tamo-gsl";
-    const fs::path library = shared.path / "tamo.gsl";
-    const RunResult ownList = runProcess({tool.string(), "list", (own.path / "tamo.gsl").string()});
+    const fs::path library = shared.path() / "tamo.gsl";
+    const RunResult ownList =
+        runProcess({tool.string(), "list", (own.path() / "tamo.gsl").string()});
     ASSERT_EQ(ownList.status, 0) << ownList.err;
     const RunResult list = runWithoutWriteAccess({tool.string(), "list", library.string()});
     EXPECT_EQ(list.status, 0) << list.err;
@@ -74,11 +79,11 @@ TEST_F(InstalledLibrary, TamoGslListsAndShowsIt) {
     const RunResult show =
         runWithoutWriteAccess({tool.string(), "show", library.string(), "ville.gmp", "v.png"});
     EXPECT_EQ(show.status, 0) << show.err;
-    const auto header = readPngHeader(work.path / "v.png");
+    const auto header = readPngHeader(work.path() / "v.png");
     ASSERT_TRUE(header) << show.err;
     EXPECT_EQ(header->width, 9u);
     EXPECT_EQ(header->height, 8u);
 }
 
 }  // namespace
-}  // namespace tamo::e2e
+}  // namespace tamo::testing

@@ -6,9 +6,11 @@
 #include <ostream>
 #include <regex>
 
-#include "app_process.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
+#include "support/TestLibrary.h"
 
-namespace tamo::e2e {
+namespace tamo::testing {
 namespace {
 
 // A virtual X server of the test's own. Xvfb picks a free display itself and
@@ -86,17 +88,17 @@ TEST_P(Window, LeavesThroughTheWindowAndPrintsTheExitLine) {
     if (!server_) GTEST_SKIP() << "Xvfb or xdotool is missing";
     ASSERT_TRUE(server_->ready()) << "Xvfb did not start";
     TempDir state, library;
-    writeTestLibrary(library.path / "tamo.gsl");
+    writeTestLibrary(library.path() / "tamo.gsl", TestPictures::Varied);
 
     RunOptions options;
     options.env = {{"DISPLAY", server_->display()},
                    {"WAYLAND_DISPLAY", std::nullopt},
                    {"SDL_VIDEODRIVER", std::nullopt}};
-    options.cwd = library.path;
+    options.cwd = library.path();
     int out[2], err[2];
     ASSERT_EQ(pipe(out), 0);
     ASSERT_EQ(pipe(err), 0);
-    pid_t tamo = startProcess({(kBinDir / "tamo").string(), "--state-dir", state.path.string(),
+    pid_t tamo = startProcess({(kBinDir / "tamo").string(), "--state-dir", state.path().string(),
                                "--clock", "fixed:1995-06-05T10:15:00", "--scale", "1"},
                               options, out[1], err[1]);
     close(out[1]);
@@ -164,4 +166,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace tamo::e2e
+}  // namespace tamo::testing

@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "app_process.h"
 #include "host/IndexedPng.h"
 #include "layout/ScreenLayout.h"
 #include "libfile/GslFormat.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
+#include "support/TestLibrary.h"
 
-namespace tamo::e2e {
+namespace tamo::testing {
 namespace {
 
 const fs::path kSourceDir = TAMO_SOURCE_DIR;
@@ -334,13 +336,13 @@ std::vector<Rect> overdrawn() {
 
 TEST_F(PictureLibrary, StartUpScreenShowsItsPicturesWhereTheLayoutSays) {
     TempDir dir;
-    fs::copy_file(kBinDir / "tamo.gsl", dir.path / "tamo.gsl");
-    std::ofstream(dir.path / "start.script") << "screenshot start.png\n";
-    const RunResult run = runTamo({"--headless", "--script", (dir.path / "start.script").string(),
+    fs::copy_file(kBinDir / "tamo.gsl", dir.path() / "tamo.gsl");
+    std::ofstream(dir.path() / "start.script") << "screenshot start.png\n";
+    const RunResult run = runTamo({"--headless", "--script", (dir.path() / "start.script").string(),
                                    "--clock", "fixed:1995-06-05T10:15:00"},
-                                  dir.path, dir.path / "state");
+                                  dir.path(), dir.path() / "state");
     ASSERT_EQ(run.status, 0) << run.err;
-    const RgbaImage shot = readPngRgba(dir.path / "start.png");
+    const RgbaImage shot = readPngRgba(dir.path() / "start.png");
     ASSERT_EQ(shot.width, kScreenWidth);
     ASSERT_EQ(shot.height, kScreenHeight);
     auto colourAt = [&](int x, int y) {
@@ -416,4 +418,4 @@ TEST_F(PictureLibrary, StartUpScreenShowsItsPicturesWhereTheLayoutSays) {
 }
 
 }  // namespace
-}  // namespace tamo::e2e
+}  // namespace tamo::testing

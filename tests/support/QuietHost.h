@@ -1,4 +1,5 @@
 #pragma once
+// The hosts and clocks of benchmarks and fuzzing: nothing in, nothing out.
 
 #include <cstdint>
 #include <string_view>
@@ -6,7 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/Host.h"
 
-namespace tamo {
+namespace tamo::testing {
 
 // A host with no input and no output that moves time on by 1 ms a read: what a
 // benchmark measures, or a fuzz run explores, is the program's own work, never
@@ -34,4 +35,4 @@ public:
     bool setMicros(int64_t) override { return false; }
 };
 
-}  // namespace tamo
+}  // namespace tamo::testing

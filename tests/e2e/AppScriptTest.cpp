@@ -5,11 +5,13 @@
 
 #include <ostream>
 
-#include "app_process.h"
 #include "host/IndexedPng.h"
 #include "libfile/GslFormat.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
+#include "support/TestLibrary.h"
 
-namespace tamo::e2e {
+namespace tamo::testing {
 namespace {
 
 const char* kFixedClock = "fixed:1995-06-05T10:15:00";
@@ -25,13 +27,13 @@ void PrintTo(const KeyCase& c, std::ostream* os) {
 class ScreenshotAfterKeys : public ::testing::TestWithParam<KeyCase> {
 protected:
     TempDir state, work, library;
-    void SetUp() override { writeTestLibrary(library.path / "tamo.gsl"); }
+    void SetUp() override { writeTestLibrary(library.path() / "tamo.gsl", TestPictures::Varied); }
 
     std::string run(const std::string& script) {
-        std::ofstream(work.path / "run.script") << script;
+        std::ofstream(work.path() / "run.script") << script;
         RunResult r = runTamo({"--headless", "--script", "run.script", "--clock", kFixedClock, "-C",
-                               library.path.string()},
-                              work.path, state.path);
+                               library.path().string()},
+                              work.path(), state.path());
         EXPECT_EQ(r.status, 0) << r.err;
         return r.err;
     }
@@ -46,14 +48,15 @@ TEST_P(ScreenshotAfterKeys, ShowsWhatTheKeysDid) {
         SCOPED_TRACE(std::string("lead: ") + lead);
         run(std::string("screenshot start.png\n") + lead + keys + "screenshot now.png\n");
         run(std::string(lead) + keys + "wait 100ms\nscreenshot later.png\n");
-        const std::string start = readFile(work.path / "start.png");
-        const std::string now = readFile(work.path / "now.png");
-        const std::string later = readFile(work.path / "later.png");
+        const std::string start = readFile(work.path() / "start.png");
+        const std::string now = readFile(work.path() / "now.png");
+        const std::string later = readFile(work.path() / "later.png");
         ASSERT_FALSE(now.empty());
         ASSERT_FALSE(later.empty());
         EXPECT_NE(start, later) << "the keys change the screen";
         EXPECT_TRUE(now == later) << "the screenshot came before the keys were handled";
-        for (const char* shot : {"start.png", "now.png", "later.png"}) fs::remove(work.path / shot);
+        for (const char* shot : {"start.png", "now.png", "later.png"})
+            fs::remove(work.path() / shot);
     }
 }
 
@@ -69,14 +72,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HelpScreenshot, ShowsTheBlackBoxOverTheLeftPanel) {
     TempDir state, work, library;
-    writeTestLibrary(library.path / "tamo.gsl");
-    std::ofstream(work.path / "help.script")
+    writeTestLibrary(library.path() / "tamo.gsl", TestPictures::Varied);
+    std::ofstream(work.path() / "help.script")
         << "screenshot start.png\nkey F1\nscreenshot help.png\nkey Esc\n";
     RunResult r = runTamo({"--headless", "--script", "help.script", "--clock", kFixedClock, "-C",
-                           library.path.string()},
-                          work.path, state.path);
+                           library.path().string()},
+                          work.path(), state.path());
     ASSERT_EQ(r.status, 0) << r.err;
-    RgbaImage image = readPngRgba(work.path / "help.png");
+    RgbaImage image = readPngRgba(work.path() / "help.png");
     auto rgbAt = [&](int x, int y) {
         const size_t at = (size_t(y) * size_t(image.width) + size_t(x)) * 4;
         return std::array<uint8_t, 3>{image.rgba[at], image.rgba[at + 1], image.rgba[at + 2]};
@@ -88,11 +91,11 @@ TEST(HelpScreenshot, ShowsTheBlackBoxOverTheLeftPanel) {
 
 TEST(ScriptRun, AScreenshotThatCannotBeWrittenStopsWithStatusTwoNamingFileAndLine) {
     TempDir state, work, library;
-    writeTestLibrary(library.path / "tamo.gsl");
-    std::ofstream(work.path / "shot.script") << "key Right\nscreenshot no/such/folder/x.png\n";
+    writeTestLibrary(library.path() / "tamo.gsl", TestPictures::Varied);
+    std::ofstream(work.path() / "shot.script") << "key Right\nscreenshot no/such/folder/x.png\n";
     RunResult r = runTamo({"--headless", "--script", "shot.script", "--clock", kFixedClock, "-C",
-                           library.path.string()},
-                          work.path, state.path);
+                           library.path().string()},
+                          work.path(), state.path());
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("shot.script:2: cannot write the screenshot"), std::string::npos) << r.err;
 }
@@ -104,7 +107,7 @@ TEST(DemoScript, RunsOnTheBuiltLibraryAndEveryStepShows) {
     RunResult r =
         runTamo({"--headless", "--script", std::string(TAMO_SOURCE_DIR) + "/assets/demo.script",
                  "--clock", kFixedClock, "-C", kBinDir.string()},
-                work.path, state.path);
+                work.path(), state.path());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.lines().back().substr(0, 10), "06-05-1995") << "the help page dropped the edit";
     EXPECT_EQ(r.lines().back().substr(69, 5), "11:15") << "the hour button wrote the hour";
@@ -112,7 +115,7 @@ TEST(DemoScript, RunsOnTheBuiltLibraryAndEveryStepShows) {
                            "05-hour-up.png", "06-help.png",     "07-after-help.png"};
     std::string previous;
     for (const char* shot : shots) {
-        const std::string bytes = readFile(work.path / shot);
+        const std::string bytes = readFile(work.path() / shot);
         ASSERT_FALSE(bytes.empty()) << shot;
         EXPECT_NE(bytes, previous) << shot << " shows nothing new";
         previous = bytes;
@@ -120,4 +123,4 @@ TEST(DemoScript, RunsOnTheBuiltLibraryAndEveryStepShows) {
 }
 
 }  // namespace
-}  // namespace tamo::e2e
+}  // namespace tamo::testing

@@ -6,9 +6,10 @@
 #include <string>
 
 #include "editor/Program.h"
-#include "editor/TestLibrary.h"
 #include "platform/Pc.h"
 #include "support/FakeHost.h"
+#include "support/TempDir.h"
+#include "support/TestLibrary.h"
 
 namespace tamo::testing {
 
@@ -18,7 +19,7 @@ public:
     explicit BasicProgramRig(const std::string& clock = "fixed:1995-01-31T10:15:00",
                              AdapterProfile adapter = AdapterProfile::Vga, bool withLibrary = true,
                              bool withMouse = true) {
-        if (withLibrary) testlib::writeTestLibrary(dir.path());
+        if (withLibrary) writeTestLibrary(dir / std::string(layout::kLibraryName));
         std::string warnings;
         const auto options = parseClockOption(clock);
         PcConfig config;
@@ -54,7 +55,7 @@ public:
     int colourAt(int x, int y) const { return pc->screen().pointColour(x, y); }
     EditorState& state() { return tamo->state(); }
 
-    testlib::TempDir dir;
+    TempDir dir;
     HostType host;
     std::unique_ptr<Pc> pc;
     std::unique_ptr<Tamo> tamo;

@@ -1,0 +1,89 @@
+// The mouse driver: reset, the show and hide count, the state, interrupt 33h, and no driver at all.
+#include <gtest/gtest.h>
+
+#include "platform/Pc.h"
+#include "support/FakeHost.h"
+
+namespace tamo {
+namespace {
+
+using testing::FakeHost;
+using testing::fixedClock;
+
+class MouseDriverTest : public ::testing::Test {
+protected:
+    FakeHost host;
+    Pc pc{host, fixedClock(host), PcConfig{}};
+};
+
+TEST_F(MouseDriverTest, ResetShowHideAndState) {
+    MouseDriver& m = pc.mouse();
+    EXPECT_NE(pc.interrupts().segmentWord(0x33), 0);
+    EXPECT_FALSE(m.cursorVisible());
+    // In text mode the driver counts 8 units a cell and answers a cell's corner.
+    struct {
+        ScreenMode mode;
+        uint16_t centreX, centreY, maxX, maxY;
+    } cases[] = {{ScreenMode::Text, 320, 96, 632, 192},
+                 {ScreenMode::Graphics640x480, 320, 240, 639, 479},
+                 {ScreenMode::Graphics640x350, 320, 175, 639, 349}};
+    for (const auto& c : cases) {
+        pc.screen().setMode(c.mode);
+        uint16_t buttons = 0;
+        EXPECT_EQ(m.reset(buttons), 0xFFFF);
+        EXPECT_EQ(buttons, 2);
+        EXPECT_EQ(m.showCount(), -1);
+        uint16_t x = 0, y = 0, b = 9;
+        m.getState(x, y, b);
+        EXPECT_EQ(x, c.centreX);
+        EXPECT_EQ(y, c.centreY);
+        EXPECT_EQ(b, 0);
+        m.hostMove(5000, 5000);
+        m.getState(x, y, b);
+        EXPECT_EQ(x, c.maxX);
+        EXPECT_EQ(y, c.maxY);
+    }
+    m.show();
+    EXPECT_TRUE(m.cursorVisible());
+    m.show();
+    EXPECT_EQ(m.showCount(), 0);  // shows do not pile up
+    m.hide();
+    m.hide();
+    m.show();
+    EXPECT_FALSE(m.cursorVisible());
+    m.show();
+    EXPECT_TRUE(m.cursorVisible());
+    // Through interrupt 33h: function 3 and function 0Fh.
+    m.hostMove(100, 200);
+    m.hostButtons(0x0B);
+    Registers r;
+    r.ax = 3;
+    const uint64_t reads = m.stateReads();
+    pc.interrupts().raise(0x33, r);
+    EXPECT_EQ(r.cx, 100);
+    EXPECT_EQ(r.dx, 200);
+    EXPECT_EQ(r.bx, 3);
+    EXPECT_EQ(m.stateReads(), reads + 1);
+    r.ax = 0x0F, r.cx = 5, r.dx = 5;
+    pc.interrupts().raise(0x33, r);
+    EXPECT_EQ(m.ratio(), (std::array<uint16_t, 2>{5, 5}));
+}
+
+TEST(MouseDriverAbsent, VectorEmptyAndAnswersZero) {
+    FakeHost host;
+    PcConfig config;
+    config.mouse = false;
+    Pc pc(host, fixedClock(host), config);
+    EXPECT_EQ(pc.interrupts().segmentWord(0x33), 0);
+    uint16_t buttons = 7;
+    EXPECT_EQ(pc.mouse().reset(buttons), 0);
+    pc.mouse().hostMove(10, 10);
+    pc.mouse().show();
+    uint16_t x = 1, y = 1, b = 1;
+    pc.mouse().getState(x, y, b);
+    EXPECT_EQ(x + y + b, 0);
+    EXPECT_FALSE(pc.mouse().cursorVisible());
+}
+
+}  // namespace
+}  // namespace tamo
