@@ -299,7 +299,7 @@ foreach(i RANGE ${last_city})
   string(APPEND city_rows "    {${literal}, ${x}, ${y}, ${latitude}, ${longitude}},\n")
 endforeach()
 
-# A plain section (panel, clock digits, calendar, name box, help page) member by member:
+# A plain section (panel, clock digits, calendar, name box, help page, text screen) member by member:
 # a number is a constant, [x, y] a Point, {"x": [..], "y": [..]} an Area, a longer
 # list of numbers an array, and an object of numbers a group of constants named
 # after it (the digits' "hour": {"column"} is kHourColumn).
@@ -359,6 +359,7 @@ section_constants(digits_constants digits)
 section_constants(calendar_constants calendar)
 section_constants(name_box_constants nameBox)
 section_constants(help_constants help)
+section_constants(text_screen_constants textScreen)
 list(JOIN picture_names ",\n    picture::" all_pictures)
 list(JOIN main_names ",\n    " main_screen)
 list(JOIN area_names ",\n    area::" all_areas)
@@ -450,6 +451,9 @@ ${name_box_constants}}  // namespace namebox
 
 namespace help {
 ${help_constants}}  // namespace help
+
+namespace textscreen {
+${text_screen_constants}}  // namespace textscreen
 
 // A city's click box, counted from its marker's top-left corner.
 inline constexpr Area kCityBox{${city_box}};

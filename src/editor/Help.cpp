@@ -59,12 +59,13 @@ void Tamo::ExitToTextMode() {
     screen.setMode(ScreenMode::Text);
     screen.setTextColours(7, 0);
     screen.clearText();
-    screen.locate(22, 1);
+    using namespace layout::textscreen;
+    screen.locate(kExitRow, kDateColumn);
     screen.setTextColours(0, 7);
     screen.print(pc_.time().readDate(), true);
     screen.setTextColours(7, 0);
     screen.setTextColours(15);
-    screen.locate(22, 70);
+    screen.locate(kExitRow, kTimeColumn);
     screen.print(pc_.time().readTime(), true);
 }
 

@@ -91,7 +91,7 @@ void Tamo::IncompatibleDisplayExit() {
     Screen& screen = pc_.screen();
     screen.setMode(ScreenMode::Text);
     screen.clearText();
-    screen.locate(10, 1);
+    screen.locate(layout::textscreen::kMessageRow, 1);
     screen.print("Moniteur incompatible", true);
     pc_.keys().waitKey();
     ExitToTextMode();
