@@ -13,22 +13,21 @@ if(NOT LAYOUT)
 endif()
 file(READ ${LAYOUT} json)
 
-# Member `key` of the JSON text `object`; stops with the path when it is not there.
-function(json_get out object)
-  string(JSON value ERROR_VARIABLE error GET "${object}" ${ARGN})
+# string(JSON) GET or LENGTH at a path of `object`; stops naming the path when
+# it is not there.
+function(json_query out mode object)
+  string(JSON value ERROR_VARIABLE error ${mode} "${object}" ${ARGN})
   if(error)
     message(FATAL_ERROR "${LAYOUT}: ${error}")
   endif()
   set(${out} "${value}" PARENT_SCOPE)
 endfunction()
-
-function(json_length out object)
-  string(JSON value ERROR_VARIABLE error LENGTH "${object}" ${ARGN})
-  if(error)
-    message(FATAL_ERROR "${LAYOUT}: ${error}")
-  endif()
-  set(${out} "${value}" PARENT_SCOPE)
-endfunction()
+macro(json_get out object)
+  json_query(${out} GET "${object}" ${ARGN})
+endmacro()
+macro(json_length out object)
+  json_query(${out} LENGTH "${object}" ${ARGN})
+endmacro()
 
 # Whether `object` has member `key` (ERROR_VARIABLE keeps a missing one quiet).
 function(json_has out object key)

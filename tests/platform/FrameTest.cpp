@@ -3,19 +3,12 @@
 
 #include "platform/Frame.h"
 #include "platform/RomFonts.h"
-#include "support/FakeHost.h"
+#include "support/PcFixture.h"
 
 namespace tamo {
 namespace {
 
-using testing::FakeHost;
-using testing::fixedClock;
-
-class FrameTest : public ::testing::Test {
-protected:
-    FakeHost host;
-    Pc pc{host, fixedClock(host), PcConfig{}};
-};
+class FrameTest : public testing::PcFixture {};
 
 TEST_F(FrameTest, FrameOfATextScreen) {
     pc.screen().setTextColours(14, 1);

@@ -2,19 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/Pc.h"
-#include "support/FakeHost.h"
+#include "support/PcFixture.h"
 
 namespace tamo {
 namespace {
 
-using testing::FakeHost;
-using testing::fixedClock;
-
-class KeyboardTest : public ::testing::Test {
-protected:
-    FakeHost host;
-    Pc pc{host, fixedClock(host), PcConfig{}};
-};
+class KeyboardTest : public testing::PcFixture {};
 
 TEST_F(KeyboardTest, InterruptBuffersPressesThroughTheVector) {
     Keyboard& kb = pc.keyboard();

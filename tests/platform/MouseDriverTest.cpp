@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Pc.h"
-#include "support/FakeHost.h"
+#include "support/PcFixture.h"
 
 namespace tamo {
 namespace {
@@ -10,11 +10,7 @@ namespace {
 using testing::FakeHost;
 using testing::fixedClock;
 
-class MouseDriverTest : public ::testing::Test {
-protected:
-    FakeHost host;
-    Pc pc{host, fixedClock(host), PcConfig{}};
-};
+class MouseDriverTest : public testing::PcFixture {};
 
 TEST_F(MouseDriverTest, ResetShowHideAndState) {
     MouseDriver& m = pc.mouse();
