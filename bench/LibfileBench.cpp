@@ -29,8 +29,7 @@ gsl::Pixels somePicture(int w, int h) {
 
 void loadPicture(benchmark::State& state, std::string_view name) {
     testing::TempDir library;
-    testing::writeTestLibrary(library / std::string(layout::kLibraryName),
-                              testing::TestPictures::Varied);
+    testing::writeTestLibrary(library / layout::kLibraryName, testing::TestPictures::Varied);
     QuietHost host;
     Pc pc(host, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = library.path()});
     DosFiles files(pc);

@@ -18,7 +18,7 @@ using tamo::testing::QuietHost;
 // The program started up on the test library and standing at its first Poll.
 struct Rig {
     Rig() {
-        tamo::testing::writeTestLibrary(dir / std::string(tamo::layout::kLibraryName));
+        tamo::testing::writeTestLibrary(dir / tamo::layout::kLibraryName);
         std::string warnings;
         tamo::PcConfig config;
         config.workingDirectory = dir.path();

@@ -17,7 +17,6 @@
 #include "libfile/GslFormat.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
-#include "support/TestLibrary.h"
 
 namespace tamo::testing {
 namespace {

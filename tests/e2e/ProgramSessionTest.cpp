@@ -15,7 +15,7 @@ namespace {
 
 class ProgramSession : public ::testing::Test {
 protected:
-    void SetUp() override { writeTestLibrary(dir / std::string(layout::kLibraryName)); }
+    void SetUp() override { writeTestLibrary(dir / layout::kLibraryName); }
 
     RunResult run(const std::string& script, const std::string& clock = "1995-01-31T10:15:00") {
         { std::ofstream(dir / "script.txt") << script; }

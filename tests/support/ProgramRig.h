@@ -19,7 +19,7 @@ public:
     explicit BasicProgramRig(const std::string& clock = "fixed:1995-01-31T10:15:00",
                              AdapterProfile adapter = AdapterProfile::Vga, bool withLibrary = true,
                              bool withMouse = true) {
-        if (withLibrary) writeTestLibrary(dir / std::string(layout::kLibraryName));
+        if (withLibrary) writeTestLibrary(dir / layout::kLibraryName);
         std::string warnings;
         const auto options = parseClockOption(clock);
         PcConfig config;
