@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "layout/ScreenLayout.h"
+#include "libfile/Layout.h"
 #include "libfile/Library.h"
 #include "map/Map.h"
 #include "showicon/Showicon.h"
@@ -22,11 +23,8 @@ namespace tamo {
 
 class Pc;
 
-using DisplayParams = std::array<int16_t, 101>;
-// The display parameters start-up writes, and what it writes in them.
-inline constexpr size_t kDisplayClassParam = 31;
+// What start-up writes in the display parameters.
 inline constexpr int16_t kDisplayClass640x480x16 = 8;  // 5 is the 640x350 16-colour class
-inline constexpr size_t kCellHeightParam = 71;
 inline constexpr int16_t kCellHeightPx = 16;
 
 // Why the last redraw was asked for; only Quit changes what a redraw does.

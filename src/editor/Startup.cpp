@@ -58,10 +58,10 @@ Step Tamo::RunStep(Step step) {
 
 Step Tamo::StartUp() {
     displayParams_.fill(0);
-    displayParams_[kDisplayClassParam] = kDisplayClass640x480x16;
+    displayParams_[displayword::kDisplayClass] = kDisplayClass640x480x16;
     int16_t answer = 0;
     devices_.MouseReset(answer);
-    displayParams_[kCellHeightParam] = kCellHeightPx;
+    displayParams_[displayword::kCellHeight] = kCellHeightPx;
     libraryName_ = std::string(layout::kLibraryName);
 
     if (!compatibleDisplay(devices_.VideoAdapterType())) {

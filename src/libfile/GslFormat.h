@@ -93,8 +93,74 @@ std::optional<Pixels> decodePicture(std::span<const uint8_t> bytes);
 // the width), so a picture file carries every byte of the entry.
 bool isExactPicture(std::span<const uint8_t> bytes);
 
-// What an entry holds, for listings: "picture WxH", "text entry of N items",
-// "PCX WxH" or "other".
+// A name read from a file as a message shows it: printable ASCII as it is,
+// every other byte as \xNN.
+std::string escapedName(std::string_view name);
+
+// --- PCX pictures -----------------------------------------------------------
+inline constexpr size_t kPcxHeaderSize = 128;
+struct PcxInfo {
+    int width = 0, height = 0;  // Xmax - Xmin + 1, Ymax - Ymin + 1
+    int planes = 0, bitsPerPixel = 0, bytesPerPlaneLine = 0;
+};
+// The header of a PCX the full-screen reader can draw: 128 bytes or more,
+// manufacturer byte 0x0A, run-length coded, 1, 2, 4 or 8 bits a pixel in 1 to
+// 4 planes, a positive size and bytes per plane line. nullopt otherwise, with
+// the reason when the bytes begin as a PCX does (manufacturer 0x0A) and
+// `reason` is given.
+std::optional<PcxInfo> readPcxHeader(std::span<const uint8_t> data, std::string* reason = nullptr);
+// A PCX of one bit a pixel in 4 planes (colours 0-15) or in 1 plane (colours
+// 0-1), each plane line padded to an even length, runs never crossing a plane
+// line, and `palette` as the header's 16 colours. Throws std::invalid_argument
+// for a size outside 1-32767 or a colour the planes cannot hold.
+std::vector<uint8_t> encodePcx(const Pixels& picture,
+                               const std::array<std::array<uint8_t, 3>, 16>& palette,
+                               int planes = 4);
+
+// --- Text entries -----------------------------------------------------------
+// N + 1 layout records of 33 little-endian words (the first one's w0 is N),
+// then blocks: a flag byte ("H" for the items' first version, any other byte
+// for the second) and N lines, each ended by a carriage return and a line feed.
+struct TextBlock {
+    uint8_t flag = 'H';
+    std::vector<std::string> lines;  // one per item, without their terminators
+    friend bool operator==(const TextBlock&, const TextBlock&) = default;
+};
+struct TextEntry {
+    std::vector<std::array<int16_t, 33>> records;  // N + 1
+    std::vector<TextBlock> blocks;
+    friend bool operator==(const TextEntry&, const TextEntry&) = default;
+};
+inline constexpr int kMostTextItems = 495;
+// Throws std::invalid_argument unless there are 1 to 496 records, record 0's
+// w0 is the item count, every block holds one line per item, and no line
+// holds a carriage return.
+std::vector<uint8_t> encodeTextEntry(const TextEntry& entry);
+// Only bytes laid out exactly so, to the last byte, decode; encodeTextEntry
+// gives them back byte for byte.
+std::optional<TextEntry> decodeTextEntry(std::span<const uint8_t> data, std::string& reason);
+// The plain-text form tamo-gsl extracts and packs (NAME.layout):
+//
+//   tamo-gsl text entry
+//   record 0: 2 0 1 0 0 0 ...        33 signed words, record 0 first
+//   record 1: ...                    then one record per item
+//   record 2: ...
+//   block H                          a flag byte, then one "|" line per item
+//   | Shalom
+//   | Israel
+//   block E
+//   | ...
+//
+// Line texts and flag bytes are written with printable ASCII as it is, "\\"
+// for a backslash and \xNN for any other byte (and for a space that ends the
+// line). Empty lines and lines starting with "#" are skipped.
+std::string textEntrySource(const TextEntry& entry);
+std::optional<TextEntry> parseTextEntrySource(std::string_view source, std::string& reason);
+
+// What an entry holds, for listings: "picture WxH", "PCX WxH, P planes of B
+// bits", "text entry of N items" or "other".
 std::string describeEntry(std::span<const uint8_t> data);
+// For a message about an entry that is not a picture: what its bytes look like.
+std::string describeNonPicture(std::span<const uint8_t> data);
 
 }  // namespace tamo::gsl

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "libfile/Layout.h"
+
 namespace tamo {
 
 class DosFiles;
@@ -24,6 +26,9 @@ inline constexpr int16_t kNotFound = 1;
 // than one read of a 16-bit byte count can put into an ImageBuffer. Nothing is
 // read, the buffer keeps what it held and the library is closed.
 inline constexpr int16_t kEntryTooLarge = 2;
+// LoadLibraryTextEntry: a negative record index, which no table has. Nothing is
+// opened or changed.
+inline constexpr int16_t kBadRecordIndex = 5;
 }  // namespace libstatus
 
 // Every call opens the library anew and reads its directory from the disk
@@ -49,6 +54,23 @@ public:
     // The library is closed on return in every case.
     void LoadLibraryPicture(std::string& libraryName, std::string& entryName, ImageBuffer& buffer,
                             int16_t& status);
+
+    // Loads a text entry into `table` from record k on (its first record lands
+    // in record k, its N items in k + 1 to k + N) and its lines into `texts`
+    // rows k + 1 to k + N, then numbers the items' lines on from the entry
+    // loaded before. The caller may size both vectors as it likes: whatever
+    // records and rows the entry needs beyond them are added (zero records,
+    // empty texts), so nothing is ever written outside them. Reading stops at
+    // the entry's end, a failed read of a flag byte, or the end of the file;
+    // lines longer than 600 characters keep their first 600. Status 0 (the
+    // file status is cleared then), 1, kBadRecordIndex or a file status code
+    // of the lookup (nothing loaded).
+    void LoadLibraryTextEntry(std::string& libraryName, std::string& entryName, int16_t k,
+                              LayoutTable& table, LayoutTexts& texts, int16_t& status);
+    // The entry's first word (a text entry's item count), or the lookup's
+    // status negated (-1 when the entry is not in the library). Bytes missing
+    // from a short entry count as 0.
+    int16_t LibraryEntryItemCount(std::string& libraryName, std::string& entryName);
 
 private:
     DosFiles& files_;

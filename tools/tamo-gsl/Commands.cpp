@@ -15,7 +15,16 @@
 #include <span>
 
 #include "host/IndexedPng.h"
+#include "host/Present.h"
+#include "host/QuietHost.h"
+#include "libfile/FullScreen.h"
 #include "libfile/GslFormat.h"
+#include "platform/FatalError.h"
+#include "platform/Frame.h"
+#include "platform/Pc.h"
+#include "showicon/Showicon.h"
+#include "toolkit/Devices.h"
+#include "toolkit/DosFiles.h"
 
 namespace tamo::gsltool {
 namespace fs = std::filesystem;
@@ -87,19 +96,8 @@ void writeFileAtomically(const fs::path& file, const std::vector<uint8_t>& bytes
     }
 }
 
-// Names in messages and listings: bytes outside printable ASCII as \xNN.
 std::string printable(const std::string& name) {
-    std::string out;
-    for (unsigned char c : name) {
-        if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        }
-    }
-    return out;
+    return gsl::escapedName(name);
 }
 
 struct Library {
@@ -129,16 +127,25 @@ Library openLibrary(const fs::path& file) {
     return lib;
 }
 
+bool endsWith(const std::string& fileName, std::string_view suffix) {
+    return fileName.size() >= suffix.size() &&
+           gsl::lowerCaseName(fileName.substr(fileName.size() - suffix.size())) == suffix;
+}
 bool endsWithPng(const std::string& fileName) {
-    return fileName.size() >= 4 &&
-           gsl::lowerCaseName(fileName.substr(fileName.size() - 4)) == ".png";
+    return endsWith(fileName, ".png");
+}
+// A text entry's plain-text source: NAME.layout packs as the text entry NAME.
+constexpr std::string_view kTextSourceSuffix = ".layout";
+bool endsWithLayout(const std::string& fileName) {
+    return endsWith(fileName, kTextSourceSuffix);
 }
 
 // The entry name `pack` gives a file, or nullopt with the reason.
 std::optional<std::string> entryNameForFile(const std::string& fileName, std::string& reason) {
-    const bool png = endsWithPng(fileName);
-    const std::string name =
-        gsl::upperCaseName(png ? fileName.substr(0, fileName.size() - 4) : fileName);
+    const size_t cut = endsWithPng(fileName)      ? 4
+                       : endsWithLayout(fileName) ? kTextSourceSuffix.size()
+                                                  : 0;
+    const std::string name = gsl::upperCaseName(fileName.substr(0, fileName.size() - cut));
     if (name.empty()) {
         reason = "gives an empty entry name";
         return std::nullopt;
@@ -226,19 +233,6 @@ bool safeFileName(const std::string& name) {
     return true;
 }
 
-// Why `data` is not a whole picture: its size against the size its header claims.
-std::string notAPicture(std::span<const uint8_t> data) {
-    std::string detail = std::to_string(data.size()) + " bytes";
-    if (data.size() >= 4) {
-        const auto w = static_cast<int16_t>(data[0] | (data[1] << 8));
-        const auto h = static_cast<int16_t>(data[2] | (data[3] << 8));
-        detail += ", while a " + std::to_string(w) + "x" + std::to_string(h) + " picture ";
-        detail += (w >= 1 && h >= 1) ? "takes " + std::to_string(gsl::pictureByteCount(w, h))
-                                     : std::string("cannot be");
-    }
-    return detail;
-}
-
 // Entries named NAME.GMP are pictures: one whose bytes are not a whole picture
 // of the size it claims makes the library inconsistent.
 bool namedAsPicture(const std::string& upperName) {
@@ -248,8 +242,87 @@ bool namedAsPicture(const std::string& upperName) {
 std::optional<std::string> misnamedPicture(const gsl::DirectoryRecord& r,
                                            std::span<const uint8_t> data) {
     if (!namedAsPicture(r.name) || gsl::decodePicture(data)) return std::nullopt;
-    return "entry " + printable(r.name) + " is named as a picture but is not one (" +
-           notAPicture(data) + ")";
+    return "entry " + printable(r.name) +
+           " is named as a picture but is not one: " + gsl::describeNonPicture(data);
+}
+
+// A text entry laid out exactly as its source form gives it back, with items
+// and at least one block of lines.
+std::optional<gsl::TextEntry> exactTextEntry(std::span<const uint8_t> data) {
+    std::string why;
+    auto text = gsl::decodeTextEntry(data, why);
+    if (!text || text->records.size() < 2 || text->blocks.empty()) return std::nullopt;
+    return text;
+}
+
+// A private copy of the library in a folder of its own, removed afterwards:
+// the emulated DOS opens it as the program would, whatever the original's
+// mode or folder.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern = (fs::temp_directory_path() / "tamo-gsl-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) {
+            throw ToolError("cannot make a scratch folder in " +
+                            fs::temp_directory_path().string() + ": " + errnoText());
+        }
+        path_ = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+const char* fullScreenRefusal(int16_t status) {
+    switch (status) {
+        case fullscreenstatus::kNoSuchMode:
+            return "no 16-colour mode for it";
+        case fullscreenstatus::kBadPicture:
+            return "its header, its encoding or its palette cannot be read";
+        default:
+            return "the library lookup failed";
+    }
+}
+
+// The entry drawn by ShowFullScreenPicture on a VGA, as the screen then shows it.
+void showFullScreen(const fs::path& library, const std::vector<uint8_t>& bytes,
+                    const std::string& entry, const fs::path& png) {
+    const ScratchFolder scratch;
+    writeFileAtomically(scratch.path() / "show.gsl", bytes);
+    QuietHost host;
+    Pc pc(host, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = scratch.path()});
+    DosFiles files(pc);
+    Devices devices(pc, files);
+    DisplayParams params{};
+    params[displayword::kDisplayClass] = 8;
+    params[displayword::kCellHeight] = 16;
+    FullScreenPictures pictures(pc, files, devices, params);
+    LayoutTable table(1);
+    std::string libraryName = "show.gsl", entryName = entry;
+    int16_t row = 0, column = 0, page = 0, status = 0;
+    try {
+        pictures.ShowFullScreenPicture(libraryName, entryName, table, row, column, page, status);
+    } catch (const FatalError& e) {
+        throw ToolError(library.string() + ": entry " + printable(entry) +
+                        ": the full-screen reader stopped: " + e.detail());
+    }
+    if (status != 0) {
+        throw ToolError(library.string() + ": entry " + printable(entry) +
+                        ": ShowFullScreenPicture refuses it (status " + std::to_string(status) +
+                        ": " + fullScreenRefusal(status) + ")");
+    }
+    try {
+        writeIndexedPng(png, frameToIndexedImage(captureFrame(pc)));
+    } catch (const std::runtime_error& e) {
+        throw ToolError(e.what());
+    }
 }
 
 }  // namespace
@@ -299,6 +372,7 @@ void extractLibrary(const fs::path& library, const fs::path& dir,
         fs::path file;
         const gsl::DirectoryRecord* record;
         std::optional<gsl::Pixels> picture;
+        std::optional<std::string> textSource;
     };
     std::vector<Output> outputs;
     std::set<std::string> fileNames;
@@ -307,9 +381,15 @@ void extractLibrary(const fs::path& library, const fs::path& dir,
         if (const auto misfit = misnamedPicture(*r, data)) {
             throw ToolError(library.string() + ": " + *misfit);
         }
-        Output o{{}, r, std::nullopt};
-        if (gsl::isExactPicture(data)) o.picture = gsl::decodePicture(data);
-        const std::string fileName = gsl::lowerCaseName(r->name) + (o.picture ? ".png" : "");
+        Output o{{}, r, std::nullopt, std::nullopt};
+        if (gsl::isExactPicture(data)) {
+            o.picture = gsl::decodePicture(data);
+        } else if (const auto text = exactTextEntry(data)) {
+            o.textSource = gsl::textEntrySource(*text);
+        }
+        const std::string fileName = gsl::lowerCaseName(r->name) + (o.picture      ? ".png"
+                                                                    : o.textSource ? ".layout"
+                                                                                   : "");
         if (!safeFileName(fileName)) {
             throw ToolError(library.string() + ": entry name " + printable(r->name) +
                             " cannot be a file name");
@@ -335,6 +415,9 @@ void extractLibrary(const fs::path& library, const fs::path& dir,
     for (const Output& o : outputs) {
         if (o.picture) {
             writePng(dir / o.file, *o.picture);
+        } else if (o.textSource) {
+            writeFileAtomically(dir / o.file,
+                                std::vector<uint8_t>(o.textSource->begin(), o.textSource->end()));
         } else {
             const auto data = lib.data(*o.record);
             writeFileAtomically(dir / o.file, std::vector<uint8_t>(data.begin(), data.end()));
@@ -379,12 +462,24 @@ void packLibrary(const fs::path& library, const std::vector<fs::path>& files) {
             } catch (const std::invalid_argument& e) {
                 throw ToolError(file.string() + ": " + e.what());
             }
+        } else if (endsWithLayout(fileName)) {
+            const std::vector<uint8_t> source = readWholeFile(file);
+            std::string why;
+            const auto text = gsl::parseTextEntrySource(
+                std::string_view(reinterpret_cast<const char*>(source.data()), source.size()), why);
+            if (!text) throw ToolError(file.string() + ": not a text entry source: " + why);
+            entry.data = gsl::encodeTextEntry(*text);
         } else {
             entry.data = readWholeFile(file);
             if (namedAsPicture(*name) && !gsl::decodePicture(entry.data)) {
                 throw ToolError(file.string() + ": the entry " + *name +
-                                " is named as a picture but the file is not one (" +
-                                notAPicture(entry.data) + ")");
+                                " is named as a picture but the file is not one: " +
+                                gsl::describeNonPicture(entry.data));
+            }
+            std::string why;
+            if (endsWith(fileName, ".pcx") && !gsl::readPcxHeader(entry.data, &why)) {
+                throw ToolError(file.string() + ": not a PCX the full-screen reader draws: " +
+                                (why.empty() ? "it does not begin with the PCX byte 0x0A" : why));
             }
         }
         // A picture the program could not load in one read is no use in a library.
@@ -410,6 +505,10 @@ void showEntry(const fs::path& library, const std::string& name, const fs::path&
     const gsl::DirectoryRecord* r = lib.find(gsl::upperCaseName(name));
     if (!r) throw ToolError(library.string() + ": no entry named " + printable(name));
     const auto data = lib.data(*r);
+    if (gsl::readPcxHeader(data)) {
+        showFullScreen(library, lib.bytes, r->name, png);
+        return;
+    }
     if (data.size() > static_cast<size_t>(gsl::kMaxPictureEntryBytes)) {
         throw ToolError(library.string() + ": entry " + printable(r->name) + " takes " +
                         std::to_string(data.size()) +
@@ -417,10 +516,49 @@ void showEntry(const fs::path& library, const std::string& name, const fs::path&
     }
     const auto picture = gsl::decodePicture(data);
     if (!picture) {
-        throw ToolError(library.string() + ": entry " + printable(r->name) + " is not a picture (" +
-                        notAPicture(data) + ")");
+        throw ToolError(library.string() + ": entry " + printable(r->name) +
+                        " is not a picture: " + gsl::describeNonPicture(data));
     }
     writePng(png, *picture);
+}
+
+void showIcon(const fs::path& icon, const fs::path& png) {
+    fs::path folder = icon.parent_path();
+    if (folder.empty()) folder = ".";
+    QuietHost host;
+    Pc pc(host, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = folder});
+    Showicon icons(pc);
+    int16_t result = 0;
+    try {
+        pc.screen().setMode(ScreenMode::Graphics640x480);
+        icons.ShowIcon(icon.filename().string(), 0, 0, result);
+    } catch (const FatalError& e) {
+        throw ToolError(icon.string() + ": the icon reader stopped: " + e.detail());
+    }
+    if (result == -1) {
+        throw ToolError(icon.string() + ": ShowIcon refuses it (result -1): the file is missing, " +
+                        "not 766 bytes long (it is " +
+                        std::to_string(icons.IconFileSize(icon.filename().string())) +
+                        "), or read short");
+    }
+    if (result != 0) {
+        throw ToolError(icon.string() + ": ShowIcon refuses it (result " + std::to_string(result) +
+                        ": DOS error " + std::to_string(result) + " opening or reading it)");
+    }
+    const Frame frame = captureFrame(pc);
+    IndexedImage corner;
+    corner.width = corner.height = 32;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            corner.pixels.push_back(frame.pixels[static_cast<size_t>(y * frame.width + x)]);
+        }
+    }
+    corner.palette.assign(frame.palette.begin(), frame.palette.end());
+    try {
+        writeIndexedPng(png, corner);
+    } catch (const std::runtime_error& e) {
+        throw ToolError(e.what());
+    }
 }
 
 }  // namespace tamo::gsltool

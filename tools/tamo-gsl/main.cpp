@@ -1,4 +1,5 @@
-// tamo-gsl: lists, extracts, packs and shows the entries of a .GSL picture library.
+// tamo-gsl: lists, extracts, packs and shows the entries of a .GSL picture
+// library, and draws icon files.
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -14,17 +15,33 @@ constexpr const char* kUsage =
     "       tamo-gsl extract LIB DIR [NAME...]\n"
     "       tamo-gsl pack LIB FILE...\n"
     "       tamo-gsl show LIB NAME OUT.png\n"
+    "       tamo-gsl icon FILE.ICO OUT.png\n"
     "\n"
     "  list     one line per entry: name, length, offset, and what it holds\n"
-    "           (picture WxH, text entry of N items, PCX WxH, other)\n"
+    "           (picture WxH, PCX WxH with its planes and bits, text entry of N\n"
+    "           items, other)\n"
     "  extract  pictures to 16-colour indexed PNG files (name.png, the entry name in\n"
-    "           lower case), other entries to raw files; without NAMEs every entry,\n"
+    "           lower case), text entries to name.layout (below), other entries\n"
+    "           (PCX pictures among them) to raw files; without NAMEs every entry,\n"
     "           and DIR/ORDER lists the files in directory order\n"
     "  pack     a new library from the files in the order given: NAME.png becomes the\n"
     "           picture entry NAME (every pixel one of the 16 default colours, opaque),\n"
-    "           any other file a raw entry under its own name; names are upper-cased,\n"
-    "           at most 12 characters\n"
-    "  show     a picture entry as it appears on the screen, as an indexed PNG\n"
+    "           NAME.layout the text entry NAME, a .pcx file (a PCX of 1 to 4 planes)\n"
+    "           and any other file a raw entry under its own name; names are\n"
+    "           upper-cased, at most 12 characters\n"
+    "  show     a picture entry as it appears on the screen, as an indexed PNG; a\n"
+    "           PCX entry drawn over the whole 640x480 screen with its own colours\n"
+    "  icon     a 766-byte icon file drawn at the screen's corner, as a 32x32\n"
+    "           indexed PNG\n"
+    "\n"
+    "A text entry's .layout file is plain text: the line \"tamo-gsl text entry\",\n"
+    "then \"record 0: W0 ... W32\" (33 signed words; W0 is the item count N) and\n"
+    "\"record 1:\" to \"record N:\", one per item; then blocks, each a line\n"
+    "\"block F\" (F the flag byte: H for the items' first version, any other\n"
+    "for the second) and N lines \"| TEXT\", one per item. In F and TEXT, \\\\ is\n"
+    "a backslash and \\xNN any byte (also a space ending a line); empty lines\n"
+    "and lines starting with # are skipped. pack lays each line out with a\n"
+    "carriage return and a line feed behind it.\n"
     "\n"
     "A library that is cut short or whose directory points outside it is refused, as\n"
     "is an entry named NAME.GMP whose bytes are not a whole picture of the size its\n"
@@ -49,6 +66,9 @@ int run(const std::vector<std::string>& args) {
     } else if (command == "pack") {
         if (n < 2) throw UsageError("pack takes a library and at least one file");
         packLibrary(args[1], std::vector<std::filesystem::path>(args.begin() + 2, args.end()));
+    } else if (command == "icon") {
+        if (n != 2) throw UsageError("icon takes an icon file and a PNG file");
+        showIcon(args[1], args[2]);
     } else if (command == "show") {
         if (n != 3) throw UsageError("show takes a library, an entry name and a PNG file");
         showEntry(args[1], args[2], args[3]);
