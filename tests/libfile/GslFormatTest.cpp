@@ -107,6 +107,27 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+TEST(ReadDirectory, SaysWhereTheDirectoryEndsAndShowsNamesEscaped) {
+    // A count of 20 over 13 records: record 14 would be read from entry data.
+    std::vector<Entry> entries;
+    for (int i = 1; i <= 13; ++i)
+        entries.push_back({"E" + std::to_string(i), std::vector<uint8_t>(40, 0)});
+    std::vector<uint8_t> lib = buildLibrary(entries);
+    lib[0] = 20;
+    std::string reason;
+    EXPECT_FALSE(readDirectory(lib, reason));
+    EXPECT_EQ(reason,
+              "the directory ends after 13 of 20 entries: record 14 would lie in the data of "
+              "entry 1 (E1), which starts at offset 262");
+
+    // Bytes outside printable ASCII in a name read from the file, as \xNN.
+    lib = buildLibrary({{std::string("A\0\x82\x7F", 4), {1}, true}});
+    putI32(lib, 2 + 12, -3);
+    EXPECT_FALSE(readDirectory(lib, reason));
+    EXPECT_EQ(reason, "entry 1 (A\\x00\\x82\\x7F) has a negative length (-3)");
+    EXPECT_EQ(escapedName(std::string("ok \\\0\xFF", 6)), "ok \\\\x00\\xFF");
+}
+
 TEST(ReadDirectory, AcceptsAnEmptyLibraryAndAZeroLengthEntryAtTheEnd) {
     std::string reason;
     EXPECT_TRUE(readDirectory(std::vector<uint8_t>{0, 0}, reason));
@@ -193,8 +214,13 @@ TEST(DescribeEntry, NamesWhatAnEntryHolds) {
     pcx[0] = 0x0A, pcx[2] = 1;
     pcx[4] = 10, pcx[8] = 49;   // x 10..49
     pcx[6] = 0, pcx[10] = 199;  // y 0..199
+    pcx[3] = 1, pcx[65] = 4, pcx[66] = 6;
     std::vector<uint8_t> notPcx = pcx;
     notPcx[2] = 0;
+    std::vector<uint8_t> onePlane = pcx;
+    onePlane[65] = 1, onePlane[3] = 8;
+    std::vector<uint8_t> noPlanes = pcx;  // a PCX the screen cannot show
+    noPlanes[65] = 0;
     std::vector<uint8_t> stray = encodePicture({3, 1, {1, 2, 3}});
     stray[4] |= 0x01;
 
@@ -204,11 +230,152 @@ TEST(DescribeEntry, NamesWhatAnEntryHolds) {
         {text, "text entry of 2 items"},
         {shortText, "other"},
         {tooMany, "other"},
-        {pcx, "PCX 40x200"},
+        {pcx, "PCX 40x200, 4 planes of 1 bit"},
+        {onePlane, "PCX 40x200, 1 plane of 8 bits"},
         {notPcx, "other"},
+        {noPlanes, "other"},
         {{}, "other"},
     };
     for (const auto& [bytes, description] : cases) EXPECT_EQ(describeEntry(bytes), description);
+}
+
+TEST(TextEntries, LayOutRecordsThenBlocksAndComeBackFromTheirSourceForm) {
+    TextEntry entry;
+    entry.records.resize(3);
+    entry.records[0][0] = 2;
+    entry.records[0][32] = -5;
+    entry.records[1][1] = 12, entry.records[2][5] = 22;
+    entry.blocks = {{'H', {"Shalom", std::string("caf\x82 \\ ends  ", 13)}},
+                    {0x01, {"", std::string("lf\nand\x1A", 7)}}};
+    const std::vector<uint8_t> bytes = encodeTextEntry(entry);
+    std::vector<uint8_t> expected(66 * 3, 0);
+    expected[0] = 2, expected[64] = 0xFB, expected[65] = 0xFF;
+    expected[66 + 2] = 12, expected[132 + 10] = 22;
+    for (const char* piece :
+         {"HShalom\r\n", "caf\x82 \\ ends  \r\n", "\x01\r\n", "lf\nand\x1A\r\n"})
+        expected.insert(expected.end(), piece, piece + std::strlen(piece));
+    EXPECT_EQ(bytes, expected);
+
+    std::string reason;
+    const auto decoded = decodeTextEntry(bytes, reason);
+    ASSERT_TRUE(decoded) << reason;
+    EXPECT_EQ(*decoded, entry);
+    const std::string source = textEntrySource(entry);
+    EXPECT_NE(source.find("| caf\\x82 \\\\ ends\\x20\\x20\n"), std::string::npos) << source;
+    EXPECT_NE(source.find("block \\x01\n|\n"), std::string::npos) << source;
+    const auto parsed = parseTextEntrySource(source, reason);
+    ASSERT_TRUE(parsed) << reason;
+    EXPECT_EQ(encodeTextEntry(*parsed), bytes);
+
+    // Comments, blank lines and CR LF line ends are read past.
+    std::string edited = "# made by hand\r\n\r\n" + source;
+    EXPECT_TRUE(parseTextEntrySource(edited, reason)) << reason;
+}
+
+TEST(TextEntries, RefuseWhatIsNotLaidOutExactly) {
+    TextEntry entry;
+    entry.records.resize(2);
+    entry.records[0][0] = 1;
+    entry.blocks = {{'H', {"one"}}};
+    const std::vector<uint8_t> good = encodeTextEntry(entry);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        const char* mentions;
+    };
+    std::vector<uint8_t> noLineFeed = good;
+    noLineFeed.back() = 'x';
+    std::vector<uint8_t> trailing = good;
+    trailing.push_back('H');
+    std::vector<uint8_t> negative = good;
+    negative[1] = 0x80;
+    const Case cases[] = {
+        {"one byte", {1}, "shorter than an item count"},
+        {"negative count", negative, "is not 0 to 495"},
+        {"records cut", std::vector<uint8_t>(good.begin(), good.begin() + 100),
+         "do not hold the 2 records"},
+        {"no line feed", noLineFeed, "line 1 of block 1"},
+        {"a block cut short", trailing, "line 1 of block 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string reason;
+        EXPECT_FALSE(decodeTextEntry(c.bytes, reason));
+        EXPECT_NE(reason.find(c.mentions), std::string::npos) << reason;
+    }
+
+    const struct {
+        const char* source;
+        const char* mentions;
+    } sources[] = {
+        {"record 0: 0\n", "line 1: the first line must be"},
+        {"tamo-gsl text entry\nrecord 1: 0\n", "expected \"record 0:\""},
+        {"tamo-gsl text entry\nrecord 0: 1 2\n", "word 2 of the record is not a number"},
+        {"tamo-gsl text entry\nrecord 0: 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "
+         "0 0 0 99999\n",
+         "word 32"},
+        {"tamo-gsl text entry\nrecord 0: 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "
+         "0 0 0 0\n",
+         "record 0 gives 1 items but 0 item records follow"},
+        {"tamo-gsl text entry\n| text\n", "line 2: a text line before the first block"},
+        {"tamo-gsl text entry\nblock \\q\n", "neither \\\\ nor \\xNN"},
+        {"tamo-gsl text entry\nblock HH\n", "one byte"},
+        {"tamo-gsl text entry\nwhat\n", "neither a record, a block"},
+    };
+    for (const auto& c : sources) {
+        SCOPED_TRACE(c.source);
+        std::string reason;
+        EXPECT_FALSE(parseTextEntrySource(c.source, reason));
+        EXPECT_NE(reason.find(c.mentions), std::string::npos) << reason;
+    }
+}
+
+TEST(Pcx, HeadersTheScreenCannotShowAreNamedWithTheirFault) {
+    Pixels p{20, 3, std::vector<uint8_t>(60, 5)};
+    const std::vector<uint8_t> good = encodePcx(p, {});
+    const auto info = readPcxHeader(good);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->width, 20);
+    EXPECT_EQ(info->height, 3);
+    EXPECT_EQ(info->planes, 4);
+    EXPECT_EQ(info->bytesPerPlaneLine, 4) << "3 bytes padded to an even length";
+    struct Case {
+        size_t at;
+        uint8_t value;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {2, 0, "encoding 0"}, {3, 3, "3 bits a pixel"},   {65, 0, "0 planes"},
+        {65, 5, "5 planes"},  {8, 0xF0, "size of -15x3"}, {66, 0, "0 bytes a plane line"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bad = good;
+        bad[c.at] = c.value;
+        if (c.at == 8) bad[9] = 0xFF;
+        if (c.at == 66) bad[67] = 0;
+        std::string reason;
+        EXPECT_FALSE(readPcxHeader(bad, &reason)) << c.mentions;
+        EXPECT_NE(reason.find(c.mentions), std::string::npos) << reason;
+        EXPECT_NE(describeNonPicture(bad).find("begins as a PCX does, but"), std::string::npos);
+    }
+    std::string reason;
+    EXPECT_FALSE(readPcxHeader(std::vector<uint8_t>(good.begin(), good.begin() + 50), &reason));
+    EXPECT_NE(reason.find("fewer than the 128"), std::string::npos) << reason;
+}
+
+TEST(DescribeNonPicture, SaysWhatTheBytesLookLikeInsteadOfAnImpossibleSize) {
+    EXPECT_EQ(describeNonPicture(std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r'}),
+              "its 9 bytes look like no picture, PCX or text entry; they begin 68 65 6C 6C 6F 20 "
+              "77 6F");
+    const std::vector<uint8_t> misfit = {3, 0, 1, 0, 1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(describeNonPicture(misfit),
+              "its 10 bytes look like no picture, PCX or text entry (as a picture they would be "
+              "3x1, which takes 8 bytes)");
+    std::vector<uint8_t> text(66 * 2 + 1, 0);
+    text[0] = 1;
+    EXPECT_EQ(describeNonPicture(text), "it looks like a text entry of 1 items");
+    const std::vector<uint8_t> pcx = encodePcx({8, 1, std::vector<uint8_t>(8, 1)}, {});
+    EXPECT_EQ(describeNonPicture(pcx), "it is a PCX 8x1, 4 planes of 1 bit");
 }
 
 TEST(CaseRules, OnlyTheLettersAToZChange) {
