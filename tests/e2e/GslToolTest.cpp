@@ -58,6 +58,7 @@ TEST_F(GslTool, ExtractThenPackGivesTheSameBytes) {
     writeBytes(at("help.txt"), text);
     std::vector<uint8_t> pcx(128 + 16, 0);
     pcx[0] = 0x0A, pcx[2] = 1, pcx[8] = 63, pcx[10] = 31;
+    pcx[3] = 1, pcx[65] = 4, pcx[66] = 8;
     writeBytes(at("full.pcx"), pcx);
 
     RunResult r = runTamoGsl(
@@ -73,7 +74,7 @@ TEST_F(GslTool, ExtractThenPackGivesTheSameBytes) {
         {"VILLE.GMP", "68", "82", "picture 9x8"},
         {"HELP.TXT", "219", "150", "text entry of 2 items"},
         {"ISRAEL1.GMP", std::to_string(israelBytes), "369", "picture 169x30"},
-        {"FULL.PCX", "144", std::to_string(369 + israelBytes), "PCX 64x32"},
+        {"FULL.PCX", "144", std::to_string(369 + israelBytes), "PCX 64x32, 4 planes of 1 bit"},
     };
     std::vector<std::vector<std::string>> listed;
     std::istringstream lines(r.out);
