@@ -194,6 +194,35 @@ protected:
         writeBytes(at("slash.gsl"), gsl::buildLibrary({{"../ESCAPE", {1}}}));
         writeBytes(at("lower.gsl"), gsl::buildLibrary({{"abc", {1}, true}}));
         writeBytes(at("twice.gsl"), gsl::buildLibrary({{"T", {1}}, {"T", {2}}}));
+
+        // The count says 20 but only 13 records come before the data.
+        std::vector<gsl::Entry> thirteen;
+        for (int i = 1; i <= 13; ++i) {
+            thirteen.push_back({"E" + std::to_string(i) + ".GMP",
+                                std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0x7F, 0x82}});
+        }
+        std::vector<uint8_t> counted20 = gsl::buildLibrary(thirteen);
+        counted20[0] = 20;
+        writeBytes(at("count20.gsl"), counted20);
+        std::vector<uint8_t> control =
+            gsl::buildLibrary({{std::string("BAD\x01\0", 5), {1}, true}});
+        control[2 + 12 + 3] = 0x80;  // a negative length
+        writeBytes(at("control.gsl"), control);
+        std::vector<uint8_t> items(66 * 3 + 1, 0);
+        items[0] = 2;
+        std::vector<uint8_t> noPlanes(130, 0);
+        noPlanes[0] = 0x0A, noPlanes[2] = 1, noPlanes[3] = 1, noPlanes[66] = 2;
+        std::vector<uint8_t> palette256(200, 0);  // 8 bits a pixel, too short for its palette
+        palette256[0] = 0x0A, palette256[2] = 1, palette256[3] = 8, palette256[65] = 1;
+        palette256[66] = 1;
+        writeBytes(at("kinds.gsl"),
+                   gsl::buildLibrary({{"ITEMS.TXT", items},
+                                      {"HELLO", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r'}},
+                                      {"VGA.PCX", palette256}}));
+        writeBytes(at("flat.pcx"), noPlanes);
+        const std::string badSource = "tamo-gsl text entry\nrecord 0: 1\n";
+        writeBytes(at("bad.layout"), std::vector<uint8_t>(badSource.begin(), badSource.end()));
+        writeBytes(at("short.ico"), std::vector<uint8_t>(765, 0));
         before_ = names();
     }
     std::vector<std::string> before_;
@@ -212,6 +241,10 @@ TEST_P(GslToolRefuses, WithAMessageAndNoOutput) {
     }
     EXPECT_EQ(names(), before_);
     EXPECT_EQ(readBytes(at("existing.gsl")), (std::vector<uint8_t>{0, 0}));
+    // Names read from files never bring their raw bytes into a message.
+    for (unsigned char c : r.err) {
+        EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << "byte " << int(c) << " in: " << r.err;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -297,10 +330,85 @@ INSTANTIATE_TEST_SUITE_P(
                {"entry T appears twice"},
                1},
         BadRun{"packAMissingFile", {"pack", "new.gsl", "ok.gmp.png", "gone"}, {"gone"}, 1},
+        BadRun{"aCountBeyondTheRecords",
+               {"list", "count20.gsl"},
+               {"count20.gsl", "the directory ends after 13 of 20 entries", "record 14", "E1.GMP"},
+               1},
+        BadRun{"aNameWithControlBytes",
+               {"list", "control.gsl"},
+               {"entry 1 (BAD\\x01\\x00)", "negative length"},
+               1},
+        BadRun{"showATextEntry",
+               {"show", "kinds.gsl", "items.txt", "x.png"},
+               {"ITEMS.TXT", "is not a picture", "looks like a text entry of 2 items"},
+               1},
+        BadRun{"showBytesOfNoKind",
+               {"show", "kinds.gsl", "hello", "x.png"},
+               {"HELLO", "is not a picture", "look like no picture, PCX or text entry",
+                "68 65 6C 6C 6F"},
+               1},
+        BadRun{"showAPcxTheReaderRefuses",
+               {"show", "kinds.gsl", "vga.pcx", "x.png"},
+               {"VGA.PCX", "ShowFullScreenPicture refuses it (status 4"},
+               1},
+        BadRun{"packAPcxOfNoPlanes",
+               {"pack", "new.gsl", "flat.pcx"},
+               {"flat.pcx", "not a PCX the full-screen reader draws", "0 planes"},
+               1},
+        BadRun{"packABadTextSource",
+               {"pack", "new.gsl", "bad.layout"},
+               {"bad.layout", "not a text entry source", "line 2", "word 1"},
+               1},
+        BadRun{"iconOfTheWrongSize",
+               {"icon", "short.ico", "x.png"},
+               {"short.ico", "result -1", "765"},
+               1},
+        BadRun{"iconMissing", {"icon", "gone.ico", "x.png"}, {"gone.ico", "result -1"}, 1},
+        BadRun{"iconMissingArguments", {"icon", "short.ico"}, {"icon takes"}, 2},
         BadRun{"noCommand", {}, {"no command"}, 2},
         BadRun{"unknownCommand", {"unpack", "good.gsl"}, {"unknown command unpack"}, 2},
         BadRun{"missingArguments", {"show", "good.gsl", "A.GMP"}, {"show takes"}, 2}),
     [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(GslTool, TextEntriesTravelAsLayoutFilesAndComeBackByteForByte) {
+    const std::string source =
+        "tamo-gsl text entry\n"
+        "# two items, both versions\n"
+        "record 0: 2 100 1 0 0 0 0 0 0 0 0 16 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 8\n"
+        "record 1: 0 3 10 40 1 3 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
+        "record 2: 0 200 300 310 1 22 0 0 0 0 0 0 0 0 0 0 0 320 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n"
+        "block H\n"
+        "| Shalom\n"
+        "| caf\\x82 \\\\ 10\\x20\n"
+        "block E\n"
+        "| Hello\n"
+        "|\n";
+    writeBytes(at("aide.txt.layout"), std::vector<uint8_t>(source.begin(), source.end()));
+    ToolRun r = gsl(work(), {"pack", "lib.gsl", "aide.txt.layout"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<uint8_t> packed = readBytes(at("lib.gsl"));
+    // The entry as the text-entry reader takes it: records, then flagged blocks.
+    std::vector<uint8_t> entry(packed.begin() + 22, packed.end());
+    ASSERT_EQ(entry.size(), 66u * 3 + 9 + 12 + 8 + 2);
+    EXPECT_EQ(entry[0], 2);
+    EXPECT_EQ(entry[66 * 2 + 2 * 17], 320 & 0xFF);
+    const std::string blocks(entry.begin() + 66 * 3, entry.end());
+    EXPECT_EQ(blocks, "HShalom\r\ncaf\x82 \\ 10 \r\nEHello\r\n\r\n");
+
+    r = gsl(work(), {"list", "lib.gsl"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("AIDE.TXT"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("text entry of 2 items"), std::string::npos) << r.out;
+
+    r = gsl(work(), {"extract", "lib.gsl", "out"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(at("out/ORDER")), "aide.txt.layout\n");
+    const std::string extracted = slurp(at("out/aide.txt.layout"));
+    EXPECT_NE(extracted.find("| caf\\x82 \\\\ 10\\x20\n"), std::string::npos) << extracted;
+    r = gsl(at("out"), {"pack", "../again.gsl", "aide.txt.layout"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readBytes(at("again.gsl")), packed);
+}
 
 TEST_F(GslTool, HelpIsUsageOnStandardOutput) {
     const RunResult r = runTamoGsl(work(), {"--help"});
