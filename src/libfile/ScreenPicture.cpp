@@ -142,16 +142,9 @@ void ScreenPicture::DrawScreenPicture(int16_t page) {
     // Positions are counted from the display window's start without wrapping,
     // so a write past either end of the window is dropped, never folded back.
     const int32_t base = kPageBytes * static_cast<int32_t>(page);
-    const auto put = [&vga, base](int32_t at, uint8_t value, uint8_t mask) {
-        const int32_t address = base + at;
-        if (address < 0 || address >= kDisplayWindowBytes) return;
-        const auto offset = static_cast<uint16_t>(address);
-        if (mask == 0xFF) {
-            vga.writeByte(offset, value);
-            return;
-        }
-        // Only the leftmost bits: the latches keep the others' colour.
-        vga.writeGraphics(GcIndex::BitMask, mask);
+    // Only the leftmost bits of a byte: the latches keep the others' colour.
+    const auto putLeftBits = [&vga](uint16_t offset, uint8_t value, int bits) {
+        vga.writeGraphics(GcIndex::BitMask, static_cast<uint8_t>(0xFF << (8 - bits)));
         vga.readByte(offset);
         vga.writeByte(offset, value);
         vga.writeGraphics(GcIndex::BitMask, 0xFF);
@@ -189,13 +182,22 @@ void ScreenPicture::DrawScreenPicture(int16_t page) {
             }
             bool lineEnded = false;
             for (int r = 0; r < repeat; ++r) {
-                if (bitsLeft >= 8) {
-                    put(position, value, 0xFF);
-                } else if (bitsLeft >= 1) {
-                    put(position, value, static_cast<uint8_t>(0xFF << (8 - bitsLeft)));
-                }
                 // With no bits left the byte is the line's padding.
-                if (bitsLeft > 0) bitsLeft -= 8;
+                if (bitsLeft > 0) {
+                    const int32_t address = base + position;
+                    if (plane < 4 && address >= 0 && address < kDisplayWindowBytes) {
+                        const auto offset = static_cast<uint16_t>(address);
+                        // With the registers as prepared above (write mode 0,
+                        // replace, no rotation, no set/reset, every bit) a
+                        // write to the one enabled plane stores the byte as it is.
+                        if (bitsLeft >= 8) {
+                            vga.setPlaneByte(plane, offset, value);
+                        } else {
+                            putLeftBits(offset, value, bitsLeft);
+                        }
+                    }
+                    bitsLeft -= 8;
+                }
                 ++position;
                 lineEnded = ++bytesDone == lineBytes;
                 if (!lineEnded) continue;

@@ -9,13 +9,6 @@ Vga::Vga() {
     resetPalette();
 }
 
-void Vga::setPlaneByte(int plane, uint16_t offset, uint8_t value) {
-    uint8_t& cell = planes_[plane & 3][offset];
-    if (cell == value) return;
-    cell = value;
-    ++generation_;
-}
-
 uint8_t Vga::pixel(int x, int y, uint16_t base) const {
     // Pixel (x, y) is bit 7 - (x mod 8) of byte 80y + x div 8 in every plane.
     const uint16_t offset = static_cast<uint16_t>(base + y * kBytesPerLine + (x >> 3));

@@ -60,7 +60,11 @@ public:
     uint8_t planeByte(int plane, uint16_t offset) const { return planes_[plane & 3][offset]; }
     // A whole plane, read-only (hosts compare what is shown between frames).
     const std::array<uint8_t, kPlaneSize>& plane(int plane) const { return planes_[plane & 3]; }
-    void setPlaneByte(int plane, uint16_t offset, uint8_t value);
+    void setPlaneByte(int plane, uint16_t offset, uint8_t value) {
+        uint8_t& cell = planes_[plane & 3][offset];
+        generation_ += cell != value;  // no branch: decoders write bytes at random
+        cell = value;
+    }
     // Pixel of the 80-byte-a-line layout at display offset `base` (a page start).
     uint8_t pixel(int x, int y, uint16_t base = 0) const;
     void setPixel(int x, int y, uint8_t colour, uint16_t base = 0);

@@ -536,10 +536,12 @@ void showIcon(const fs::path& icon, const fs::path& png) {
         throw ToolError(icon.string() + ": the icon reader stopped: " + e.detail());
     }
     if (result == -1) {
-        throw ToolError(icon.string() + ": ShowIcon refuses it (result -1): the file is missing, " +
-                        "not 766 bytes long (it is " +
-                        std::to_string(icons.IconFileSize(icon.filename().string())) +
-                        "), or read short");
+        const int32_t size = icons.IconFileSize(icon.filename().string());
+        const std::string why = size == 0 ? "the file is missing, empty or cannot be opened"
+                                : size != kIconFileBytes ? "it is " + std::to_string(size) +
+                                                               " bytes long; an icon file is 766"
+                                                         : "it was read short";
+        throw ToolError(icon.string() + ": ShowIcon refuses it (result -1): " + why);
     }
     if (result != 0) {
         throw ToolError(icon.string() + ": ShowIcon refuses it (result " + std::to_string(result) +
