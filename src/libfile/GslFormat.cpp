@@ -1,7 +1,6 @@
 #include "libfile/GslFormat.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -29,6 +28,12 @@ void putU16(std::vector<uint8_t>& out, uint16_t value) {
 void putI32(std::vector<uint8_t>& out, int32_t value) {
     const auto bits = static_cast<uint32_t>(value);
     for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(bits >> shift));
+}
+
+// Two upper-case hexadecimal digits.
+std::string hex2(unsigned value) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    return {kDigits[(value >> 4) & 15], kDigits[value & 15]};
 }
 
 int planeRowBytes(int width) {
@@ -232,9 +237,7 @@ std::string escapedName(std::string_view name) {
         if (c >= 0x20 && c < 0x7F) {
             out += static_cast<char>(c);
         } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
+            out += "\\x" + hex2(c);
         }
     }
     return out;
@@ -422,9 +425,7 @@ void appendEscaped(std::string& out, std::string_view text) {
         } else if (c >= 0x20 && c < 0x7F && i < end) {
             out += static_cast<char>(c);
         } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
+            out += "\\x" + hex2(c);
         }
     }
 }
@@ -609,9 +610,7 @@ std::string describeNonPicture(std::span<const uint8_t> data) {
     if (!data.empty()) {
         text += "; they begin";
         for (size_t i = 0; i < std::min<size_t>(data.size(), 8); ++i) {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, " %02X", data[i]);
-            text += hex;
+            text += " " + hex2(data[i]);
         }
     }
     return text;
