@@ -448,7 +448,7 @@ std::optional<std::string> unescape(std::string_view text, std::string& reason) 
                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
                                           : -1;
         };
-        if (i + 3 < text.size() + 0 && text[i + 1] == 'x' && hexDigit(text[i + 2]) >= 0 &&
+        if (i + 3 < text.size() && text[i + 1] == 'x' && hexDigit(text[i + 2]) >= 0 &&
             hexDigit(text[i + 3]) >= 0) {
             out += static_cast<char>(hexDigit(text[i + 2]) * 16 + hexDigit(text[i + 3]));
             i += 3;
