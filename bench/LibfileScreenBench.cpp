@@ -13,7 +13,7 @@
 #include <memory>
 #include <random>
 
-#include "host/QuietHost.h"
+#include "support/QuietHost.h"
 #include "libfile/FullScreen.h"
 #include "libfile/GslFormat.h"
 #include "platform/Pc.h"
@@ -22,6 +22,7 @@
 #include "toolkit/DosFiles.h"
 
 namespace tamo {
+using testing::QuietHost;
 namespace {
 
 namespace fs = std::filesystem;

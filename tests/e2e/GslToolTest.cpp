@@ -384,7 +384,7 @@ TEST_F(GslTool, TextEntriesTravelAsLayoutFilesAndComeBackByteForByte) {
         "| Hello\n"
         "|\n";
     writeBytes(at("aide.txt.layout"), std::vector<uint8_t>(source.begin(), source.end()));
-    ToolRun r = gsl(work(), {"pack", "lib.gsl", "aide.txt.layout"});
+    RunResult r = runTamoGsl(work(), {"pack", "lib.gsl", "aide.txt.layout"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<uint8_t> packed = readBytes(at("lib.gsl"));
     // The entry as the text-entry reader takes it: records, then flagged blocks.
@@ -395,17 +395,17 @@ TEST_F(GslTool, TextEntriesTravelAsLayoutFilesAndComeBackByteForByte) {
     const std::string blocks(entry.begin() + 66 * 3, entry.end());
     EXPECT_EQ(blocks, "HShalom\r\ncaf\x82 \\ 10 \r\nEHello\r\n\r\n");
 
-    r = gsl(work(), {"list", "lib.gsl"});
+    r = runTamoGsl(work(), {"list", "lib.gsl"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("AIDE.TXT"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("text entry of 2 items"), std::string::npos) << r.out;
 
-    r = gsl(work(), {"extract", "lib.gsl", "out"});
+    r = runTamoGsl(work(), {"extract", "lib.gsl", "out"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(slurp(at("out/ORDER")), "aide.txt.layout\n");
-    const std::string extracted = slurp(at("out/aide.txt.layout"));
+    EXPECT_EQ(readFile(at("out/ORDER")), "aide.txt.layout\n");
+    const std::string extracted = readFile(at("out/aide.txt.layout"));
     EXPECT_NE(extracted.find("| caf\\x82 \\\\ 10\\x20\n"), std::string::npos) << extracted;
-    r = gsl(at("out"), {"pack", "../again.gsl", "aide.txt.layout"});
+    r = runTamoGsl(at("out"), {"pack", "../again.gsl", "aide.txt.layout"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readBytes(at("again.gsl")), packed);
 }

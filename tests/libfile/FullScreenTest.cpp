@@ -9,9 +9,9 @@
 #include <memory>
 #include <random>
 
-#include "host/QuietHost.h"
+#include "support/QuietHost.h"
 #include "libfile/GslFormat.h"
-#include "libfile/TempDir.h"
+#include "support/TempDir.h"
 #include "platform/Pc.h"
 #include "support/FakeHost.h"
 #include "toolkit/Devices.h"

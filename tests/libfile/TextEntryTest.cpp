@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "host/QuietHost.h"
+#include "support/QuietHost.h"
 #include "libfile/GslFormat.h"
 #include "libfile/Library.h"
-#include "libfile/TempDir.h"
+#include "support/TempDir.h"
 #include "platform/Pc.h"
 #include "support/FakeHost.h"
 #include "toolkit/DosFiles.h"

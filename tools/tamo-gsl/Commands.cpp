@@ -15,8 +15,8 @@
 #include <span>
 
 #include "host/IndexedPng.h"
+#include "host/OfflineHost.h"
 #include "host/Present.h"
-#include "host/QuietHost.h"
 #include "libfile/FullScreen.h"
 #include "libfile/GslFormat.h"
 #include "platform/FatalError.h"
@@ -296,7 +296,7 @@ void showFullScreen(const fs::path& library, const std::vector<uint8_t>& bytes,
                     const std::string& entry, const fs::path& png) {
     const ScratchFolder scratch;
     writeFileAtomically(scratch.path() / "show.gsl", bytes);
-    QuietHost host;
+    OfflineHost host;
     Pc pc(host, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = scratch.path()});
     DosFiles files(pc);
     Devices devices(pc, files);
@@ -525,7 +525,7 @@ void showEntry(const fs::path& library, const std::string& name, const fs::path&
 void showIcon(const fs::path& icon, const fs::path& png) {
     fs::path folder = icon.parent_path();
     if (folder.empty()) folder = ".";
-    QuietHost host;
+    OfflineHost host;
     Pc pc(host, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = folder});
     Showicon icons(pc);
     int16_t result = 0;

@@ -11,62 +11,35 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "e2e/gsl_run.h"
 #include "host/IndexedPng.h"
 #include "libfile/GslFormat.h"
-#include "libfile/TempDir.h"
 #include "showicon/Showicon.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
 
 namespace tamo {
 namespace {
 
 namespace fs = std::filesystem;
-using gsltest::gsl;
-using gsltest::ToolRun;
+using testing::commandExists;
 using testing::readBytes;
+using testing::RunOptions;
+using testing::RunResult;
 using testing::TempDir;
 using testing::writeBytes;
 
-std::optional<fs::path> onPath(const std::string& tool) {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "/usr/bin:/bin");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        const fs::path candidate = fs::path(dir) / tool;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return std::nullopt;
-}
+#define REQUIRE_TOOL(name)    \
+    if (!commandExists(name)) \
+    GTEST_SKIP() << name << " is not installed (scripts/setup-deps --test)"
 
-#define REQUIRE_TOOL(name) \
-    if (!onPath(name)) GTEST_SKIP() << name << " is not installed (scripts/setup-deps --test)"
-
-// Runs a tool in `cwd` with stdout to `out` (when given); its exit status.
-int run(const fs::path& cwd, const std::vector<std::string>& args, const fs::path& in = {},
-        const fs::path& out = {}) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(cwd.c_str()) != 0) _exit(127);
-        if (!in.empty()) {
-            const int fd = open(in.c_str(), O_RDONLY);
-            if (fd < 0) _exit(127);
-            dup2(fd, 0);
-        }
-        if (!out.empty()) {
-            const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd < 0) _exit(127);
-            dup2(fd, 1);
-        }
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+// Runs an encoder or decoder in `cwd`, its stdout saved to `out` when given;
+// its exit status.
+int run(const fs::path& cwd, const std::vector<std::string>& args, const fs::path& out = {}) {
+    RunOptions options;
+    options.cwd = cwd;
+    const RunResult r = testing::runProcess(args, options);
+    if (!out.empty()) writeBytes(out, std::vector<uint8_t>(r.out.begin(), r.out.end()));
+    return r.status;
 }
 
 struct Rgb {
@@ -120,12 +93,12 @@ protected:
     void expectShownAsPcxtoppmDecodes(const std::string& pcx, size_t paletteEntries) {
         const std::vector<uint8_t> file = readBytes(at(pcx));
         ASSERT_GE(file.size(), 128u);
-        ASSERT_EQ(run(work(), {"pcxtoppm", pcx}, {}, at("decoded.ppm")), 0);
+        ASSERT_EQ(run(work(), {"pcxtoppm", pcx}, at("decoded.ppm")), 0);
         const Rgb decoded = readPpm(at("decoded.ppm"));
 
-        ToolRun r = gsl(work(), {"pack", "lib.gsl", pcx});
+        RunResult r = testing::runTamoGsl(work(), {"pack", "lib.gsl", pcx});
         ASSERT_EQ(r.status, 0) << r.err;
-        r = gsl(work(), {"show", "lib.gsl", pcx, "shown.png"});
+        r = testing::runTamoGsl(work(), {"show", "lib.gsl", pcx, "shown.png"});
         ASSERT_EQ(r.status, 0) << r.err;
         const std::vector<uint8_t> png = readBytes(at("shown.png"));
         ASSERT_EQ(png[25], 3) << "an indexed PNG";
@@ -172,7 +145,7 @@ TEST_F(RealFiles, NetpbmSixteenColoursInFourPlanesFullScreen) {
     REQUIRE_TOOL("ppmtopcx");
     REQUIRE_TOOL("pcxtoppm");
     writePpm(at("full.ppm"), 640, 480, kSixteen);
-    ASSERT_EQ(run(work(), {"ppmtopcx", "-planes", "4", "full.ppm"}, {}, at("full.pcx")), 0);
+    ASSERT_EQ(run(work(), {"ppmtopcx", "-planes", "4", "full.ppm"}, at("full.pcx")), 0);
     const std::vector<uint8_t> pcx = readBytes(at("full.pcx"));
     ASSERT_EQ(pcx[65], 4);
     ASSERT_EQ(pcx[3], 1);
@@ -184,7 +157,7 @@ TEST_F(RealFiles, NetpbmSixteenColoursSmallerThanTheScreen) {
     REQUIRE_TOOL("pcxtoppm");
     // 203 pixels: 26 bytes a plane line, the last one partly inside the width.
     writePpm(at("part.ppm"), 203, 77, kSixteen);
-    ASSERT_EQ(run(work(), {"ppmtopcx", "-planes", "4", "part.ppm"}, {}, at("part.pcx")), 0);
+    ASSERT_EQ(run(work(), {"ppmtopcx", "-planes", "4", "part.ppm"}, at("part.pcx")), 0);
     expectShownAsPcxtoppmDecodes("part.pcx", 16);
 }
 
@@ -193,7 +166,7 @@ TEST_F(RealFiles, NetpbmTwoColoursInOneBitOnePlane) {
     REQUIRE_TOOL("pcxtoppm");
     // 100 pixels wide: 13 bytes a line, no padding to an even length.
     writePpm(at("two.ppm"), 100, 30, {{200, 10, 10}, {10, 250, 30}});
-    ASSERT_EQ(run(work(), {"ppmtopcx", "two.ppm"}, {}, at("two.pcx")), 0);
+    ASSERT_EQ(run(work(), {"ppmtopcx", "two.ppm"}, at("two.pcx")), 0);
     const std::vector<uint8_t> pcx = readBytes(at("two.pcx"));
     ASSERT_EQ(pcx[65], 1);
     ASSERT_EQ(pcx[3], 1);
@@ -240,7 +213,7 @@ TEST_F(RealFiles, IcoutilsFourBitIconDrawnThroughTheColourMap) {
     const RgbaImage back = readPngRgba(at("back.png"));
     ASSERT_EQ(back.width, 32);
 
-    const ToolRun r = gsl(work(), {"icon", "logo.ico", "drawn.png"});
+    const RunResult r = testing::runTamoGsl(work(), {"icon", "logo.ico", "drawn.png"});
     ASSERT_EQ(r.status, 0) << r.err;
     const RgbaImage drawn = readPngRgba(at("drawn.png"));
     ASSERT_EQ(drawn.width, 32);
