@@ -6,6 +6,7 @@
 #include <string>
 
 #include "editor/Program.h"
+#include "host/clocks/HostClock.h"
 #include "platform/Pc.h"
 #include "support/QuietHost.h"
 #include "support/TempDir.h"

@@ -46,7 +46,7 @@ if(TAMO_BUILD_FUZZ)
     message(FATAL_ERROR "TAMO_BUILD_FUZZ needs clang (libFuzzer)")
   endif()
   # Coverage for the code under test, not only for the target's own file.
-  foreach(layer tamo_platform tamo_toolkit tamo_libfile tamo_host)
+  foreach(layer tamo_common tamo_platform tamo_toolkit tamo_libfile tamo_host)
     target_compile_options(${layer} PRIVATE -fsanitize=fuzzer-no-link)
   endforeach()
   add_executable(tamo-gsl-fuzz ${CMAKE_SOURCE_DIR}/tools/tamo-gsl/fuzz/LibraryFuzz.cpp

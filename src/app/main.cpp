@@ -12,12 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "common/Environment.h"
 #include "editor/Tamo.h"
 #include "host/CommandLine.h"
 #include "host/HeadlessHost.h"
 #include "host/HostTime.h"
 #include "host/Script.h"
 #include "host/SdlHost.h"
+#include "host/clocks/HostClock.h"
+#include "host/clocks/StateFile.h"
 #include "platform/FatalError.h"
 #include "platform/Pc.h"
 
@@ -26,12 +29,6 @@ namespace {
 constexpr int kExitFatal = 1;
 constexpr int kExitUsage = 2;
 constexpr const char* kVersion = "1.0.0";
-
-std::optional<std::string> environment(const char* name) {
-    const char* value = std::getenv(name);
-    if (!value) return std::nullopt;
-    return std::string(value);
-}
 
 void printWarnings(const std::string& warnings) {
     std::istringstream lines(warnings);
@@ -71,8 +68,21 @@ int run(const tamo::CommandLine& line) {
     }
 
     tamo::ClockOptions clockOptions = line.clock;
-    clockOptions.stateFile = fs::absolute(
-        tamo::clockStateFile(line.stateDir, environment("XDG_STATE_HOME"), environment("HOME")));
+    clockOptions.stateFile = fs::absolute(tamo::clockStateFile(
+        line.stateDir, tamo::environmentValue("XDG_STATE_HOME"), tamo::environmentValue("HOME")));
+
+    // The clock, before any window or display is touched: a system clock that
+    // cannot be set stops here. The others need the host's time, so they follow it.
+    std::unique_ptr<tamo::HostClock> clock;
+    std::string warnings;
+    if (clockOptions.kind == tamo::ClockOptions::Kind::System) {
+        try {
+            clock = tamo::makeSystemClock(warnings);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "tamo: %s\n", e.what());
+            return kExitUsage;
+        }
+    }
 
     std::unique_ptr<tamo::Host> host;
     tamo::SdlHost* window = nullptr;
@@ -88,15 +98,9 @@ int run(const tamo::CommandLine& line) {
         host = std::move(sdl);
     }
 
-    std::unique_ptr<tamo::ClockBackend> clock;
-    try {
-        std::string warnings;
-        clock = tamo::makeClockBackend(clockOptions, *host, warnings);
-        printWarnings(warnings);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "tamo: %s\n", e.what());
-        return kExitUsage;
-    }
+    if (!clock) clock = tamo::makeClockBackend(clockOptions, *host, warnings);
+    printWarnings(warnings);
+    tamo::HostClock& hostClock = *clock;
 
     tamo::Pc pc(*host, std::move(clock), config);
     // Ends the program's output and closes the window before a report on stderr.
@@ -105,7 +109,7 @@ int run(const tamo::CommandLine& line) {
         host->finish(pc);
         std::fflush(stdout);
         // A clock change the state file could not keep is said, never lost in silence.
-        printWarnings(pc.clock().backend().takeWarnings());
+        printWarnings(hostClock.takeWarnings());
     };
     try {
         tamo::RunTamo(pc);

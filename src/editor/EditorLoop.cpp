@@ -44,7 +44,7 @@ Step Tamo::Start() {
 Step Tamo::Reset() {
     // originalDate is the clock's own reading; a clock outside the years DOS
     // knows would refuse it back, so it is then left as it runs.
-    if (ClockAcceptsDate(state_.originalDate)) pc_.time().setDate(state_.originalDate);
+    if (ClockService::acceptsDate(state_.originalDate)) pc_.time().setDate(state_.originalDate);
     const std::string date = pc_.time().readDate();
     state_.month = valueOf(std::string_view(date).substr(0, 2));
     state_.year = valueOf(std::string_view(date).substr(date.size() >= 4 ? date.size() - 4 : 0));
@@ -71,7 +71,7 @@ Step Tamo::Redraw() {
     state_.newDate =
         twoDigit(state_.month) + "/" + twoDigit(state_.day) + "/" + std::to_string(state_.year);
     if (state_.mode == EditMode::Quit) {
-        if (ClockAcceptsDate(state_.newDate)) {
+        if (ClockService::acceptsDate(state_.newDate)) {
             pc_.time().setDate(state_.newDate);
             return Step::Exit;
         }
@@ -252,30 +252,6 @@ Step Tamo::WriteTime() {
     pc_.time().setTime(state_.hourText + ":" + state_.minuteText + ":" + "00");
     state_.mode = EditMode::TimeEdited;
     return Step::Redraw;
-}
-
-bool Tamo::ClockAcceptsDate(std::string_view date) {
-    // Three fields of digits with "/" or "-" between them.
-    int fields[3] = {0, 0, 0};
-    int digits[3] = {0, 0, 0};
-    size_t at = 0;
-    for (int f = 0; f < 3; ++f) {
-        if (f > 0) {
-            if (at >= date.size() || (date[at] != '/' && date[at] != '-')) return false;
-            ++at;
-        }
-        while (at < date.size() && date[at] >= '0' && date[at] <= '9') {
-            if (++digits[f] > 4) return false;
-            fields[f] = fields[f] * 10 + (date[at] - '0');
-            ++at;
-        }
-        if (digits[f] == 0) return false;
-    }
-    if (at != date.size() || digits[0] > 2 || digits[1] > 2) return false;
-    const int month = fields[0], day = fields[1];
-    const int year = digits[2] <= 2 ? 1900 + fields[2] : fields[2];
-    if (year < 1980 || year > 2099 || month < 1 || month > 12 || day < 1) return false;
-    return day <= daysInMonth(year, month);
 }
 
 }  // namespace tamo

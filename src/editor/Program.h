@@ -100,11 +100,6 @@ public:
     void DrawPageEdge(int16_t x, int16_t y);   // right and lower edge, colour 15
     void DrawRaisedBox(int16_t x, int16_t y);  // grey box, light top left, dark bottom right
 
-    // Whether the clock takes `date` (MM/DD/YYYY or MM-DD-YYYY as the program
-    // builds them): years 1980-2099 (one or two digits mean 1900 plus them)
-    // and days the month has.
-    static bool ClockAcceptsDate(std::string_view date);
-
     EditorState& state() { return state_; }
     const DisplayParams& displayParams() const { return displayParams_; }
     const std::string& libraryName() const { return libraryName_; }

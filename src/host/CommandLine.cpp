@@ -118,18 +118,6 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     return line;
 }
 
-std::filesystem::path clockStateFile(const std::optional<std::filesystem::path>& stateDir,
-                                     const std::optional<std::string>& xdgStateHome,
-                                     const std::optional<std::string>& home) {
-    namespace fs = std::filesystem;
-    if (stateDir) return *stateDir / "clock";
-    // The base directory rules: a relative XDG_STATE_HOME is ignored.
-    if (xdgStateHome && fs::path(*xdgStateHome).is_absolute())
-        return fs::path(*xdgStateHome) / "tamo" / "clock";
-    if (home && !home->empty()) return fs::path(*home) / ".local" / "state" / "tamo" / "clock";
-    return fs::path(".local") / "state" / "tamo" / "clock";
-}
-
 std::string usageText() {
     return R"(Usage: tamo [options]
 Reads and sets the date and time, and shows a map of Israel.
@@ -140,7 +128,8 @@ Reads and sets the date and time, and shows a map of Israel.
                          offset from the host clock in the state folder
   --clock fixed:YYYY-MM-DDTHH:MM:SS
                          start the clock there; never stored
-  --clock system         the real system clock (needs CAP_SYS_TIME)
+  --clock system         the real system clock (set with CAP_SYS_TIME, else
+                         through systemd's timedated)
   --state-dir DIR        keep the clock file in DIR (default
                          $XDG_STATE_HOME/tamo or ~/.local/state/tamo)
   --adapter vga|ega|mcga|vga+hercules|none

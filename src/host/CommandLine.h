@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/clocks/ClockOptions.h"
 #include "platform/Bios.h"
-#include "platform/Clock.h"
 
 namespace tamo {
 
@@ -34,12 +34,6 @@ struct CommandLine {
 };
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
-
-// Where the virtual clock keeps its offset: DIR/clock with --state-dir, else
-// $XDG_STATE_HOME/tamo/clock, else ~/.local/state/tamo/clock.
-std::filesystem::path clockStateFile(const std::optional<std::filesystem::path>& stateDir,
-                                     const std::optional<std::string>& xdgStateHome,
-                                     const std::optional<std::string>& home);
 
 // The --help text.
 std::string usageText();

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/IndexedPng.h"
 #include "host/HostTime.h"
-#include "host/IndexedPng.h"
 #include "platform/Frame.h"
 #include "platform/Pc.h"
 
@@ -36,12 +36,14 @@ bool HeadlessHost::runScript(Pc& pc, ReadPoint point) {
     if (pc.closeRequested()) return false;
     typeIntoBuffer(pc);
     MouseDriver& mouse = pc.mouse();
-    if (releasePending_) {
-        // Hold everything after a click until the program has seen the button down.
-        if (mouse.stateReads() == readsAtPress_ && point != ReadPoint::KeyWait) return false;
-        buttons_ = static_cast<uint16_t>(buttons_ & ~releaseButton_);
-        mouse.hostButtons(buttons_);
-        releasePending_ = false;
+    if (clickButton_ != 0) {
+        // Hold everything after a click until the program has seen the button
+        // down; a program waiting for a key reads no mouse and never sees it.
+        if ((mouse.unseenPresses() & clickButton_) != 0) {
+            if (point != ReadPoint::KeyWait) return false;
+            mouse.forgetUnseenPresses(clickButton_);
+        }
+        clickButton_ = 0;
     }
     if (monotonicMicros() < waitUntil_) return false;
     if (keysUnread(pc, point)) return false;
@@ -101,14 +103,18 @@ void HeadlessHost::execute(Pc& pc, const ScriptCommand& command) {
         case Kind::Release:
             buttons_ = static_cast<uint16_t>(buttons_ & ~command.button);
             mouse.hostButtons(buttons_);
+            // A press the program has not read yet ends unseen.
+            mouse.forgetUnseenPresses(command.button);
             break;
         case Kind::Click:
+            // Down and up at once: the driver keeps the press until the program reads it.
+            // A button the script held is let go first, so the click is a press of its own.
             mouse.hostMove(command.x, command.y);
-            buttons_ = static_cast<uint16_t>(buttons_ | command.button);
+            buttons_ = static_cast<uint16_t>(buttons_ & ~command.button);
             mouse.hostButtons(buttons_);
-            releasePending_ = true;
-            releaseButton_ = command.button;
-            readsAtPress_ = mouse.stateReads();
+            mouse.hostButtons(static_cast<uint16_t>(buttons_ | command.button));
+            mouse.hostButtons(buttons_);
+            clickButton_ = command.button;
             break;
         case Kind::Wait:
             waitUntil_ = monotonicMicros() + command.waitMicros;

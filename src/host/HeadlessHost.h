@@ -71,10 +71,8 @@ private:
     int64_t simulatedMicros_ = 0;
     int64_t realStartMicros_ = 0;
     int64_t waitUntil_ = 0;
-    bool releasePending_ = false;
-    uint16_t releaseButton_ = 0;
-    uint64_t readsAtPress_ = 0;
-    uint16_t buttons_ = 0;  // the buttons the script holds down
+    uint16_t clickButton_ = 0;  // the button of a click the program has still to see
+    uint16_t buttons_ = 0;      // the buttons the script holds down
     IdleGovernor idle_;
     TextEcho echo_;
     std::vector<std::string> screenshots_;

@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include "platform/Clock.h"
+
 namespace tamo {
 
 int64_t hostSteadyMicros() {
@@ -17,6 +19,21 @@ int64_t hostLocalWallMicros() {
     time_t seconds = ts.tv_sec;
     localtime_r(&seconds, &local);
     return (int64_t(ts.tv_sec) + local.tm_gmtoff) * 1000000 + ts.tv_nsec / 1000;
+}
+
+std::optional<int64_t> utcMicrosFromLocal(int64_t localMicros) {
+    const CivilTime t = civilFromMicros(localMicros);
+    tm local{};
+    local.tm_year = t.year - 1900;
+    local.tm_mon = t.month - 1;
+    local.tm_mday = t.day;
+    local.tm_hour = t.hour;
+    local.tm_min = t.minute;
+    local.tm_sec = t.second;
+    local.tm_isdst = -1;  // whatever the rules say for that day
+    const time_t seconds = mktime(&local);
+    if (seconds == static_cast<time_t>(-1)) return std::nullopt;
+    return int64_t(seconds) * 1000000 + t.micros;
 }
 
 void hostSleepMicros(int64_t micros) {

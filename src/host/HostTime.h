@@ -1,6 +1,8 @@
 #pragma once
-// The real machine's time, for the hosts that run on it.
+// The real machine's time, for the hosts and clocks that run on it: the one
+// place where local time meets UTC.
 #include <cstdint>
+#include <optional>
 
 namespace tamo {
 
@@ -8,6 +10,9 @@ namespace tamo {
 int64_t hostSteadyMicros();
 // The wall clock as local civil time, microseconds since 1970-01-01 00:00 local.
 int64_t hostLocalWallMicros();
+// The UTC moment of a local civil time given as microseconds since 1970-01-01
+// 00:00 local, by the system's time zone rules; nullopt when it has none.
+std::optional<int64_t> utcMicrosFromLocal(int64_t localMicros);
 // Sleeps about `micros` (nothing for 0 or less).
 void hostSleepMicros(int64_t micros);
 

@@ -1,6 +1,6 @@
 #include "host/Keys.h"
 
-#include <cctype>
+#include "common/Ascii.h"
 
 namespace tamo {
 
@@ -67,16 +67,6 @@ constexpr NamedKey kNamedKeys[] = {
     {"Return", {{13, scan::kEnter}, scan::kEnter}},
 };
 
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::optional<uint8_t> usScanCodeFor(char c) {
@@ -93,16 +83,14 @@ std::optional<KeyStroke> keyForName(std::string_view name) {
         return KeyStroke{{static_cast<uint8_t>(name[0]), *scanCode}, *scanCode};
     }
     for (const NamedKey& k : kNamedKeys) {
-        if (sameName(k.name, name)) return k.stroke;
+        if (equalIgnoringCase(k.name, name)) return k.stroke;
     }
     return std::nullopt;
 }
 
 char applyCapsLock(char c, bool shift, bool capsLock) {
-    if (!std::isalpha(static_cast<unsigned char>(c))) return c;
-    bool upper = shift != capsLock;
-    return static_cast<char>(upper ? std::toupper(static_cast<unsigned char>(c))
-                                   : std::tolower(static_cast<unsigned char>(c)));
+    if (!isAsciiLetter(c)) return c;
+    return shift != capsLock ? upperAscii(c) : lowerAscii(c);
 }
 
 }  // namespace tamo

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/IndexedPng.h"
+#include "common/IndexedPng.h"
 #include "platform/Frame.h"
 #include "platform/Vga.h"
 

@@ -7,14 +7,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
 
+#include "common/Environment.h"
+#include "common/IndexedPng.h"
 #include "host/HostTime.h"
-#include "host/IndexedPng.h"
 #include "host/Keys.h"
 #include "host/Terminal.h"
 #include "platform/Frame.h"
@@ -157,12 +157,6 @@ bool drawsWithSoftwareGl(SDL_Renderer* renderer) {
     return false;
 }
 
-std::optional<std::string> environment(const char* name) {
-    const char* value = std::getenv(name);
-    if (!value) return std::nullopt;
-    return std::string(value);
-}
-
 std::optional<std::string> xdgUserDir(const char* which) {
     std::string command = std::string("xdg-user-dir ") + which + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
@@ -195,7 +189,7 @@ SdlHost::SdlHost(SdlOptions options)
     // A driver that shows nothing is no display unless asked for by name.
     std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     if ((driver == "dummy" || driver == "offscreen" || driver == "evdev") &&
-        !std::getenv("SDL_VIDEODRIVER")) {
+        !environmentValue("SDL_VIDEODRIVER")) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         std::fprintf(stderr,
                      "tamo: no display could be opened (only the %.*s video driver is "
@@ -255,7 +249,7 @@ void SdlHost::openWindow(int frameWidth, int frameHeight) {
             throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
         SDL_SetWindowMinimumSize(window_, 640, 480);
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (renderer_ && !std::getenv("SDL_RENDER_DRIVER") && drawsWithSoftwareGl(renderer_)) {
+        if (renderer_ && !environmentValue("SDL_RENDER_DRIVER") && drawsWithSoftwareGl(renderer_)) {
             // OpenGL emulated on the processor (no graphics card, a virtual X
             // server) costs more than SDL's own drawing for one flat picture.
             SDL_DestroyRenderer(renderer_);
@@ -290,7 +284,6 @@ void SdlHost::closeWindow() {
     renderer_ = nullptr;
     window_ = nullptr;
     buttons_ = 0;
-    latched_ = 0;
     pendingMake_ = 0;
 }
 
@@ -303,7 +296,6 @@ void SdlHost::service(Pc& pc, ReadPoint point) {
     // Only input counts as activity: the loop rewrites its clock digits at every
     // pass, so display writes alone say nothing about whether it is idle.
     bool activity = false;
-    releaseSeenButtons(pc);
     SDL_Event event;
     while (window_ && SDL_PollEvent(&event)) activity |= handleEvent(pc, event);
     if (!window_) return;
@@ -382,28 +374,18 @@ bool SdlHost::handleEvent(Pc& pc, const SDL_Event& event) {
                            : event.button.button == SDL_BUTTON_MIDDLE ? 4
                                                                       : 0;
             mouseAt(pc, event.button.x, event.button.y);
+            // The driver keeps a click quicker than the program's pass until it is read.
             if (event.type == SDL_MOUSEBUTTONDOWN) {
                 buttons_ = static_cast<uint16_t>(buttons_ | bit);
-                latched_ = static_cast<uint16_t>(latched_ & ~bit);
-                readsAtPress_ = pc.mouse().stateReads();
             } else {
                 buttons_ = static_cast<uint16_t>(buttons_ & ~bit);
-                // A click quicker than the program's pass must still be seen once.
-                if (pc.mouse().stateReads() == readsAtPress_)
-                    latched_ = static_cast<uint16_t>(latched_ | bit);
             }
-            pc.mouse().hostButtons(static_cast<uint16_t>(buttons_ | latched_));
+            pc.mouse().hostButtons(buttons_);
             return true;
         }
         default:
             return false;
     }
-}
-
-void SdlHost::releaseSeenButtons(Pc& pc) {
-    if (latched_ == 0 || pc.mouse().stateReads() == readsAtPress_) return;
-    latched_ = 0;
-    pc.mouse().hostButtons(buttons_);
 }
 
 void SdlHost::mouseAt(Pc& pc, int windowX, int windowY) {
@@ -490,14 +472,12 @@ void SdlHost::writeScreenshot(Pc& pc) {
         std::error_code ec;
         return fs::exists(p, ec);
     };
-    fs::path folder = choosePicturesFolder(environment("XDG_PICTURES_DIR"), xdgUserDir("PICTURES"),
-                                           environment("HOME"), isFolder);
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    fs::path file =
-        screenshotFileName(folder, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                           local.tm_hour, local.tm_min, local.tm_sec, exists);
+    fs::path folder =
+        choosePicturesFolder(environmentValue("XDG_PICTURES_DIR"), xdgUserDir("PICTURES"),
+                             environmentValue("HOME"), isFolder);
+    const CivilTime now = civilFromMicros(hostLocalWallMicros());
+    fs::path file = screenshotFileName(folder, now.year, now.month, now.day, now.hour, now.minute,
+                                       now.second, exists);
     try {
         writeIndexedPng(file, frameToIndexedImage(captureFrame(pc)));
         std::fprintf(stderr, "tamo: screenshot written to %s\n", file.c_str());

@@ -56,7 +56,6 @@ private:
     void writeScreenshot(Pc& pc);
     void terminalKeyWait(Pc& pc);
     void mouseAt(Pc& pc, int windowX, int windowY);
-    void releaseSeenButtons(Pc& pc);
 
     SdlOptions options_;
     bool videoReady_ = false;
@@ -77,10 +76,8 @@ private:
     int64_t lastLookMicros_ = -1000000;   // when the display was last looked at
     int64_t lastInputMicros_ = -1000000;  // when input last came
 
-    uint8_t pendingMake_ = 0;    // make code of the key whose text is still to come
-    uint16_t buttons_ = 0;       // the buttons held down on the real mouse
-    uint16_t latched_ = 0;       // released, but kept down until the program reads them
-    uint64_t readsAtPress_ = 0;  // the driver's read count when a button last went down
+    uint8_t pendingMake_ = 0;  // make code of the key whose text is still to come
+    uint16_t buttons_ = 0;     // the buttons held down on the real mouse
     IdleGovernor idle_;
     TextEcho echo_;
     std::vector<uint32_t> argb_;

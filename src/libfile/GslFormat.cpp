@@ -6,29 +6,11 @@
 #include <limits>
 #include <stdexcept>
 
+#include "common/Ascii.h"
+#include "common/Word16.h"
+
 namespace tamo::gsl {
 namespace {
-
-uint16_t readU16(std::span<const uint8_t> bytes, size_t at) {
-    return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
-
-int32_t readI32(std::span<const uint8_t> bytes, size_t at) {
-    const uint32_t value =
-        static_cast<uint32_t>(bytes[at]) | (static_cast<uint32_t>(bytes[at + 1]) << 8) |
-        (static_cast<uint32_t>(bytes[at + 2]) << 16) | (static_cast<uint32_t>(bytes[at + 3]) << 24);
-    return static_cast<int32_t>(value);
-}
-
-void putU16(std::vector<uint8_t>& out, uint16_t value) {
-    out.push_back(static_cast<uint8_t>(value & 0xFF));
-    out.push_back(static_cast<uint8_t>(value >> 8));
-}
-
-void putI32(std::vector<uint8_t>& out, int32_t value) {
-    const auto bits = static_cast<uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(bits >> shift));
-}
 
 // Two upper-case hexadecimal digits.
 std::string hex2(unsigned value) {
@@ -43,19 +25,11 @@ int planeRowBytes(int width) {
 }  // namespace
 
 std::string upperCaseName(std::string_view name) {
-    std::string out(name);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
+    return upperAscii(name);
 }
 
 std::string lowerCaseName(std::string_view name) {
-    std::string out(name);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
+    return lowerAscii(name);
 }
 
 std::vector<uint8_t> buildLibrary(const std::vector<Entry>& entries) {
@@ -76,14 +50,14 @@ std::vector<uint8_t> buildLibrary(const std::vector<Entry>& entries) {
 
     std::vector<uint8_t> out;
     out.reserve(total);
-    putU16(out, static_cast<uint16_t>(entries.size()));
+    appendLe16(out, static_cast<uint16_t>(entries.size()));
     size_t offset = directoryEnd;
     for (const Entry& e : entries) {
         std::string name = e.nameAsIs ? e.name : upperCaseName(e.name);
         name.resize(kNameSize, ' ');
         out.insert(out.end(), name.begin(), name.end());
-        putI32(out, static_cast<int32_t>(e.data.size()));  // length before offset
-        putI32(out, static_cast<int32_t>(offset));
+        appendLe32(out, static_cast<uint32_t>(e.data.size()));  // length before offset
+        appendLe32(out, static_cast<uint32_t>(offset));
         offset += e.data.size();
     }
     for (const Entry& e : entries) out.insert(out.end(), e.data.begin(), e.data.end());
@@ -97,7 +71,7 @@ std::optional<std::vector<DirectoryRecord>> readDirectory(std::span<const uint8_
                  " bytes long, too short for the 2-byte entry count";
         return std::nullopt;
     }
-    const auto count = static_cast<int16_t>(readU16(file, 0));
+    const auto count = static_cast<int16_t>(readLe16(file, 0));
     if (count < 0) {
         reason = "the entry count is negative (" + std::to_string(count) + ")";
         return std::nullopt;
@@ -135,8 +109,8 @@ std::optional<std::vector<DirectoryRecord>> readDirectory(std::span<const uint8_
         DirectoryRecord r;
         r.name.assign(reinterpret_cast<const char*>(file.data() + at), kNameSize);
         while (!r.name.empty() && r.name.back() == ' ') r.name.pop_back();
-        r.length = readI32(file, at + kNameSize);
-        r.offset = readI32(file, at + kNameSize + 4);
+        r.length = static_cast<int32_t>(readLe32(file, at + kNameSize));
+        r.offset = static_cast<int32_t>(readLe32(file, at + kNameSize + 4));
         const std::string which =
             "entry " + std::to_string(i + 1) + " (" + escapedName(r.name) + ")";
         if (r.length < 0 || r.offset < 0) {
@@ -175,8 +149,8 @@ std::vector<uint8_t> encodePicture(const Pixels& picture) {
     const int rowBytes = planeRowBytes(w);
     std::vector<uint8_t> out;
     out.reserve(static_cast<size_t>(pictureByteCount(w, h)));
-    putU16(out, static_cast<uint16_t>(w));
-    putU16(out, static_cast<uint16_t>(h));
+    appendLe16(out, static_cast<uint16_t>(w));
+    appendLe16(out, static_cast<uint16_t>(h));
     for (int y = 0; y < h; ++y) {
         const uint8_t* row = picture.colours.data() + static_cast<size_t>(y) * w;
         for (int plane = 0; plane < 4; ++plane) {
@@ -200,8 +174,8 @@ std::vector<uint8_t> encodePicture(const Pixels& picture) {
 
 std::optional<Pixels> decodePicture(std::span<const uint8_t> bytes) {
     if (bytes.size() < 4) return std::nullopt;
-    const auto w = static_cast<int16_t>(readU16(bytes, 0));
-    const auto h = static_cast<int16_t>(readU16(bytes, 2));
+    const auto w = static_cast<int16_t>(readLe16(bytes, 0));
+    const auto h = static_cast<int16_t>(readLe16(bytes, 2));
     if (w < 1 || h < 1) return std::nullopt;
     if (pictureByteCount(w, h) != static_cast<int64_t>(bytes.size())) return std::nullopt;
 
@@ -257,12 +231,12 @@ std::optional<PcxInfo> readPcxHeader(std::span<const uint8_t> data, std::string*
     }
     PcxInfo info;
     info.width =
-        static_cast<int16_t>(readU16(data, 8)) - static_cast<int16_t>(readU16(data, 4)) + 1;
+        static_cast<int16_t>(readLe16(data, 8)) - static_cast<int16_t>(readLe16(data, 4)) + 1;
     info.height =
-        static_cast<int16_t>(readU16(data, 10)) - static_cast<int16_t>(readU16(data, 6)) + 1;
+        static_cast<int16_t>(readLe16(data, 10)) - static_cast<int16_t>(readLe16(data, 6)) + 1;
     info.bitsPerPixel = data[3];
     info.planes = data[65];
-    info.bytesPerPlaneLine = readU16(data, 66);
+    info.bytesPerPlaneLine = readLe16(data, 66);
     if (data[2] != 1)
         return refuse("its PCX header gives encoding " + std::to_string(data[2]) +
                       ", not run-length coding (1)");
@@ -346,7 +320,7 @@ std::vector<uint8_t> encodeTextEntry(const TextEntry& entry) {
     }
     std::vector<uint8_t> out;
     for (const auto& record : entry.records) {
-        for (int16_t word : record) putU16(out, static_cast<uint16_t>(word));
+        for (int16_t word : record) appendLe16(out, static_cast<uint16_t>(word));
     }
     for (size_t b = 0; b < entry.blocks.size(); ++b) {
         const TextBlock& block = entry.blocks[b];
@@ -374,7 +348,7 @@ std::optional<TextEntry> decodeTextEntry(std::span<const uint8_t> data, std::str
         reason = "it is shorter than an item count";
         return std::nullopt;
     }
-    const auto items = static_cast<int16_t>(readU16(data, 0));
+    const auto items = static_cast<int16_t>(readLe16(data, 0));
     if (items < 0 || items > kMostTextItems) {
         reason = "its item count " + std::to_string(items) + " is not 0 to 495";
         return std::nullopt;
@@ -388,7 +362,7 @@ std::optional<TextEntry> decodeTextEntry(std::span<const uint8_t> data, std::str
     TextEntry entry;
     entry.records.resize(static_cast<size_t>(items) + 1);
     for (size_t i = 0; i < recordBytes; i += 2) {
-        entry.records[i / 66][(i % 66) / 2] = static_cast<int16_t>(readU16(data, i));
+        entry.records[i / 66][(i % 66) / 2] = static_cast<int16_t>(readLe16(data, i));
     }
     size_t at = recordBytes;
     while (at < data.size()) {
@@ -562,7 +536,7 @@ namespace {
 std::optional<int> looseTextItems(std::span<const uint8_t> data) {
     if (data.size() < 2) return std::nullopt;
     // N + 1 layout records of 66 bytes, then at least a flag byte.
-    const auto items = static_cast<int16_t>(readU16(data, 0));
+    const auto items = static_cast<int16_t>(readLe16(data, 0));
     if (items > 0 && items <= kMostTextItems &&
         static_cast<int64_t>(data.size()) >= 66 * (static_cast<int64_t>(items) + 1) + 1) {
         return items;
@@ -598,8 +572,8 @@ std::string describeNonPicture(std::span<const uint8_t> data) {
     std::string text =
         "its " + std::to_string(data.size()) + " bytes look like no picture, PCX or text entry";
     if (data.size() >= 4) {
-        const auto w = static_cast<int16_t>(readU16(data, 0));
-        const auto h = static_cast<int16_t>(readU16(data, 2));
+        const auto w = static_cast<int16_t>(readLe16(data, 0));
+        const auto h = static_cast<int16_t>(readLe16(data, 2));
         // A size a screen could show is worth naming; any other is noise.
         if (w >= 1 && w <= 640 && h >= 1 && h <= 480) {
             text += " (as a picture they would be " + std::to_string(w) + "x" + std::to_string(h) +

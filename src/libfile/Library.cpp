@@ -2,21 +2,11 @@
 
 #include <bit>
 
+#include "common/Word16.h"
 #include "libfile/GslFormat.h"
 #include "toolkit/DosFiles.h"
 
 namespace tamo {
-namespace {
-
-int32_t littleEndian32(const uint8_t* p) {
-    const uint32_t value = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                           (static_cast<uint32_t>(p[2]) << 16) |
-                           (static_cast<uint32_t>(p[3]) << 24);
-    return static_cast<int32_t>(value);
-}
-
-}  // namespace
-
 void Libfile::FindLibraryEntry(std::string& libraryName, std::string& entryName, int32_t& length,
                                int32_t& offset, int16_t& handle, int16_t& status) {
     status = libstatus::kFound;
@@ -38,7 +28,7 @@ void Libfile::FindLibraryEntry(std::string& libraryName, std::string& entryName,
     uint8_t countBytes[2] = {0, 0};
     uint16_t countSize = 2;
     files_.FileRead(handle, countBytes, countSize);
-    const auto count = static_cast<int16_t>(countBytes[0] | (countBytes[1] << 8));
+    const auto count = static_cast<int16_t>(readLe16(countBytes));
 
     for (int i = 1; i <= count; ++i) {
         uint8_t record[gsl::kRecordSize] = {};
@@ -57,8 +47,8 @@ void Libfile::FindLibraryEntry(std::string& libraryName, std::string& entryName,
         if (entryName.size() == nameLength &&
             entryName.compare(0, nameLength, reinterpret_cast<const char*>(record), nameLength) ==
                 0) {
-            length = littleEndian32(record + gsl::kNameSize);
-            offset = littleEndian32(record + gsl::kNameSize + 4);
+            length = static_cast<int32_t>(readLe32(record + gsl::kNameSize));
+            offset = static_cast<int32_t>(readLe32(record + gsl::kNameSize + 4));
             return;  // the caller owns the open handle now
         }
     }

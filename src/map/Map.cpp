@@ -1,21 +1,10 @@
 #include "map/Map.h"
 
+#include "common/Ascii.h"
 #include "platform/Screen.h"
 #include "subfont/Subfont.h"
 
 namespace tamo {
-
-namespace {
-
-// Only the letters a to z change, as the original's upper-casing did.
-std::string upperCaseAscii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
-}
-
-}  // namespace
 
 Map::Map(Screen& screen, Subfont& subfont, ShowPictureFn showPicture)
     : screen_(screen), subfont_(subfont), showPicture_(std::move(showPicture)) {}
@@ -64,7 +53,7 @@ void Map::HandleMapClick(int16_t x, int16_t y) {
             }
         }
     }
-    if (!name.empty()) ShowName(upperCaseAscii(name));
+    if (!name.empty()) ShowName(upperAscii(name));
 }
 
 void Map::ShowName(const std::string& name) {

@@ -1,18 +1,11 @@
 #pragma once
-// The PC's clock, as DOS reads and sets it, over one of three back ends:
-// - virtual: the host's clock plus an offset kept in a state file (default);
-// - fixed:   starts at a given moment and runs on with the run's time, never stored;
-// - system:  the real system clock (setting it needs CAP_SYS_TIME).
+// The PC's clock, as DOS reads and sets it, and the civil-date arithmetic it
+// and the program share.
 #include <cstdint>
-#include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 
 namespace tamo {
-
-class Host;
 
 // A civil date and time; microseconds below the second.
 struct CivilTime {
@@ -29,43 +22,20 @@ int64_t microsFromCivil(const CivilTime& t);
 int daysInMonth(int32_t year, int month);
 int weekdayOf(int32_t year, int month, int day);  // 0 = Sunday
 
+// Where the PC's clock takes its time and hands a new one. The emulated PC only
+// asks; the host side (host/clocks) provides it: the virtual, fixed and system
+// clocks.
 class ClockBackend {
 public:
     virtual ~ClockBackend() = default;
     // Local civil time now, as microseconds since 1970-01-01 00:00 local.
     virtual int64_t nowMicros() = 0;
-    // Makes `nowMicros()` read `micros` from this moment on. False when refused
-    // (the system clock without the right to set it).
+    // Makes `nowMicros()` read `micros` from this moment on. False when the
+    // clock refuses; the clock then reads as before and refusal() says why.
     virtual bool setMicros(int64_t micros) = 0;
-    // What went wrong since the last call and did not stop the clock (a state
-    // file that could not be written); empty when all is well.
-    virtual std::string takeWarnings() { return {}; }
+    // Why the last refused set was refused, in words; empty when no reason is known.
+    virtual std::string refusal() const { return {}; }
 };
-
-struct ClockOptions {
-    enum class Kind { Virtual, Fixed, System } kind = Kind::Virtual;
-    CivilTime fixedStart;             // Kind::Fixed
-    std::filesystem::path stateFile;  // Kind::Virtual: where the offset lives
-};
-// "virtual", "system" or "fixed:YYYY-MM-DDTHH:MM:SS"; nullopt when it does not parse.
-std::optional<ClockOptions> parseClockOption(std::string_view text);
-
-// Where the virtual clock keeps its offset by default: $XDG_STATE_HOME/tamo/clock,
-// else ~/.local/state/tamo/clock.
-std::filesystem::path defaultClockStateFile();
-
-// Whether this process may set the system clock, from the texts of
-// /proc/self/status and /proc/self/uid_map: CAP_SYS_TIME in the effective set,
-// and the initial user namespace (inside another one the capability does not
-// reach the real clock). nullopt when it may; else what is missing.
-std::optional<std::string> clockSetRightProblem(std::string_view procStatus,
-                                                std::string_view uidMap);
-
-// Builds the back end. Warnings (an unreadable state file) go to `warnings`.
-// The system back end checks at once whether the clock may be set and throws
-// std::runtime_error with a clear message when it may not.
-std::unique_ptr<ClockBackend> makeClockBackend(const ClockOptions& options, Host& host,
-                                               std::string& warnings);
 
 class Clock {
 public:

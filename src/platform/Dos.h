@@ -96,6 +96,13 @@ public:
     // times 0-23:0-59:0-59.99; the clock keeps its value then.
     DosDate getDate();
     bool setDate(uint16_t year, uint8_t month, uint8_t day);
+    // The dates DOS keeps, judged here for everyone: 1 January 1980 to
+    // 31 December 2099, and only days the month has.
+    static constexpr int32_t kFirstYear = 1980;
+    static constexpr int32_t kLastYear = 2099;
+    static bool acceptsDate(int32_t year, int month, int day);
+    // Times 0-23:0-59:0-59.99.
+    static bool acceptsTime(int hour, int minute, int second, int hundredths);
     DosTime getTime();
     bool setTime(uint8_t hour, uint8_t minute, uint8_t second, uint8_t hundredths);
 

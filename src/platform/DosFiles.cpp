@@ -13,6 +13,8 @@
 #include <ctime>
 #include <vector>
 
+#include "common/Ascii.h"
+#include "common/Word16.h"
 #include "platform/Dos.h"
 #include "platform/Pc.h"
 
@@ -23,17 +25,6 @@ namespace {
 // DOS keeps 20 handles a process; 0-4 are the standard devices.
 constexpr uint16_t kFirstFileHandle = 5;
 constexpr uint16_t kHandleLimit = 20;
-
-char lower(char c) {
-    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
 
 std::vector<std::string> splitComponents(std::string_view path) {
     std::vector<std::string> parts;
@@ -58,7 +49,7 @@ std::optional<std::string> findEntry(const std::filesystem::path& dir, const std
     if (!d) return std::nullopt;
     std::optional<std::string> found;
     while (dirent* e = ::readdir(d)) {
-        if (equalNoCase(e->d_name, name)) {
+        if (equalIgnoringCase(e->d_name, name)) {
             found = e->d_name;
             break;
         }
@@ -116,7 +107,7 @@ bool matchField(std::string_view pattern, std::string_view name) {
         if (name.empty()) return matchField(pattern.substr(1), name);
         return matchField(pattern.substr(1), name.substr(1)) || matchField(pattern.substr(1), name);
     }
-    if (name.empty() || lower(pattern[0]) != lower(name[0])) return false;
+    if (name.empty() || lowerAscii(pattern[0]) != lowerAscii(name[0])) return false;
     return matchField(pattern.substr(1), name.substr(1));
 }
 
@@ -140,18 +131,13 @@ bool matchDosPattern(std::string_view pattern, std::string_view name) {
     return matchField(pb, nb) && matchField(pe, ne);
 }
 
-void putWord(uint8_t* at, uint16_t v) {
-    at[0] = static_cast<uint8_t>(v & 0xFF);
-    at[1] = static_cast<uint8_t>(v >> 8);
-}
-
 }  // namespace
 
 ResolvedName resolveDosName(const std::filesystem::path& cwd, std::string_view name) {
     ResolvedName out;
     if (name.size() >= 2 && name[1] == ':') {
         // Only drive C: exists.
-        if (lower(name[0]) != 'c') {
+        if (lowerAscii(name[0]) != 'c') {
             out.error = doserr::kInvalidDrive;
             return out;
         }
@@ -420,19 +406,18 @@ DosResult Dos::findFirst(std::string_view pattern, uint8_t attributeMask) {
             const time_t mtime = st.st_mtime;
             localtime_r(&mtime, &tm);
             const int year = tm.tm_year + 1900;
-            putWord(dta_ + 22,
-                    static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2)));
+            storeLe16(dta_ + 22, static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) |
+                                                       (tm.tm_sec / 2)));
             const int dosYear = year < 1980 ? 0 : year > 2107 ? 127 : year - 1980;
-            putWord(dta_ + 24,
-                    static_cast<uint16_t>((dosYear << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday));
+            storeLe16(dta_ + 24,
+                      static_cast<uint16_t>((dosYear << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday));
             const uint32_t size =
                 st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
-            putWord(dta_ + 26, static_cast<uint16_t>(size & 0xFFFF));
-            putWord(dta_ + 28, static_cast<uint16_t>(size >> 16));
+            storeLe16(dta_ + 26, static_cast<uint16_t>(size & 0xFFFF));
+            storeLe16(dta_ + 28, static_cast<uint16_t>(size >> 16));
             // 30-42: the name in capitals, at most 12 characters and a zero.
             for (size_t i = 0; i < name.size() && i < 12; ++i)
-                dta_[30 + i] =
-                    static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(name[i])));
+                dta_[30 + i] = static_cast<uint8_t>(upperAscii(name[i]));
         }
         return DosResult{false, 0};
     }

@@ -40,10 +40,13 @@ DosDate Dos::getDate() {
     return d;
 }
 
+bool Dos::acceptsDate(int32_t year, int month, int day) {
+    if (year < kFirstYear || year > kLastYear || month < 1 || month > 12) return false;
+    return day >= 1 && day <= daysInMonth(year, month);
+}
+
 bool Dos::setDate(uint16_t year, uint8_t month, uint8_t day) {
-    // DOS keeps dates from 1 January 1980 to 31 December 2099 only.
-    if (year < 1980 || year > 2099 || month < 1 || month > 12) return false;
-    if (day < 1 || day > daysInMonth(year, month)) return false;
+    if (!acceptsDate(year, month, day)) return false;
     CivilTime t = pc_.clock().now();
     t.year = year;
     t.month = month;
@@ -62,8 +65,13 @@ DosTime Dos::getTime() {
     return out;
 }
 
+bool Dos::acceptsTime(int hour, int minute, int second, int hundredths) {
+    return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59 &&
+           hundredths >= 0 && hundredths <= 99;
+}
+
 bool Dos::setTime(uint8_t hour, uint8_t minute, uint8_t second, uint8_t hundredths) {
-    if (hour > 23 || minute > 59 || second > 59 || hundredths > 99) return false;
+    if (!acceptsTime(hour, minute, second, hundredths)) return false;
     CivilTime t = pc_.clock().now();
     t.hour = hour;
     t.minute = minute;

@@ -63,6 +63,7 @@ uint16_t MouseDriver::reset(uint16_t& buttons) {
     x_ = (maxX_ + 1) / 2;
     y_ = (maxY_ + 1) / 2;
     buttons_ = 0;
+    unseen_ = 0;
     ratio_ = {8, 16};
     buttons = 2;
     return 0xFFFF;
@@ -90,7 +91,8 @@ void MouseDriver::getState(uint16_t& x, uint16_t& y, uint16_t& buttons) {
     // In text mode the driver reports the cell's top-left corner, 8 units a cell.
     x = static_cast<uint16_t>(text ? (x_ & ~7) : x_);
     y = static_cast<uint16_t>(text ? (y_ & ~7) : y_);
-    buttons = buttons_ & 7;
+    buttons = (buttons_ | unseen_) & 7;
+    unseen_ = 0;
 }
 
 void MouseDriver::setRatio(uint16_t horizontal, uint16_t vertical) {
@@ -106,7 +108,9 @@ void MouseDriver::hostMove(int x, int y) {
 }
 
 void MouseDriver::hostButtons(uint16_t buttons) {
-    buttons_ = buttons & 7;
+    buttons &= 7;
+    unseen_ = static_cast<uint16_t>(unseen_ | (buttons & ~buttons_));
+    buttons_ = buttons;
 }
 
 const std::array<uint16_t, 16>& MouseDriver::arrowScreenMask() {

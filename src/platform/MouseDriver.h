@@ -32,7 +32,18 @@ public:
     // The hardware side, fed by the host, in pixels of the frame shown (640x400 in
     // text mode, where the driver's range is 640x200).
     void hostMove(int x, int y);
+    // The buttons now held (bit 0 left, 1 right, 2 middle). A button pressed
+    // since the program last read the state reads as down at its next read
+    // even when it is already up again, so a click quicker than the program's
+    // pass is seen once.
     void hostButtons(uint16_t buttons);
+    // Buttons pressed and not yet read.
+    uint16_t unseenPresses() const { return unseen_; }
+    // Forgets the presses of `buttons` the program has not read (a click made
+    // while the program waits for a key, and so reads no mouse).
+    void forgetUnseenPresses(uint16_t buttons) {
+        unseen_ = static_cast<uint16_t>(unseen_ & ~buttons);
+    }
 
     bool cursorVisible() const { return installed_ && wasReset_ && showCount_ >= 0; }
     int showCount() const { return showCount_; }
@@ -53,6 +64,7 @@ private:
     int x_ = 0, y_ = 0;
     int maxX_ = 639, maxY_ = 479;
     uint16_t buttons_ = 0;
+    uint16_t unseen_ = 0;  // pressed since the last read
     std::array<uint16_t, 2> ratio_{8, 16};
     uint64_t stateReads_ = 0;
 };

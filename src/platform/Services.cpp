@@ -39,6 +39,25 @@ bool parseFields(std::string_view text, std::string_view separators, int count,
     return at == text.size();
 }
 
+struct DateFields {
+    int year, month, day;
+};
+
+// MM-DD-YYYY or MM/DD/YYYY, fields of one or two digits; a year of one or two
+// digits is in the 1900s.
+std::optional<DateFields> parseDate(std::string_view text) {
+    static const int kMax[3] = {2, 2, 4};
+    int f[3] = {0, 0, 0}, digits[3] = {0, 0, 0};
+    if (!parseFields(text, "-/", 3, kMax, f, digits) || digits[2] == 3) return std::nullopt;
+    return DateFields{digits[2] <= 2 ? 1900 + f[2] : f[2], f[0], f[1]};
+}
+
+// Why the clock refused, when it says: ": not authorized to set the system clock".
+std::string refusalOf(Pc& pc) {
+    const std::string why = pc.clock().backend().refusal();
+    return why.empty() ? std::string() : ": " + why;
+}
+
 }  // namespace
 
 std::string KeyboardService::pollKey() {
@@ -96,16 +115,19 @@ std::string ClockService::readTime() {
     return twoDigits(h) + ":" + twoDigits(m) + ":" + twoDigits(s);
 }
 
+bool ClockService::acceptsDate(std::string_view text) {
+    const std::optional<DateFields> d = parseDate(text);
+    return d && Dos::acceptsDate(d->year, d->month, d->day);
+}
+
 void ClockService::setDate(std::string_view text) {
-    static const int kMax[3] = {2, 2, 4};
-    int f[3] = {0, 0, 0}, digits[3] = {0, 0, 0};
-    if (!parseFields(text, "-/", 3, kMax, f, digits) || digits[2] == 3)
-        throw FatalError("date does not parse: " + std::string(text));
-    // A year of one or two digits is in the 1900s.
-    const int year = digits[2] <= 2 ? 1900 + f[2] : f[2];
-    if (!pc_.dos().setDate(static_cast<uint16_t>(year), static_cast<uint8_t>(f[0]),
-                           static_cast<uint8_t>(f[1])))
-        throw FatalError("the clock refuses the date " + std::string(text));
+    const std::optional<DateFields> d = parseDate(text);
+    if (!d) throw FatalError("date does not parse: " + std::string(text));
+    const std::string refused = "the clock refuses the date " + std::string(text);
+    if (!Dos::acceptsDate(d->year, d->month, d->day)) throw FatalError(refused);
+    if (!pc_.dos().setDate(static_cast<uint16_t>(d->year), static_cast<uint8_t>(d->month),
+                           static_cast<uint8_t>(d->day)))
+        throw FatalError(refused + refusalOf(pc_));
 }
 
 void ClockService::setTime(std::string_view text) {
@@ -113,9 +135,11 @@ void ClockService::setTime(std::string_view text) {
     int f[3] = {0, 0, 0};
     if (!parseFields(text, ":", 3, kMax, f, nullptr))
         throw FatalError("time does not parse: " + std::string(text));
+    const std::string refused = "the clock refuses the time " + std::string(text);
+    if (!Dos::acceptsTime(f[0], f[1], f[2], 0)) throw FatalError(refused);
     if (!pc_.dos().setTime(static_cast<uint8_t>(f[0]), static_cast<uint8_t>(f[1]),
                            static_cast<uint8_t>(f[2]), 0))
-        throw FatalError("the clock refuses the time " + std::string(text));
+        throw FatalError(refused + refusalOf(pc_));
 }
 
 uint8_t ClockService::ticksLow() {

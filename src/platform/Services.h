@@ -37,6 +37,9 @@ public:
     // MM-DD-YYYY or MM/DD/YYYY, fields of one or two digits ("/" or "-" between),
     // a one- or two-digit year meaning 1900 + it. Refused or unparsable: fatal.
     void setDate(std::string_view text);
+    // Whether setDate(text) would be taken: a date in one of those forms that
+    // DOS keeps.
+    static bool acceptsDate(std::string_view text);
     // HH:MM:SS; hundredths become 0. Refused or unparsable: fatal.
     void setTime(std::string_view text);
     // Low byte of the BIOS tick counter.

@@ -1,6 +1,7 @@
 // ShowIcon: the colour image of a 766-byte icon file, painted pixel by pixel.
 #include "showicon/Showicon.h"
 
+#include "common/Word16.h"
 #include "platform/Pc.h"
 
 namespace tamo {
@@ -9,11 +10,6 @@ namespace {
 
 constexpr int kIconSidePx = 32;
 constexpr int kRowBytes = 16;
-
-// A 16-bit coordinate plus an offset, wrapping as the original's arithmetic does.
-int16_t offset16(int16_t base, int delta) {
-    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint16_t>(base) + delta));
-}
 
 }  // namespace
 
@@ -51,11 +47,11 @@ void Showicon::ShowIcon(const std::string& name, int16_t x, int16_t y, int16_t& 
         Screen& screen = pc_.screen();
         // File rows come bottom row first; the high nibble is the left pixel.
         for (int i = 0; i < kIconSidePx; ++i) {
-            const int16_t py = offset16(y, kIconSidePx - 1 - i);
+            const int16_t py = add16(y, kIconSidePx - 1 - i);
             for (int j = 0; j < kRowBytes; ++j) {
                 const int16_t b = IconByteAt(image, static_cast<int16_t>(kRowBytes * i + j + 1));
-                screen.pixel(offset16(x, 2 * j), py, colourMap[static_cast<size_t>(b / 16)]);
-                screen.pixel(offset16(x, 2 * j + 1), py, colourMap[static_cast<size_t>(b % 16)]);
+                screen.pixel(add16(x, 2 * j), py, colourMap[static_cast<size_t>(b / 16)]);
+                screen.pixel(add16(x, 2 * j + 1), py, colourMap[static_cast<size_t>(b % 16)]);
             }
         }
     }

@@ -3,18 +3,13 @@
 
 #include <span>
 
+#include "common/Word16.h"
 #include "platform/Bios.h"
 #include "platform/Pc.h"
 
 namespace tamo {
 
 namespace {
-
-// Signed 16-bit addition with the wrap-around of the original registers.
-int16_t add16(int16_t a, int16_t b) {
-    return static_cast<int16_t>(
-        static_cast<uint16_t>(static_cast<uint16_t>(a) + static_cast<uint16_t>(b)));
-}
 
 // The 8x8 ROM table holds codes 0-127 only; higher codes have no glyph here.
 std::span<const uint8_t> glyph8x8(Bios& bios, uint8_t code) {

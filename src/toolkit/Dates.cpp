@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "platform/Clock.h"
+#include "platform/Dos.h"
 
 namespace tamo {
 
@@ -36,13 +37,6 @@ private:
     size_t position_ = 0;
 };
 
-// The range the operating system accepts for its date.
-bool dosAcceptsDate(int year, int month, int day) {
-    if (year < 1980 || year > 2099) return false;
-    if (month < 1 || month > 12) return false;
-    return day >= 1 && day <= daysInMonth(year, month);
-}
-
 }  // namespace
 
 int16_t DayOfWeek(std::string_view date) {
@@ -56,12 +50,12 @@ int16_t DayOfWeek(std::string_view date) {
     if (fields.charactersLeft()) {
         const auto yearLow = fields.next();
         if (!yearLow) return 0;
-        // A year written past 2099 has no day, although the century rule below
-        // would fold 2100 onto 2000.
-        if (*yearHigh * 100 + *yearLow > 2099) return 0;
+        // A year written past the last one DOS keeps has no day, although the
+        // century rule below would fold 2100 onto 2000.
+        if (*yearHigh * 100 + *yearLow > Dos::kLastYear) return 0;
         year = (*yearHigh == 19 ? 1900 : 2000) + *yearLow;
     }
-    if (!dosAcceptsDate(year, *month, *day)) return 0;
+    if (!Dos::acceptsDate(year, *month, *day)) return 0;
     return static_cast<int16_t>(weekdayOf(year, *month, *day) + 1);
 }
 

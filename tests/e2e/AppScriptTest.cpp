@@ -5,7 +5,7 @@
 
 #include <ostream>
 
-#include "host/IndexedPng.h"
+#include "common/IndexedPng.h"
 #include "libfile/GslFormat.h"
 #include "support/Process.h"
 #include "support/TempDir.h"

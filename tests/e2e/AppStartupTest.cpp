@@ -175,17 +175,5 @@ TEST_F(App, AClockChangeThatCannotBeKeptIsSaid) {
     EXPECT_NE(r.err.find("cannot keep the clock in"), std::string::npos) << r.err;
 }
 
-TEST_F(App, TheSystemClockIsRefusedWithoutTheRightToSetIt) {
-    if (runProcess({"unshare", "--user", "--map-root-user", "true"}).status != 0)
-        GTEST_SKIP() << "user namespaces are not permitted here";
-    RunResult r = runProcess(
-        {"unshare", "--user", "--map-root-user", (kBinDir / "tamo").string(), "--headless",
-         "--clock", "system", "--state-dir", state.path().string(), "-C", library.path().string()},
-        RunOptions{work.path(), {}, 60});
-    EXPECT_EQ(r.status, 2) << r.out << r.err;
-    EXPECT_NE(r.err.find("CAP_SYS_TIME"), std::string::npos) << r.err;
-    EXPECT_TRUE(r.out.empty()) << "the program must not start: " << r.out;
-}
-
 }  // namespace
 }  // namespace tamo::testing

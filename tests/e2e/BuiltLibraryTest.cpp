@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/IndexedPng.h"
+#include "common/IndexedPng.h"
 #include "layout/ScreenLayout.h"
 #include "libfile/GslFormat.h"
 #include "support/Process.h"

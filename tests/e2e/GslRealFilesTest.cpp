@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "host/IndexedPng.h"
+#include "common/IndexedPng.h"
 #include "libfile/GslFormat.h"
 #include "showicon/Showicon.h"
 #include "support/Process.h"

@@ -15,20 +15,44 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kSources = fs::path(TAMO_SOURCE_DIR) / "src";
+const fs::path kRoot = fs::path(TAMO_SOURCE_DIR);
 
-// Which folders of src/ each layer may include from.
-const std::map<std::string, std::set<std::string>> kMayInclude = {
-    {"platform", {"platform"}},
-    {"toolkit", {"toolkit", "platform"}},
-    {"libfile", {"libfile", "toolkit", "platform"}},
-    {"subfont", {"subfont", "toolkit", "platform"}},
-    {"showicon", {"showicon", "toolkit", "platform"}},
-    // layout/ is the header the build makes from assets/layout.json: data only.
-    {"map", {"map", "layout", "libfile", "subfont", "toolkit", "platform"}},
-    {"editor",
-     {"editor", "map", "layout", "libfile", "subfont", "showicon", "toolkit", "platform"}},
+// The parts of common/ that hold no real-world access (no files, no
+// environment): the emulated PC and the program may use them.
+const std::set<std::string> kPureCommon = {"common/Ascii.h", "common/Word16.h"};
+
+// Which folders each folder of src/ and tools/ may include from ("common" is
+// every header of common/, "pure" only those above).
+struct Rule {
+    std::set<std::string> folders;
+    bool pureCommon = false;
 };
+const std::map<std::string, Rule> kMayInclude = {
+    {"src/common", {{"common"}}},
+    {"src/platform", {{"platform"}, true}},
+    {"src/toolkit", {{"toolkit", "platform"}, true}},
+    {"src/libfile", {{"libfile", "toolkit", "platform"}, true}},
+    {"src/subfont", {{"subfont", "toolkit", "platform"}, true}},
+    {"src/showicon", {{"showicon", "toolkit", "platform"}, true}},
+    // layout/ is the header the build makes from assets/layout.json: data only.
+    {"src/map", {{"map", "layout", "libfile", "subfont", "toolkit", "platform"}, true}},
+    {"src/editor",
+     {{"editor", "map", "layout", "libfile", "subfont", "showicon", "toolkit", "platform"}, true}},
+    // The real world knows the emulated PC's interface, never the program.
+    {"src/host", {{"host", "platform", "common"}}},
+    {"src/app", {{"app", "editor", "host", "platform", "common"}}},
+    // The library tool reads and writes libraries and PNG files, and draws on an
+    // emulated PC through the offline host: never the window.
+    {"tools/tamo-gsl", {{"libfile", "showicon", "toolkit", "platform", "host", "common"}}},
+    // A test harness: it builds a PC on the tests' quiet host.
+    {"tools/tamo-gsl/fuzz", {{"libfile", "toolkit", "platform", "host", "common", "support"}}},
+    {"tools/tamo-specimen", {{"subfont", "toolkit", "platform", "host", "common"}}},
+    {"tools/fontgen", {{}}},
+};
+// Folders that must be there: a rule for a folder that has gone is a stale rule.
+const std::set<std::string> kRequired = {
+    "src/common", "src/platform", "src/toolkit", "src/libfile", "src/subfont",    "src/showicon",
+    "src/map",    "src/editor",   "src/host",    "src/app",     "tools/tamo-gsl", "tools/fontgen"};
 
 // The program's modules (everything above the emulated PC) must not touch the host.
 const std::set<std::string> kProgramLayers = {"toolkit",  "libfile", "subfont",
@@ -42,7 +66,16 @@ const std::string kCallNames =
     R"(gettimeofday|clock_gettime)\s*\()";
 const std::regex kHostCalls(R"((^|[^.>:\w]))" + kCallNames + "|std::" + kCallNames +
                             R"(|std::(cout|cerr|clog)\b)");
-const std::regex kProjectInclude(R"(#include\s*"([a-z]+)/)");
+const std::regex kProjectInclude(R"re(#include\s*"(([a-z]+)/[^"]*)")re");
+
+// What the emulated PC must leave to its host: the real clock, the environment,
+// the system's own files and the window.
+const std::regex kRealWorld(
+    R"re((^|[^.>:\w])(std::|::)?((getenv|secure_getenv|clock_gettime|clock_settime|)re"
+    R"re(settimeofday|gettimeofday|popen|system)\s*\(|time\s*\(\s*(nullptr|NULL|0\b|&))|)re"
+    R"re("/proc/|#include\s*<(SDL2?/.*|SDL\.h)>)re");
+// A window, or the host that opens one.
+const std::regex kWindow(R"(#include\s*[<"](SDL2?/.*|SDL\.h|host/SdlHost.*)[>"])");
 
 std::string readAll(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -51,33 +84,105 @@ std::string readAll(const fs::path& file) {
     return text.str();
 }
 
-std::vector<fs::path> sourcesOf(const std::string& layer) {
+// The code of a source file without its comments ("the date and time (2Ah)"
+// is no call), strings kept.
+std::string codeOf(const fs::path& file) {
+    static const std::regex comments(R"re(//[^\n]*|/\*[\s\S]*?\*/)re");
+    const std::string text = readAll(file);
+    return std::regex_replace(text, comments, " ");
+}
+
+bool isSource(const fs::path& file) {
+    const auto ext = file.extension();
+    return ext == ".cpp" || ext == ".h";
+}
+
+// The sources of one folder, without its subfolders when they have rules of
+// their own.
+std::vector<fs::path> sourcesOf(const std::string& folder) {
     std::vector<fs::path> files;
-    for (const auto& entry : fs::recursive_directory_iterator(kSources / layer)) {
-        const auto ext = entry.path().extension();
-        if (ext == ".cpp" || ext == ".h") files.push_back(entry.path());
+    const fs::path root = kRoot / folder;
+    if (!fs::is_directory(root)) return files;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+         ++it) {
+        if (it->is_directory() &&
+            kMayInclude.count(fs::relative(it->path(), kRoot).generic_string())) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (isSource(it->path())) files.push_back(it->path());
     }
     return files;
 }
 
+std::string programLayerFolder(const std::string& layer) {
+    return "src/" + layer;
+}
+
+TEST(Layering, EveryFolderOfSourcesHasARule) {
+    for (const char* top : {"src", "tools"}) {
+        for (auto it = fs::recursive_directory_iterator(kRoot / top);
+             it != fs::recursive_directory_iterator(); ++it) {
+            if (!it->is_regular_file() || !isSource(it->path())) continue;
+            // The closest folder above the file with a rule covers it.
+            fs::path folder = fs::relative(it->path().parent_path(), kRoot);
+            while (!folder.empty() && !kMayInclude.count(folder.generic_string()))
+                folder = folder.parent_path();
+            EXPECT_FALSE(folder.empty()) << it->path() << " is in no folder with a layering rule";
+        }
+    }
+    for (const std::string& folder : kRequired)
+        EXPECT_FALSE(sourcesOf(folder).empty()) << folder << " has a rule but no sources";
+}
+
+bool mayInclude(const Rule& rule, const std::string& folder, const std::string& header) {
+    if (rule.folders.count(folder)) return true;
+    return rule.pureCommon && kPureCommon.count(header);
+}
+
 TEST(Layering, EachLayerIncludesOnlyTheLayersBelowIt) {
-    for (const auto& [layer, allowed] : kMayInclude) {
-        const auto files = sourcesOf(layer);
-        ASSERT_FALSE(files.empty()) << layer;
-        for (const fs::path& file : files) {
+    for (const auto& [folder, rule] : kMayInclude) {
+        for (const fs::path& file : sourcesOf(folder)) {
             const std::string text = readAll(file);
             for (std::sregex_iterator it(text.begin(), text.end(), kProjectInclude), end; it != end;
                  ++it) {
-                EXPECT_TRUE(allowed.count((*it)[1])) << file << " includes " << (*it)[0];
+                EXPECT_TRUE(mayInclude(rule, (*it)[2], (*it)[1]))
+                    << file << " includes " << (*it)[0];
             }
+        }
+    }
+}
+
+// The emulated PC asks its host for the time and never reads the real clock,
+// the environment or the system's own files itself; the shared layer and the
+// library tool never open a window (only the window's own files use SDL).
+TEST(Layering, TheRealWorldStaysOnTheHostSide) {
+    for (const fs::path& file : sourcesOf("src/platform")) {
+        const std::string text = codeOf(file);
+        std::smatch found;
+        EXPECT_FALSE(std::regex_search(text, found, kRealWorld)) << file << ": " << found.str();
+    }
+    // Only the window's own files (SdlHost*) may use SDL: the rest of the host
+    // side is what the tools link.
+    for (const fs::path& file : sourcesOf("src/host")) {
+        if (file.filename().string().starts_with("SdlHost")) continue;
+        const std::string text = readAll(file);
+        std::smatch found;
+        EXPECT_FALSE(std::regex_search(text, found, kWindow)) << file << ": " << found.str();
+    }
+    for (const char* folder : {"src/common", "tools/tamo-gsl"}) {
+        for (const fs::path& file : sourcesOf(folder)) {
+            const std::string text = readAll(file);
+            std::smatch found;
+            EXPECT_FALSE(std::regex_search(text, found, kWindow)) << file << ": " << found.str();
         }
     }
 }
 
 TEST(Layering, TheProgramReachesTheHostOnlyThroughThePc) {
     for (const std::string& layer : kProgramLayers) {
-        for (const fs::path& file : sourcesOf(layer)) {
-            const std::string text = readAll(file);
+        for (const fs::path& file : sourcesOf(programLayerFolder(layer))) {
+            const std::string text = codeOf(file);
             std::smatch found;
             EXPECT_FALSE(std::regex_search(text, found, kHostHeaders))
                 << file << ": " << found.str();
@@ -103,6 +208,27 @@ TEST(Layering, TheChecksCatchWhatTheyLookFor) {
                      std::regex_search(sample, kHostCalls))
             << sample;
     }
+    for (const std::string sample :
+         {"::clock_settime(CLOCK_REALTIME, &ts)", "std::getenv(\"HOME\")",
+          "readText(\"/proc/self/status\")", "std::time(nullptr)"})
+        EXPECT_TRUE(std::regex_search(sample, kRealWorld)) << sample;
+    for (const std::string sample :
+         {"pc_.host().monotonicMicros()", "clock_.now()", "ClockService& time() { return time_; }",
+          "#include <cstdint>"})
+        EXPECT_FALSE(std::regex_search(sample, kRealWorld)) << sample;
+    for (const std::string sample : {"#include <SDL.h>", "#include \"host/SdlHost.h\""})
+        EXPECT_TRUE(std::regex_search(sample, kWindow)) << sample;
+    EXPECT_FALSE(std::regex_search(std::string("#include \"common/IndexedPng.h\""), kWindow));
+    EXPECT_FALSE(std::regex_search(std::string("#include \"host/OfflineHost.h\""), kWindow));
+    EXPECT_FALSE(std::regex_search(std::regex_replace(std::string("// date and time (2Ah)\nx();"),
+                                                      std::regex(R"(//[^\n]*)"), " "),
+                                   kRealWorld));
+    std::smatch header;
+    const std::string include = "#include \"common/Word16.h\"";
+    ASSERT_TRUE(std::regex_search(include, header, kProjectInclude));
+    EXPECT_TRUE(mayInclude(kMayInclude.at("src/platform"), header[2], header[1]));
+    EXPECT_FALSE(mayInclude(kMayInclude.at("src/platform"), "common", "common/AtomicFile.h"));
+    EXPECT_FALSE(mayInclude(kMayInclude.at("src/host"), "editor", "editor/Tamo.h"));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "host/IndexedPng.h"
+#include "common/IndexedPng.h"
 #include "libfile/GslFormat.h"
 #include "support/Process.h"
 #include "support/TempDir.h"

@@ -697,7 +697,7 @@ TEST(ClockAcceptance, FollowsTheClockRules) {
         {"01/31/95", true},    {"01/31/79", false},   {"01/31/-5", false},   {"01-31-1995", true},
         {"13/01/1995", false}, {"01/00/1995", false}, {"01/31/0", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(Tamo::ClockAcceptsDate(c.date), c.accepted) << c.date;
+    for (const Case& c : cases) EXPECT_EQ(ClockService::acceptsDate(c.date), c.accepted) << c.date;
 }
 
 TEST(ClosedWindow, LeavesAsTheExitAreaDoes) {

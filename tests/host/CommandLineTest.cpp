@@ -106,13 +106,5 @@ TEST(CommandLine, BadOptionsAndValuesAreNamed) {
     }
 }
 
-TEST(CommandLine, ClockStateFileFollowsStateDirThenXdgThenHome) {
-    using S = std::optional<std::string>;
-    EXPECT_EQ(clockStateFile(std::filesystem::path("/d"), S("/x"), S("/h")), "/d/clock");
-    EXPECT_EQ(clockStateFile(std::nullopt, S("/x"), S("/h")), "/x/tamo/clock");
-    EXPECT_EQ(clockStateFile(std::nullopt, S("relative"), S("/h")), "/h/.local/state/tamo/clock");
-    EXPECT_EQ(clockStateFile(std::nullopt, std::nullopt, S("/h")), "/h/.local/state/tamo/clock");
-}
-
 }  // namespace
 }  // namespace tamo

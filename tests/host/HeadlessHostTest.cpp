@@ -9,6 +9,7 @@
 #include <set>
 
 #include "host/HeadlessHost.h"
+#include "host/clocks/HostClock.h"
 #include "platform/Frame.h"
 #include "platform/Pc.h"
 #include "support/TempDir.h"

@@ -4,6 +4,7 @@
 
 #include "host/HeadlessHost.h"
 #include "host/Present.h"
+#include "host/clocks/HostClock.h"
 #include "platform/MouseDriver.h"
 #include "platform/Pc.h"
 

@@ -7,8 +7,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "host/IndexedPng.h"
+#include "common/IndexedPng.h"
 #include "host/SdlHost.h"
+#include "host/clocks/HostClock.h"
 #include "platform/Pc.h"
 #include "support/TempDir.h"
 

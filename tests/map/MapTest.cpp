@@ -29,10 +29,7 @@ constexpr int kBackground = 0;
 class MapRig : public ::testing::Test {
 protected:
     MapRig() {
-        std::string warnings;
-        pc = std::make_unique<Pc>(
-            host, makeClockBackend(*parseClockOption("fixed:1995-01-31T10:15:00"), host, warnings),
-            PcConfig{});
+        pc = std::make_unique<Pc>(host, fixedClock(host, testMoment()), PcConfig{});
         pc->screen().setMode(ScreenMode::Graphics640x480);
         // Not the name box's grey, so its fill shows.
         pc->screen().fillBox(0, 0, 639, 479, kBackground);

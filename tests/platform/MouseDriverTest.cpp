@@ -1,4 +1,5 @@
-// The mouse driver: reset, the show and hide count, the state, interrupt 33h, and no driver at all.
+// The mouse driver: reset, the show and hide count, the state, interrupt 33h, no
+// driver at all, and the presses it keeps until the program reads them.
 #include <gtest/gtest.h>
 
 #include "platform/Pc.h"
@@ -79,6 +80,60 @@ TEST(MouseDriverAbsent, VectorEmptyAndAnswersZero) {
     pc.mouse().getState(x, y, b);
     EXPECT_EQ(x + y + b, 0);
     EXPECT_FALSE(pc.mouse().cursorVisible());
+}
+
+// A press the program has not read is kept: a click quicker than the
+// program's pass is seen once, then the button reads as up.
+class MouseLatch : public testing::PcFixture {
+protected:
+    void SetUp() override {
+        uint16_t count = 0;
+        ASSERT_EQ(pc.mouse().reset(count), 0xFFFF);
+    }
+    uint16_t read() {
+        uint16_t x = 0, y = 0, buttons = 0;
+        pc.mouse().getState(x, y, buttons);
+        return buttons;
+    }
+};
+
+TEST_F(MouseLatch, AClickBetweenTwoReadsIsSeenOnce) {
+    MouseDriver& m = pc.mouse();
+    m.hostButtons(1);
+    m.hostButtons(0);
+    EXPECT_EQ(m.unseenPresses(), 1);
+    EXPECT_EQ(read(), 1) << "the quick click is seen";
+    EXPECT_EQ(m.unseenPresses(), 0);
+    EXPECT_EQ(read(), 0) << "and then released";
+}
+
+TEST_F(MouseLatch, AHeldButtonReadsDownUntilReleased) {
+    MouseDriver& m = pc.mouse();
+    m.hostButtons(2);
+    EXPECT_EQ(read(), 2);
+    EXPECT_EQ(read(), 2);
+    m.hostButtons(0);
+    EXPECT_EQ(read(), 0);
+    // Two buttons, one clicked and one held; a second click of a held button is no press.
+    m.hostButtons(3);
+    m.hostButtons(2);
+    EXPECT_EQ(read(), 3);
+    EXPECT_EQ(read(), 2);
+    m.hostButtons(2);
+    EXPECT_EQ(m.unseenPresses(), 0);
+}
+
+TEST_F(MouseLatch, AForgottenPressIsNeverSeenAndResetForgetsAll) {
+    MouseDriver& m = pc.mouse();
+    m.hostButtons(5);
+    m.hostButtons(0);
+    m.forgetUnseenPresses(1);
+    EXPECT_EQ(read(), 4) << "only the middle button's press is left";
+    m.hostButtons(1);
+    m.hostButtons(0);
+    uint16_t count = 0;
+    m.reset(count);
+    EXPECT_EQ(read(), 0);
 }
 
 }  // namespace

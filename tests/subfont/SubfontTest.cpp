@@ -18,10 +18,7 @@ constexpr int kBackground = 8;
 class SubfontRig : public ::testing::Test {
 protected:
     SubfontRig() {
-        std::string warnings;
-        pc = std::make_unique<Pc>(
-            host, makeClockBackend(*parseClockOption("fixed:1995-01-31T10:15:00"), host, warnings),
-            PcConfig{});
+        pc = std::make_unique<Pc>(host, fixedClock(host, testMoment()), PcConfig{});
         pc->screen().setMode(ScreenMode::Graphics640x480);
         clear();
         font = std::make_unique<Subfont>(*pc);

@@ -44,13 +44,32 @@ public:
     void finish(Pc&) override {}
 };
 
-// A clock that starts at `start` and runs on with the host's simulated time.
+// A clock that starts at `start` and runs on with the host's simulated time,
+// for tests of the emulated PC and the program without the host side's clocks.
+class FakeClock : public ClockBackend {
+public:
+    FakeClock(Host& host, const CivilTime& start)
+        : host_(host), offset_(microsFromCivil(start) - host.monotonicMicros()) {}
+    int64_t nowMicros() override { return host_.monotonicMicros() + offset_; }
+    bool setMicros(int64_t micros) override {
+        offset_ = micros - host_.monotonicMicros();
+        return true;
+    }
+
+private:
+    Host& host_;
+    int64_t offset_;
+};
+
 inline std::unique_ptr<ClockBackend> fixedClock(Host& host, const CivilTime& start = {}) {
-    ClockOptions options;
-    options.kind = ClockOptions::Kind::Fixed;
-    options.fixedStart = start;
-    std::string warnings;
-    return makeClockBackend(options, host, warnings);
+    return std::make_unique<FakeClock>(host, start);
+}
+
+// 31 January 1995, 10:15:00: the moment most tests start at.
+inline CivilTime testMoment() {
+    CivilTime t;
+    t.year = 1995, t.month = 1, t.day = 31, t.hour = 10, t.minute = 15;
+    return t;
 }
 
 }  // namespace tamo::testing

@@ -14,7 +14,8 @@
 #include <set>
 #include <span>
 
-#include "host/IndexedPng.h"
+#include "common/AtomicFile.h"
+#include "common/IndexedPng.h"
 #include "host/OfflineHost.h"
 #include "host/Present.h"
 #include "libfile/FullScreen.h"
@@ -65,34 +66,21 @@ std::vector<uint8_t> readWholeFile(const fs::path& file) {
     return bytes;
 }
 
-// A temporary file beside the target, renamed over it once complete.
-void writeFileAtomically(const fs::path& file, const std::vector<uint8_t>& bytes) {
-    fs::path dir = file.parent_path();
-    if (dir.empty()) dir = ".";
-    // Appended piece by piece: "." + name trips a false -Wrestrict in GCC 12 at -O2.
-    std::string hidden = ".";
-    hidden += file.filename().string();
-    hidden += ".XXXXXX";
-    std::string temp = (dir / hidden).string();
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) throw ToolError(file.string() + ": cannot create a temporary file: " + errnoText());
-    size_t done = 0;
-    std::string failure;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            failure = errnoText();
-            break;
-        }
-        done += static_cast<size_t>(n);
+// Every output goes through the one atomic writer; its refusals are the tool's errors.
+void writeOutput(const fs::path& file, std::span<const uint8_t> bytes) {
+    try {
+        writeFileAtomically(file, bytes);
+    } catch (const FileWriteError& e) {
+        throw ToolError(e.what());
     }
-    if (failure.empty() && ::fchmod(fd, 0644) != 0) failure = errnoText();
-    if (::close(fd) != 0 && failure.empty()) failure = errnoText();
-    if (failure.empty() && std::rename(temp.c_str(), file.c_str()) != 0) failure = errnoText();
-    if (!failure.empty()) {
-        std::remove(temp.c_str());
-        throw ToolError(file.string() + ": cannot write: " + failure);
+}
+
+// Refuses, before anything is written, an output path that could not be written.
+void checkOutput(const fs::path& file) {
+    try {
+        atomicWriteTarget(file);
+    } catch (const FileWriteError& e) {
+        throw ToolError(e.what());
     }
 }
 
@@ -412,6 +400,8 @@ void extractLibrary(const fs::path& library, const fs::path& dir,
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) throw ToolError(dir.string() + ": " + ec.message());
+    for (const Output& o : outputs) checkOutput(dir / o.file);
+    if (names.empty()) checkOutput(dir / "ORDER");
     for (const Output& o : outputs) {
         if (o.picture) {
             writePng(dir / o.file, *o.picture);
@@ -420,7 +410,7 @@ void extractLibrary(const fs::path& library, const fs::path& dir,
                                 std::vector<uint8_t>(o.textSource->begin(), o.textSource->end()));
         } else {
             const auto data = lib.data(*o.record);
-            writeFileAtomically(dir / o.file, std::vector<uint8_t>(data.begin(), data.end()));
+            writeOutput(dir / o.file, data);
         }
     }
     if (names.empty()) {
@@ -437,7 +427,9 @@ void extractLibrary(const fs::path& library, const fs::path& dir,
         }
         std::string order;
         for (const Output& o : outputs) order += o.file.string() + "\n";
-        writeFileAtomically(dir / "ORDER", std::vector<uint8_t>(order.begin(), order.end()));
+        writeOutput(
+            dir / "ORDER",
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(order.data()), order.size()));
     }
 }
 
@@ -497,7 +489,7 @@ void packLibrary(const fs::path& library, const std::vector<fs::path>& files) {
     } catch (const std::invalid_argument& e) {
         throw ToolError(library.string() + ": " + e.what());
     }
-    writeFileAtomically(library, bytes);
+    writeOutput(library, bytes);
 }
 
 void showEntry(const fs::path& library, const std::string& name, const fs::path& png) {

@@ -13,8 +13,13 @@ struct IndexedImage {
     std::vector<std::array<uint8_t, 3>> palette;  // at most 256 entries
 };
 
-// Writes an 8-bit indexed PNG (PLTE from `palette`) by way of a temporary file
-// renamed into place, so no partial file is ever left. Throws std::runtime_error.
+// An 8-bit indexed PNG (PLTE from `palette`) in memory. Throws std::runtime_error
+// for an image that has no PNG form (no pixels, a pixel beyond the palette).
+std::vector<uint8_t> encodeIndexedPng(const IndexedImage& image);
+// Encodes and writes it through writeFileAtomically (common/AtomicFile.h): no
+// partial file is ever left, and nothing but a regular file is replaced.
+// Throws std::runtime_error (FileWriteError for the file's own faults) with a
+// message that starts with the file's name.
 void writeIndexedPng(const std::filesystem::path& file, const IndexedImage& image);
 
 struct RgbaImage {

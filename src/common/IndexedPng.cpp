@@ -1,8 +1,6 @@
-#include "host/IndexedPng.h"
+#include "common/IndexedPng.h"
 
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -11,6 +9,8 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+
+#include "common/AtomicFile.h"
 
 namespace tamo {
 namespace {
@@ -36,14 +36,21 @@ constexpr png_uint_32 kMaxSide = 16384;
 constexpr size_t kMaxPixels = size_t{1} << 26;
 
 struct WriteJob {
-    FILE* out;
+    std::vector<uint8_t>* out;
     png_uint_32 width, height;
     const png_color* palette;
     int paletteSize;
     png_bytep* rows;
 };
 
-bool writePng(const WriteJob& job, PngError& error) {
+void appendToVector(png_structp png, png_bytep data, size_t length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void flushNothing(png_structp) {}
+
+bool encodePng(const WriteJob& job, PngError& error) {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, onPngError, onPngWarning);
     if (!png) {
@@ -60,7 +67,7 @@ bool writePng(const WriteJob& job, PngError& error) {
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, job.out);
+    png_set_write_fn(png, job.out, appendToVector, flushNothing);
     png_set_IHDR(png, info, job.width, job.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, job.palette, job.paletteSize);
@@ -124,77 +131,53 @@ std::runtime_error fail(const std::filesystem::path& file, const std::string& wh
 
 }  // namespace
 
-void writeIndexedPng(const std::filesystem::path& file, const IndexedImage& image) {
+std::vector<uint8_t> encodeIndexedPng(const IndexedImage& image) {
     if (image.width < 1 || image.height < 1 || static_cast<size_t>(image.width) > kMaxSide ||
         static_cast<size_t>(image.height) > kMaxSide) {
-        throw fail(file, "cannot write an image of " + std::to_string(image.width) + "x" +
-                             std::to_string(image.height) + " pixels");
+        throw std::runtime_error("cannot write an image of " + std::to_string(image.width) + "x" +
+                                 std::to_string(image.height) + " pixels");
     }
-    if (image.pixels.size() != static_cast<size_t>(image.width) * image.height) {
-        throw fail(file, "pixel array does not match the image size");
+    const size_t width = static_cast<size_t>(image.width);
+    if (image.pixels.size() != width * static_cast<size_t>(image.height)) {
+        throw std::runtime_error("pixel array does not match the image size");
     }
     if (image.palette.empty() || image.palette.size() > 256) {
-        throw fail(file, "a palette holds 1 to 256 colours");
+        throw std::runtime_error("a palette holds 1 to 256 colours");
     }
     for (uint8_t index : image.pixels) {
         if (index >= image.palette.size()) {
-            throw fail(file, "pixel value " + std::to_string(index) + " is beyond the palette");
+            throw std::runtime_error("pixel value " + std::to_string(index) +
+                                     " is beyond the palette");
         }
     }
 
     std::vector<png_color> palette;
     for (const auto& c : image.palette) palette.push_back(png_color{c[0], c[1], c[2]});
     std::vector<png_bytep> rows(static_cast<size_t>(image.height));
-    for (int y = 0; y < image.height; ++y) {
+    for (size_t y = 0; y < rows.size(); ++y) {
         // libpng takes non-const row pointers but only reads them when writing.
-        rows[static_cast<size_t>(y)] =
-            const_cast<png_bytep>(image.pixels.data() + static_cast<size_t>(y) * image.width);
+        rows[y] = const_cast<png_bytep>(image.pixels.data() + y * width);
     }
-
-    std::filesystem::path dir = file.parent_path();
-    if (dir.empty()) dir = ".";
-    // Appended piece by piece: "." + name trips a false -Wrestrict in GCC 12 at -O2.
-    std::string hidden = ".";
-    hidden += file.filename().string();
-    hidden += ".XXXXXX";
-    std::string temp = (dir / hidden).string();
-    const int fd = mkstemp(temp.data());
-    if (fd < 0)
-        throw fail(file, std::string("cannot create a temporary file: ") + std::strerror(errno));
-    FILE* out = fdopen(fd, "wb");
-    if (!out) {
-        const int err = errno;
-        ::close(fd);
-        std::remove(temp.c_str());
-        throw fail(file, std::string("cannot write: ") + std::strerror(err));
-    }
+    std::vector<uint8_t> bytes;
     PngError error{};
-    const WriteJob job{out,
+    const WriteJob job{&bytes,
                        static_cast<png_uint_32>(image.width),
                        static_cast<png_uint_32>(image.height),
                        palette.data(),
                        static_cast<int>(palette.size()),
                        rows.data()};
-    bool ok = writePng(job, error);
-    if (std::fflush(out) != 0 || std::ferror(out)) {
-        if (ok) std::snprintf(error.message, sizeof error.message, "%s", std::strerror(errno));
-        ok = false;
+    if (!encodePng(job, error)) throw std::runtime_error(error.message);
+    return bytes;
+}
+
+void writeIndexedPng(const std::filesystem::path& file, const IndexedImage& image) {
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = encodeIndexedPng(image);
+    } catch (const std::runtime_error& e) {
+        throw fail(file, e.what());
     }
-    if (std::fclose(out) != 0 && ok) {
-        std::snprintf(error.message, sizeof error.message, "%s", std::strerror(errno));
-        ok = false;
-    }
-    // mkstemp makes the file 0600; a picture is an ordinary file.
-    if (ok) ::chmod(temp.c_str(), 0644);
-    if (ok && std::rename(temp.c_str(), file.c_str()) != 0) {
-        std::snprintf(error.message, sizeof error.message, "cannot rename into place: %s",
-                      std::strerror(errno));
-        ok = false;
-    }
-    if (!ok) {
-        std::remove(temp.c_str());
-        throw fail(file, error.message);
-    }
+    writeFileAtomically(file, bytes);
 }
 
 RgbaImage readPngRgba(const std::filesystem::path& file) {

@@ -1,6 +1,6 @@
 // PNG files: indexed pictures written whole or not at all, any PNG read as RGBA,
 // and damaged files refused with an error naming them.
-#include "host/IndexedPng.h"
+#include "common/IndexedPng.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -95,7 +95,7 @@ TEST(WriteIndexedPng, AFailedWriteLeavesNoFileBehind) {
     EXPECT_THROW(writeIndexedPng(dir / "old.png", beyondPalette), std::runtime_error);
     EXPECT_EQ(readBytes(dir / "old.png"), (std::vector<uint8_t>{1, 2, 3}));
 
-    // The rename onto a folder fails after the data was written.
+    // A folder at the path is refused before anything is written.
     std::filesystem::create_directory(dir / "taken.png");
     try {
         writeIndexedPng(dir / "taken.png", sixteenColours());

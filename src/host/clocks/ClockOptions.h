@@ -1,0 +1,20 @@
+#pragma once
+// The --clock choice: which clock the emulated PC is given.
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "platform/Clock.h"
+
+namespace tamo {
+
+struct ClockOptions {
+    enum class Kind { Virtual, Fixed, System } kind = Kind::Virtual;
+    CivilTime fixedStart;             // Kind::Fixed
+    std::filesystem::path stateFile;  // Kind::Virtual: where the offset lives
+};
+
+// "virtual", "system" or "fixed:YYYY-MM-DDTHH:MM:SS"; nullopt when it does not parse.
+std::optional<ClockOptions> parseClockOption(std::string_view text);
+
+}  // namespace tamo

@@ -1,0 +1,18 @@
+#include "host/clocks/HostClock.h"
+
+namespace tamo {
+
+std::unique_ptr<HostClock> makeClockBackend(const ClockOptions& options, Host& host,
+                                            std::string& warnings) {
+    switch (options.kind) {
+        case ClockOptions::Kind::Fixed:
+            return makeFixedClock(host, options.fixedStart);
+        case ClockOptions::Kind::System:
+            return makeSystemClock(warnings);
+        case ClockOptions::Kind::Virtual:
+            break;
+    }
+    return makeVirtualClock(host, options.stateFile, warnings);
+}
+
+}  // namespace tamo
