@@ -53,6 +53,9 @@ int run(const tamo::CommandLine& line) {
     tamo::PcConfig config;
     config.adapter = line.adapter;
     config.mouse = !line.noMouse;
+    config.onRemark = [](const std::string& text) {
+        std::fprintf(stderr, "tamo: %s\n", text.c_str());
+    };
     if (line.workingDirectory) {
         std::error_code ec;
         if (!fs::is_directory(*line.workingDirectory, ec))

@@ -124,6 +124,9 @@ private:
     Step DayPick(int16_t day);
     void IncompatibleDisplayExit();
     void MissingLibraryExit();
+    // Tells the user, once a run, which library a picture could not be loaded
+    // from and why; the program itself goes on without the picture.
+    void NoteLoadStatus(const std::string& library, const std::string& entry, int16_t status);
 
     Pc& pc_;
     DosFiles files_;
@@ -136,6 +139,7 @@ private:
     std::string libraryName_;
     ImageBuffer imageBuffer_;
     EditorState state_;
+    bool loadFailureNoted_ = false;
 };
 
 }  // namespace tamo

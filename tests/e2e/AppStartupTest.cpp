@@ -163,6 +163,18 @@ TEST_F(App, TheSameScriptGivesTheSameScreenshotsAndOutput) {
     EXPECT_NE(first[1], first[2]) << "the month change shows";
 }
 
+TEST_F(App, ALibraryLackingPicturesIsSaidOnceOnStandardError) {
+    // The test library holds a few of the program's pictures only.
+    std::ofstream(work.path / "help.script") << "key F1\nkey Esc\nwait 300ms\nkey Esc\n";
+    RunResult r = tamo({"--headless", "--script", "help.script", "--clock", kFixedClock, "-C",
+                        library.path.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "tamo: picture library " + (library.path / "tamo.gsl").string() +
+                         ": cannot load isrnom.gmp, status 1 (no such entry in the library); "
+                         "the screen will lack the pictures that fail\n");
+    EXPECT_TRUE(isExitLine(r.lines().back())) << r.out;
+}
+
 TEST_F(App, AClockChangeThatCannotBeKeptIsSaid) {
     // The state folder lies under a plain file, so no clock file can be written there.
     std::ofstream(state.path() / "blocker") << "x";
