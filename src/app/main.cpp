@@ -57,9 +57,9 @@ int run(const tamo::CommandLine& line) {
         std::fprintf(stderr, "tamo: %s\n", text.c_str());
     };
     if (line.workingDirectory) {
-        std::error_code ec;
-        if (!fs::is_directory(*line.workingDirectory, ec))
-            return usageError("-C: no such folder '" + line.workingDirectory->string() + "'");
+        if (const std::string problem = tamo::folderProblem(*line.workingDirectory);
+            !problem.empty())
+            return usageError("-C: " + problem);
         config.workingDirectory = fs::absolute(*line.workingDirectory);
     }
 

@@ -1,6 +1,11 @@
 #include "host/CommandLine.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -128,6 +133,20 @@ std::filesystem::path clockStateFile(const std::optional<std::filesystem::path>&
         return fs::path(*xdgStateHome) / "tamo" / "clock";
     if (home && !home->empty()) return fs::path(*home) / ".local" / "state" / "tamo" / "clock";
     return fs::path(".local") / "state" / "tamo" / "clock";
+}
+
+std::string folderProblem(const std::filesystem::path& dir) {
+    const std::string named = "'" + dir.string() + "'";
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) {
+        if (errno == ENOENT) return "no such folder " + named;
+        if (errno == ENOTDIR) return named + " lies under a file, not a folder";
+        return "cannot reach " + named + ": " + std::strerror(errno);
+    }
+    if (!S_ISDIR(st.st_mode)) return named + " is a file, not a folder";
+    if (::access(dir.c_str(), X_OK) != 0)
+        return "cannot enter " + named + ": " + std::strerror(errno);
+    return {};
 }
 
 std::string usageText() {

@@ -86,7 +86,8 @@ TEST_F(App, BadOptionsExitWithStatusTwoNamingThem) {
         {{"--adapter", "cga"}, "cga"},
         {{"--scale", "0"}, "--scale"},
         {{"--script"}, "--script"},
-        {{"-C", "/nonexistent/tamo/folder"}, "/nonexistent/tamo/folder"},
+        {{"-C", "/nonexistent/tamo/folder"}, "-C: no such folder '/nonexistent/tamo/folder'"},
+        {{"-C", (library.path / "tamo.gsl").string()}, "tamo.gsl' is a file, not a folder"},
         {{"--script", "/nonexistent/tamo.script"}, "/nonexistent/tamo.script"},
     };
     for (const BadArgs& c : cases) {

@@ -2,6 +2,10 @@
 
 #include "host/CommandLine.h"
 
+#include <fstream>
+
+#include "libfile/TempDir.h"
+
 namespace tamo {
 namespace {
 
@@ -104,6 +108,24 @@ TEST(CommandLine, BadOptionsAndValuesAreNamed) {
             EXPECT_STREQ(e.what(), c.message);
         }
     }
+}
+
+TEST(CommandLine, AFolderToRunInIsCheckedAndWhatIsWrongSaid) {
+    const testing::TempDir dir;
+    std::filesystem::create_directory(dir / "folder");
+    std::ofstream(dir / "file") << "x";
+    const auto at = [&](const char* name) { return (dir / name).string(); };
+    const struct {
+        const char* name;
+        std::string problem;
+    } cases[] = {
+        {"folder", ""},
+        {"missing", "no such folder '" + at("missing") + "'"},
+        {"file", "'" + at("file") + "' is a file, not a folder"},
+        {"file/inner", "'" + at("file/inner") + "' lies under a file, not a folder"},
+        {"missing/inner", "no such folder '" + at("missing/inner") + "'"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(folderProblem(dir / c.name), c.problem) << c.name;
 }
 
 TEST(CommandLine, ClockStateFileFollowsStateDirThenXdgThenHome) {
