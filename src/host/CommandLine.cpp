@@ -172,6 +172,26 @@ Reads and sets the date and time, and shows a map of Israel.
   --help                 show this help
   --version              show the version
 
+Keys and clicks in the program:
+  Left Right             month down / up
+  Up Down                year up / down
+  PgUp PgDn              hour up / down (written to the clock at once)
+  + -                    minute up / down (written to the clock at once)
+  *                      back to the date the clock had
+  F1                     the help page (any key closes it)
+  ?                      a greeting
+  Enter, Esc, right button
+                         leave, writing the edited date to the clock
+  click the arrows on the page and on the clock face
+                         as the arrow keys, PgUp PgDn and + -
+  click the reset button as *
+  click a day number     that day
+  click the flag         its picture
+  click the exit door    leave without writing the date
+  click HELP, the banner or a language label
+                         the help page
+  click a city or region its name at the top of the screen
+
 In the window: Alt+Enter toggles fullscreen; F12 writes a screenshot (an
 indexed PNG, tamo-YYYYMMDD-HHMMSS.png) to $XDG_PICTURES_DIR, else the folder
 `xdg-user-dir PICTURES` names, else ~/Pictures, else the current folder.

@@ -115,6 +115,10 @@ TEST_F(App, HelpListsEveryOptionAndVersionAnswers) {
          {"--headless", "--script", "--clock", "fixed:", "system", "--state-dir", "--adapter",
           "--no-mouse", "-C", "--scale", "--fullscreen", "--realtime", "--help", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    // And what a user does inside the program, keys and clicks.
+    for (const char* key : {"Left Right", "Up Down", "PgUp PgDn", "+ -", "*", "F1", "?",
+                            "Enter, Esc, right button", "exit door", "city or region"})
+        EXPECT_NE(help.out.find(key), std::string::npos) << key;
     RunResult version = tamo({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_TRUE(version.out.starts_with("tamo ")) << version.out;
