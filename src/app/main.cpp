@@ -20,12 +20,12 @@
 #include "host/SdlHost.h"
 #include "platform/FatalError.h"
 #include "platform/Pc.h"
+#include "version/Version.h"
 
 namespace {
 
 constexpr int kExitFatal = 1;
 constexpr int kExitUsage = 2;
-constexpr const char* kVersion = "1.0.0";
 
 std::optional<std::string> environment(const char* name) {
     const char* value = std::getenv(name);
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (line.version) {
-        std::printf("tamo %s\n", kVersion);
+        std::printf("tamo %s\n", tamo::kVersion);
         return 0;
     }
     try {

@@ -121,7 +121,7 @@ TEST_F(App, HelpListsEveryOptionAndVersionAnswers) {
         EXPECT_NE(help.out.find(key), std::string::npos) << key;
     RunResult version = tamo({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_TRUE(version.out.starts_with("tamo ")) << version.out;
+    EXPECT_EQ(version.out, std::string("tamo ") + TAMO_PROJECT_VERSION + "\n");
 }
 
 TEST_F(App, AHeadlessRunStartsShowsTheScreenAndLeaves) {
