@@ -59,7 +59,9 @@ public:
 
     // Start-up to the program's end.
     void Run();
-    // Start-up steps 1 to 15; Start, or Ended after a failure exit.
+    // Checks the display and the library, sets the graphics mode, resets the
+    // mouse, fills the city table and draws the fixed screen. Returns Start, or
+    // Ended after one of the two failure exits.
     Step StartUp();
     // Runs one operation of the loop and says where control goes next.
     Step RunStep(Step step);
@@ -87,8 +89,8 @@ public:
     // modulo 7 it is the column of the month's first day, 0 = Monday.
     static int32_t CalendarDayNumber(int32_t month, int32_t year);
 
-    // Redraw steps 5 to 8: the three clock fields, and the hour and minute
-    // being edited taken from the clock.
+    // Prints the clock's hour, minute and second fields and takes the hour and
+    // minute being edited from the clock, as every redraw does first.
     void PrintClockFields();
 
     // Operations that nothing in the program's flow uses.
