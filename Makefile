@@ -7,7 +7,7 @@ SETUP ?= yes
 setup_for_build = $(if $(filter no,$(SETUP)),,setup)
 setup_for_test = $(if $(filter no,$(SETUP)),,setup-test)
 
-.PHONY: all setup setup-test build run test asan bench format clean
+.PHONY: all setup setup-test setup-lint build run test asan lint bench format clean
 
 all: build
 
@@ -16,6 +16,9 @@ setup:
 
 setup-test:
 	@scripts/setup-deps --test
+
+setup-lint:
+	@scripts/setup-deps --lint
 
 build: $(setup_for_build)
 	@cmake --preset default >/dev/null
@@ -33,6 +36,10 @@ asan: $(setup_for_test)
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
 	@ctest --preset asan
+
+# The formatting and clang-tidy checks of .ci/run.
+lint: $(if $(filter no,$(SETUP)),,setup-lint) build
+	@JOBS=$(JOBS) scripts/lint
 
 bench: setup-test build
 	@bench/run-all

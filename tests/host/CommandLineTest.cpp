@@ -9,7 +9,7 @@
 namespace tamo {
 namespace {
 
-CommandLine parse(std::vector<std::string> args) {
+CommandLine parse(const std::vector<std::string>& args) {
     return parseCommandLine(args);
 }
 
