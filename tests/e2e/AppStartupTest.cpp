@@ -87,7 +87,7 @@ TEST_F(App, BadOptionsExitWithStatusTwoNamingThem) {
         {{"--scale", "0"}, "--scale"},
         {{"--script"}, "--script"},
         {{"-C", "/nonexistent/tamo/folder"}, "-C: no such folder '/nonexistent/tamo/folder'"},
-        {{"-C", (library.path / "tamo.gsl").string()}, "tamo.gsl' is a file, not a folder"},
+        {{"-C", (library.path() / "tamo.gsl").string()}, "tamo.gsl' is a file, not a folder"},
         {{"--script", "/nonexistent/tamo.script"}, "/nonexistent/tamo.script"},
     };
     for (const BadArgs& c : cases) {
@@ -169,13 +169,17 @@ TEST_F(App, TheSameScriptGivesTheSameScreenshotsAndOutput) {
 }
 
 TEST_F(App, ALibraryLackingPicturesIsSaidOnceOnStandardError) {
-    // The test library holds a few of the program's pictures only.
-    std::ofstream(work.path / "help.script") << "key F1\nkey Esc\nwait 300ms\nkey Esc\n";
+    // A library of the map alone: the city markers drawn next are missing.
+    writeBytes(
+        library.path() / "tamo.gsl",
+        gsl::buildLibrary(
+            {{"israel1.gmp", gsl::encodePicture({169, 480, std::vector<uint8_t>(169 * 480, 2)})}}));
+    std::ofstream(work.path() / "help.script") << "key F1\nkey Esc\nwait 300ms\nkey Esc\n";
     RunResult r = tamo({"--headless", "--script", "help.script", "--clock", kFixedClock, "-C",
-                        library.path.string()});
+                        library.path().string()});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "tamo: picture library " + (library.path / "tamo.gsl").string() +
-                         ": cannot load isrnom.gmp, status 1 (no such entry in the library); "
+    EXPECT_EQ(r.err, "tamo: picture library " + (library.path() / "tamo.gsl").string() +
+                         ": cannot load ville.gmp, status 1 (no such entry in the library); "
                          "the screen will lack the pictures that fail\n");
     EXPECT_TRUE(isExitLine(r.lines().back())) << r.out;
 }

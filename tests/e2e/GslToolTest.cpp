@@ -415,7 +415,7 @@ TEST_F(GslTool, HelpIsUsageOnStandardOutput) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("tamo-gsl pack LIB FILE..."), std::string::npos) << r.out;
     EXPECT_TRUE(r.err.empty());
-    const ToolRun version = gsl(work(), {"--version"});
+    const RunResult version = runTamoGsl(work(), {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("tamo-gsl ") + TAMO_PROJECT_VERSION + "\n");
 }

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "libfile/TempDir.h"
+#include "support/TempDir.h"
 
 namespace tamo {
 namespace {
