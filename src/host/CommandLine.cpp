@@ -81,10 +81,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             line.headless = true;
         } else if (option == "--clock") {
             std::string text = reader.value(option);
-            auto clock = parseClockOption(text);
-            if (!clock)
-                throw UsageError("bad --clock value '" + text +
-                                 "' (virtual, system or fixed:YYYY-MM-DDTHH:MM:SS)");
+            std::string problem;
+            auto clock = parseClockOption(text, &problem);
+            if (!clock) throw UsageError("bad --clock value '" + text + "': " + problem);
             line.clock = *clock;
             line.clockText = text;
         } else if (option == "--state-dir") {

@@ -47,8 +47,10 @@ struct ClockOptions {
     CivilTime fixedStart;             // Kind::Fixed
     std::filesystem::path stateFile;  // Kind::Virtual: where the offset lives
 };
-// "virtual", "system" or "fixed:YYYY-MM-DDTHH:MM:SS"; nullopt when it does not parse.
-std::optional<ClockOptions> parseClockOption(std::string_view text);
+// "virtual", "system" or "fixed:YYYY-MM-DDTHH:MM:SS"; nullopt when it does not
+// parse, with what is wrong in `problem` when one is given ("there is no
+// 30 February 1995", "the hour must be 00 to 23").
+std::optional<ClockOptions> parseClockOption(std::string_view text, std::string* problem = nullptr);
 
 // Where the virtual clock keeps its offset by default: $XDG_STATE_HOME/tamo/clock,
 // else ~/.local/state/tamo/clock.
