@@ -45,12 +45,28 @@ bool HeadlessHost::runScript(Pc& pc, ReadPoint point) {
     }
     if (monotonicMicros() < waitUntil_) return false;
     if (keysUnread(pc, point)) return false;
+    if (releaseBeforeSeen(pc, point)) return false;
     if (next_ >= script_.size()) {
         pc.requestClose();
         return true;
     }
     execute(pc, script_[next_++]);
     return true;
+}
+
+bool HeadlessHost::releaseBeforeSeen(Pc& pc, ReadPoint point) {
+    if (unseenPresses_ == 0) return false;
+    const MouseDriver& mouse = pc.mouse();
+    // The program has read the mouse since the press, or waits for a key and
+    // will read none: the press has had its chance.
+    if (mouse.stateReads() != readsAtPress_ || point == ReadPoint::KeyWait) {
+        unseenPresses_ = 0;
+        return false;
+    }
+    // A press lasts until the program has read the mouse: its release waits.
+    if (next_ >= script_.size()) return false;
+    const ScriptCommand& next = script_[next_];
+    return next.kind == ScriptCommand::Kind::Release && (next.button & unseenPresses_) != 0;
 }
 
 void HeadlessHost::typeIntoBuffer(Pc& pc) {
@@ -97,6 +113,8 @@ void HeadlessHost::execute(Pc& pc, const ScriptCommand& command) {
             if (command.hasPosition) mouse.hostMove(command.x, command.y);
             buttons_ = static_cast<uint16_t>(buttons_ | command.button);
             mouse.hostButtons(buttons_);
+            unseenPresses_ = static_cast<uint16_t>(unseenPresses_ | command.button);
+            readsAtPress_ = mouse.stateReads();
             break;
         case Kind::Release:
             buttons_ = static_cast<uint16_t>(buttons_ & ~command.button);

@@ -56,6 +56,8 @@ private:
     bool runScript(Pc& pc, ReadPoint point);
     void typeIntoBuffer(Pc& pc);
     bool keysUnread(Pc& pc, ReadPoint point) const;
+    // Whether the next command releases a button the program has not yet seen down.
+    bool releaseBeforeSeen(Pc& pc, ReadPoint point);
     void execute(Pc& pc, const ScriptCommand& command);
     void rest(bool activity);
 
@@ -73,8 +75,9 @@ private:
     int64_t waitUntil_ = 0;
     bool releasePending_ = false;
     uint16_t releaseButton_ = 0;
-    uint64_t readsAtPress_ = 0;
-    uint16_t buttons_ = 0;  // the buttons the script holds down
+    uint64_t readsAtPress_ = 0;   // the mouse reads at the last press or click
+    uint16_t unseenPresses_ = 0;  // buttons pressed that the program has not read yet
+    uint16_t buttons_ = 0;        // the buttons the script holds down
     IdleGovernor idle_;
     TextEcho echo_;
     std::vector<std::string> screenshots_;
