@@ -139,27 +139,25 @@ void Tamo::ShowIconFile(const std::string& name, int16_t x, int16_t y) {
 namespace {
 
 // What a library status means, in the words of a user who sees pictures missing.
+struct StatusMeaning {
+    int16_t status;
+    const char* meaning;
+};
+constexpr StatusMeaning kStatusMeanings[] = {
+    {libstatus::kNotFound, "no such entry in the library"},
+    {libstatus::kEntryTooLarge, "the entry is larger than 65,535 bytes"},
+    {filestatus::kFileNotFound, "file not found"},
+    {filestatus::kPathNotFound, "folder not found"},
+    {filestatus::kAccessDenied, "access denied"},
+    {filestatus::kShortRead, "the file ends before the data its directory promises"},
+    {filestatus::kEmptyBuffer, "an empty read"},
+    {filestatus::kDriveNotReady, "drive not ready"},
+};
+
 std::string statusMeaning(int16_t status) {
-    switch (status) {
-        case libstatus::kNotFound:
-            return "no such entry in the library";
-        case libstatus::kEntryTooLarge:
-            return "the entry is larger than 65,535 bytes";
-        case filestatus::kFileNotFound:
-            return "file not found";
-        case filestatus::kPathNotFound:
-            return "folder not found";
-        case filestatus::kAccessDenied:
-            return "access denied";
-        case filestatus::kShortRead:
-            return "the file ends before the data its directory promises";
-        case filestatus::kEmptyBuffer:
-            return "an empty read";
-        case filestatus::kDriveNotReady:
-            return "drive not ready";
-        default:
-            return "a DOS file error";
-    }
+    for (const StatusMeaning& m : kStatusMeanings)
+        if (m.status == status) return m.meaning;
+    return "a DOS file error";
 }
 
 }  // namespace
