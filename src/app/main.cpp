@@ -23,12 +23,12 @@
 #include "host/clocks/StateFile.h"
 #include "platform/FatalError.h"
 #include "platform/Pc.h"
+#include "version/Version.h"
 
 namespace {
 
 constexpr int kExitFatal = 1;
 constexpr int kExitUsage = 2;
-constexpr const char* kVersion = "1.0.0";
 
 void printWarnings(const std::string& warnings) {
     std::istringstream lines(warnings);
@@ -50,10 +50,13 @@ int run(const tamo::CommandLine& line) {
     tamo::PcConfig config;
     config.adapter = line.adapter;
     config.mouse = !line.noMouse;
+    config.onRemark = [](const std::string& text) {
+        std::fprintf(stderr, "tamo: %s\n", text.c_str());
+    };
     if (line.workingDirectory) {
-        std::error_code ec;
-        if (!fs::is_directory(*line.workingDirectory, ec))
-            return usageError("-C: no such folder '" + line.workingDirectory->string() + "'");
+        if (const std::string problem = tamo::folderProblem(*line.workingDirectory);
+            !problem.empty())
+            return usageError("-C: " + problem);
         config.workingDirectory = fs::absolute(*line.workingDirectory);
     }
 
@@ -150,7 +153,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (line.version) {
-        std::printf("tamo %s\n", kVersion);
+        std::printf("tamo %s\n", tamo::kVersion);
         return 0;
     }
     try {

@@ -79,6 +79,7 @@ void Tamo::DrawCalendar(int16_t month, int16_t day, int16_t year, const std::str
         std::string entry(kCalendarPage.entry);
         int16_t status = 0;
         libfile_.LoadLibraryPicture(library, entry, imageBuffer_, status);
+        NoteLoadStatus(library, std::string(kCalendarPage.entry), status);
         screen.putPicture(kCalendarPage.x, kCalendarPage.y, imageBuffer_, PictureAction::Replace);
     }
 

@@ -59,7 +59,9 @@ public:
 
     // Start-up to the program's end.
     void Run();
-    // Start-up steps 1 to 15; Start, or Ended after a failure exit.
+    // Checks the display and the library, sets the graphics mode, resets the
+    // mouse, fills the city table and draws the fixed screen. Returns Start, or
+    // Ended after one of the two failure exits.
     Step StartUp();
     // Runs one operation of the loop and says where control goes next.
     Step RunStep(Step step);
@@ -87,8 +89,8 @@ public:
     // modulo 7 it is the column of the month's first day, 0 = Monday.
     static int32_t CalendarDayNumber(int32_t month, int32_t year);
 
-    // Redraw steps 5 to 8: the three clock fields, and the hour and minute
-    // being edited taken from the clock.
+    // Prints the clock's hour, minute and second fields and takes the hour and
+    // minute being edited from the clock, as every redraw does first.
     void PrintClockFields();
 
     // Operations that nothing in the program's flow uses.
@@ -119,6 +121,9 @@ private:
     Step DayPick(int16_t day);
     void IncompatibleDisplayExit();
     void MissingLibraryExit();
+    // Tells the user, once a run, which library a picture could not be loaded
+    // from and why; the program itself goes on without the picture.
+    void NoteLoadStatus(const std::string& library, const std::string& entry, int16_t status);
 
     Pc& pc_;
     DosFiles files_;
@@ -131,6 +136,7 @@ private:
     std::string libraryName_;
     ImageBuffer imageBuffer_;
     EditorState state_;
+    bool loadFailureNoted_ = false;
 };
 
 }  // namespace tamo

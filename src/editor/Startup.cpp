@@ -121,6 +121,7 @@ void Tamo::DrawLibraryPicture(const std::string& name, int16_t x, int16_t y) {
     int16_t status = 0;
     // The status is not examined: a failed load leaves a buffer that draws nothing.
     libfile_.LoadLibraryPicture(libraryName_, entry, imageBuffer_, status);
+    NoteLoadStatus(libraryName_, name, status);
     pc_.screen().putPicture(x, y, imageBuffer_, PictureAction::Replace);
 }
 
@@ -133,6 +134,43 @@ void Tamo::ShowIconFile(const std::string& name, int16_t x, int16_t y) {
     int16_t result = 0;
     // As with library pictures, the outcome is not examined.
     showicon_.ShowIcon(name, x, y, result);
+}
+
+namespace {
+
+// What a library status means, in the words of a user who sees pictures missing.
+struct StatusMeaning {
+    int16_t status;
+    const char* meaning;
+};
+constexpr StatusMeaning kStatusMeanings[] = {
+    {libstatus::kNotFound, "no such entry in the library"},
+    {libstatus::kEntryTooLarge, "the entry is larger than 65,535 bytes"},
+    {filestatus::kFileNotFound, "file not found"},
+    {filestatus::kPathNotFound, "folder not found"},
+    {filestatus::kAccessDenied, "access denied"},
+    {filestatus::kShortRead, "the file ends before the data its directory promises"},
+    {filestatus::kEmptyBuffer, "an empty read"},
+    {filestatus::kDriveNotReady, "drive not ready"},
+};
+
+std::string statusMeaning(int16_t status) {
+    for (const StatusMeaning& m : kStatusMeanings)
+        if (m.status == status) return m.meaning;
+    return "a DOS file error";
+}
+
+}  // namespace
+
+void Tamo::NoteLoadStatus(const std::string& library, const std::string& entry, int16_t status) {
+    if (status == 0 || loadFailureNoted_) return;
+    loadFailureNoted_ = true;
+    const ResolvedName file = resolveDosName(pc_.dos().currentDirectory(), library);
+    const std::filesystem::path shown =
+        file.error == 0 ? file.path : pc_.dos().currentDirectory() / library;
+    pc_.remark("picture library " + shown.string() + ": cannot load " + entry + ", status " +
+               std::to_string(status) + " (" + statusMeaning(status) +
+               "); the screen will lack the pictures that fail");
 }
 
 int16_t Tamo::SentenceEndClass(const std::string& text) {

@@ -1,6 +1,11 @@
 #include "host/CommandLine.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -76,10 +81,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             line.headless = true;
         } else if (option == "--clock") {
             std::string text = reader.value(option);
-            auto clock = parseClockOption(text);
-            if (!clock)
-                throw UsageError("bad --clock value '" + text +
-                                 "' (virtual, system or fixed:YYYY-MM-DDTHH:MM:SS)");
+            std::string problem;
+            auto clock = parseClockOption(text, &problem);
+            if (!clock) throw UsageError("bad --clock value '" + text + "': " + problem);
             line.clock = *clock;
             line.clockText = text;
         } else if (option == "--state-dir") {
@@ -118,6 +122,20 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     return line;
 }
 
+std::string folderProblem(const std::filesystem::path& dir) {
+    const std::string named = "'" + dir.string() + "'";
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) {
+        if (errno == ENOENT) return "no such folder " + named;
+        if (errno == ENOTDIR) return named + " lies under a file, not a folder";
+        return "cannot reach " + named + ": " + std::strerror(errno);
+    }
+    if (!S_ISDIR(st.st_mode)) return named + " is a file, not a folder";
+    if (::access(dir.c_str(), X_OK) != 0)
+        return "cannot enter " + named + ": " + std::strerror(errno);
+    return {};
+}
+
 std::string usageText() {
     return R"(Usage: tamo [options]
 Reads and sets the date and time, and shows a map of Israel.
@@ -141,6 +159,26 @@ Reads and sets the date and time, and shows a map of Israel.
   --realtime             headless run on the host's time, not simulated time
   --help                 show this help
   --version              show the version
+
+Keys and clicks in the program:
+  Left Right             month down / up
+  Up Down                year up / down
+  PgUp PgDn              hour up / down (written to the clock at once)
+  + -                    minute up / down (written to the clock at once)
+  *                      back to the date the clock had
+  F1                     the help page (any key closes it)
+  ?                      a greeting
+  Enter, Esc, right button
+                         leave, writing the edited date to the clock
+  click the arrows on the page and on the clock face
+                         as the arrow keys, PgUp PgDn and + -
+  click the reset button as *
+  click a day number     that day
+  click the flag         its picture
+  click the exit door    leave without writing the date
+  click HELP, the banner or a language label
+                         the help page
+  click a city or region its name at the top of the screen
 
 In the window: Alt+Enter toggles fullscreen; F12 writes a screenshot (an
 indexed PNG, tamo-YYYYMMDD-HHMMSS.png) to $XDG_PICTURES_DIR, else the folder

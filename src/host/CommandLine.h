@@ -35,6 +35,11 @@ struct CommandLine {
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
+// What keeps `dir` from being the folder tamo runs in (-C DIR), as a message
+// that names it: missing, a file, or out of this user's reach. Empty when it
+// is a folder that can be entered.
+std::string folderProblem(const std::filesystem::path& dir);
+
 // The --help text.
 std::string usageText();
 

@@ -103,8 +103,9 @@ void HeadlessHost::execute(Pc& pc, const ScriptCommand& command) {
         case Kind::Release:
             buttons_ = static_cast<uint16_t>(buttons_ & ~command.button);
             mouse.hostButtons(buttons_);
-            // A press the program has not read yet ends unseen.
-            mouse.forgetUnseenPresses(command.button);
+            // A press the program has not read yet stays latched in the driver:
+            // like a click, the script holds until the program has seen it.
+            clickButton_ = static_cast<uint16_t>(clickButton_ | command.button);
             break;
         case Kind::Click:
             // Down and up at once: the driver keeps the press until the program reads it.
@@ -114,7 +115,7 @@ void HeadlessHost::execute(Pc& pc, const ScriptCommand& command) {
             mouse.hostButtons(buttons_);
             mouse.hostButtons(static_cast<uint16_t>(buttons_ | command.button));
             mouse.hostButtons(buttons_);
-            clickButton_ = command.button;
+            clickButton_ = static_cast<uint16_t>(clickButton_ | command.button);
             break;
         case Kind::Wait:
             waitUntil_ = monotonicMicros() + command.waitMicros;

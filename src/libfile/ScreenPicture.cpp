@@ -210,7 +210,7 @@ void ScreenPicture::DrawScreenPicture(int16_t page) {
                     ++rowsDone;
                 }
                 vga.writeSequencer(SeqIndex::MapMask,
-                                   plane < 4 ? static_cast<uint8_t>(1 << plane) : 0);
+                                   static_cast<uint8_t>(plane < 4 ? 1 << plane : 0));
             }
             if (lineEnded && rowsDone >= height) break;
         }

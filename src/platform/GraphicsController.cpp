@@ -65,7 +65,7 @@ uint8_t Vga::readByte(uint16_t offset) {
     for (int p = 0; p < 4; ++p) {
         if (((care >> p) & 1) == 0) continue;
         const uint8_t want = ((compare >> p) & 1) ? 0xFF : 0x00;
-        differ |= latches_[p] ^ want;
+        differ = static_cast<uint8_t>(differ | (latches_[p] ^ want));
     }
     return static_cast<uint8_t>(~differ);
 }

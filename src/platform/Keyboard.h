@@ -35,7 +35,7 @@ public:
     uint8_t port60() const { return port60_; }
 
     // Interrupt 16h: AH=01h peek (no wait), AH=00h take. Neither is a read point;
-    // the 6.2 services around them are.
+    // the program's key poll and key wait (KeyboardService) around them are.
     std::optional<KeyPair> peek() const;
     std::optional<KeyPair> take();
     void clear() { buffer_.clear(); }

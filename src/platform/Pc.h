@@ -2,8 +2,10 @@
 // The emulated PC: one of each device, the services on top, and the host it runs
 // in. No globals: every test builds its own Pc.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Bios.h"
 #include "platform/Clock.h"
@@ -22,6 +24,8 @@ struct PcConfig {
     AdapterProfile adapter = AdapterProfile::Vga;  // forced to None when the host has no display
     bool mouse = true;
     std::filesystem::path workingDirectory = ".";  // DOS's current directory
+    // Where the PC's remarks go as they are made (main() prints them on stderr).
+    std::function<void(const std::string&)> onRemark = nullptr;
 };
 
 class Pc {
@@ -55,6 +59,15 @@ public:
     void requestClose() { closeRequested_ = true; }
     bool closeRequested() const { return closeRequested_; }
 
+    // A word for the user about the run, outside the emulated machine (a
+    // picture library that cannot be read, say): it never reaches the emulated
+    // screen, so the program's own output stays as it was. Kept in order.
+    void remark(const std::string& text) {
+        remarks_.push_back(text);
+        if (config_.onRemark) config_.onRemark(text);
+    }
+    const std::vector<std::string>& remarks() const { return remarks_; }
+
 private:
     Host& host_;
     PcConfig config_;
@@ -69,6 +82,7 @@ private:
     KeyboardService keys_;
     ClockService time_;
     bool closeRequested_ = false;
+    std::vector<std::string> remarks_;
 };
 
 }  // namespace tamo

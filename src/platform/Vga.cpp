@@ -14,7 +14,8 @@ uint8_t Vga::pixel(int x, int y, uint16_t base) const {
     const uint16_t offset = static_cast<uint16_t>(base + y * kBytesPerLine + (x >> 3));
     const int bit = 7 - (x & 7);
     uint8_t colour = 0;
-    for (int p = 0; p < 4; ++p) colour |= ((planes_[p][offset] >> bit) & 1) << p;
+    for (int p = 0; p < 4; ++p)
+        colour = static_cast<uint8_t>(colour | (((planes_[p][offset] >> bit) & 1) << p));
     return colour;
 }
 

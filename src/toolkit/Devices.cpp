@@ -98,7 +98,7 @@ void Devices::MouseSetRatio(int16_t ratio) {
 // --- Display adapter ----------------------------------------------------------
 
 int16_t DetectAdapterFlags(const AdapterProbe& probe) {
-    uint16_t flags = 0;
+    int flags = 0;  // the flags found, added up
 
     // A Hercules-type card toggles bit 7 of 3BAh with its vertical retrace.
     const uint8_t first = probe.readMonochromeStatus() & 0x80;

@@ -285,7 +285,7 @@ std::string_view DosFiles::FileReadLine(const int16_t& handle, std::string& buff
     const uint16_t capacity = static_cast<uint16_t>(std::min<size_t>(buffer.size(), 0xFFFF));
     char* const chars = buffer.data();
     size_t length = 0;
-    lineResult_ = std::string_view(chars, 0);
+    lineResult_ = std::string_view(chars, std::size_t{0});
     carriageReturnFound_ = 0;
     shortReadCount_ = 0;
 
@@ -318,7 +318,7 @@ std::string_view DosFiles::FileReadLine(const int16_t& handle, std::string& buff
         if (!WrappedCall([&] { return pc_.dos().seek(asHandle(handle), 1, move); }, result,
                          criticalExit)) {
             if (criticalExit) {
-                lineResult_ = std::string_view(chars, 0);
+                lineResult_ = std::string_view(chars, std::size_t{0});
                 return lineResult_;
             }
             SetStatusFromDosError(static_cast<uint16_t>(result.value));

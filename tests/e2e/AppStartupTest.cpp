@@ -86,7 +86,8 @@ TEST_F(App, BadOptionsExitWithStatusTwoNamingThem) {
         {{"--adapter", "cga"}, "cga"},
         {{"--scale", "0"}, "--scale"},
         {{"--script"}, "--script"},
-        {{"-C", "/nonexistent/tamo/folder"}, "/nonexistent/tamo/folder"},
+        {{"-C", "/nonexistent/tamo/folder"}, "-C: no such folder '/nonexistent/tamo/folder'"},
+        {{"-C", (library.path() / "tamo.gsl").string()}, "tamo.gsl' is a file, not a folder"},
         {{"--script", "/nonexistent/tamo.script"}, "/nonexistent/tamo.script"},
     };
     for (const BadArgs& c : cases) {
@@ -114,9 +115,13 @@ TEST_F(App, HelpListsEveryOptionAndVersionAnswers) {
          {"--headless", "--script", "--clock", "fixed:", "system", "--state-dir", "--adapter",
           "--no-mouse", "-C", "--scale", "--fullscreen", "--realtime", "--help", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    // And what a user does inside the program, keys and clicks.
+    for (const char* key : {"Left Right", "Up Down", "PgUp PgDn", "+ -", "*", "F1", "?",
+                            "Enter, Esc, right button", "exit door", "city or region"})
+        EXPECT_NE(help.out.find(key), std::string::npos) << key;
     RunResult version = tamo({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_TRUE(version.out.starts_with("tamo ")) << version.out;
+    EXPECT_EQ(version.out, std::string("tamo ") + TAMO_PROJECT_VERSION + "\n");
 }
 
 TEST_F(App, AHeadlessRunStartsShowsTheScreenAndLeaves) {
@@ -161,6 +166,22 @@ TEST_F(App, TheSameScriptGivesTheSameScreenshotsAndOutput) {
     EXPECT_TRUE(first[1] == second[1]) << "a.png differs between runs";
     EXPECT_TRUE(first[2] == second[2]) << "b.png differs between runs";
     EXPECT_NE(first[1], first[2]) << "the month change shows";
+}
+
+TEST_F(App, ALibraryLackingPicturesIsSaidOnceOnStandardError) {
+    // A library of the map alone: the city markers drawn next are missing.
+    writeBytes(
+        library.path() / "tamo.gsl",
+        gsl::buildLibrary(
+            {{"israel1.gmp", gsl::encodePicture({169, 480, std::vector<uint8_t>(169 * 480, 2)})}}));
+    std::ofstream(work.path() / "help.script") << "key F1\nkey Esc\nwait 300ms\nkey Esc\n";
+    RunResult r = tamo({"--headless", "--script", "help.script", "--clock", kFixedClock, "-C",
+                        library.path().string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "tamo: picture library " + (library.path() / "tamo.gsl").string() +
+                         ": cannot load ville.gmp, status 1 (no such entry in the library); "
+                         "the screen will lack the pictures that fail\n");
+    EXPECT_TRUE(isExitLine(r.lines().back())) << r.out;
 }
 
 TEST_F(App, AClockChangeThatCannotBeKeptIsSaid) {

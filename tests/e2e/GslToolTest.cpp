@@ -415,6 +415,9 @@ TEST_F(GslTool, HelpIsUsageOnStandardOutput) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("tamo-gsl pack LIB FILE..."), std::string::npos) << r.out;
     EXPECT_TRUE(r.err.empty());
+    const RunResult version = runTamoGsl(work(), {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("tamo-gsl ") + TAMO_PROJECT_VERSION + "\n");
 }
 
 }  // namespace

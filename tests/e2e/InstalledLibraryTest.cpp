@@ -3,10 +3,8 @@
 // they do from a library of the user's own.
 #include <gtest/gtest.h>
 
-#include "support/PngHeader.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
-#include "support/TestLibrary.h"
 #include "support/WithoutWriteAccess.h"
 
 namespace tamo::testing {
@@ -16,7 +14,8 @@ class InstalledLibrary : public ::testing::Test {
 protected:
     TempDir own, shared, work, state;
     void SetUp() override {
-        writeTestLibrary(own.path() / "tamo.gsl", TestPictures::Varied);
+        // The library the build makes: every picture the program loads is there.
+        fs::copy_file(kBinDir / "tamo.gsl", own.path() / "tamo.gsl");
         fs::copy_file(own.path() / "tamo.gsl", shared.path() / "tamo.gsl");
         ASSERT_TRUE(keepFromWriting(shared.path() / "tamo.gsl"));
         ASSERT_TRUE(letIn(shared.path()));
@@ -61,7 +60,7 @@ TEST_F(InstalledLibrary, TamoShowsTheWholeScreen) {
     const RunResult sharedRun = runWithoutWriteAccess(fromShared);
     EXPECT_EQ(sharedRun.status, 0) << sharedRun.err;
     EXPECT_EQ(sharedRun.out, ownRun.out);
-    EXPECT_EQ(sharedRun.err, "");
+    EXPECT_EQ(sharedRun.err, "") << "every picture loads: nothing to remark";
     EXPECT_TRUE(readFile(work.path() / "look.png") == expected)
         << "the screen differs from the one drawn from a library of the user's own";
 }
@@ -76,13 +75,16 @@ TEST_F(InstalledLibrary, TamoGslListsAndShowsIt) {
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_EQ(list.out, ownList.out);
 
+    const RunResult ownShow = runProcess(
+        {tool.string(), "show", (own.path() / "tamo.gsl").string(), "ville.gmp", "own.png"},
+        RunOptions{work.path(), {}, 60});
+    ASSERT_EQ(ownShow.status, 0) << ownShow.err;
     const RunResult show =
         runWithoutWriteAccess({tool.string(), "show", library.string(), "ville.gmp", "v.png"});
     EXPECT_EQ(show.status, 0) << show.err;
-    const auto header = readPngHeader(work.path() / "v.png");
-    ASSERT_TRUE(header) << show.err;
-    EXPECT_EQ(header->width, 9u);
-    EXPECT_EQ(header->height, 8u);
+    const std::string expected = readFile(work.path() / "own.png");
+    ASSERT_FALSE(expected.empty());
+    EXPECT_TRUE(readFile(work.path() / "v.png") == expected);
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ const fs::path kRoot = fs::path(TAMO_SOURCE_DIR);
 const std::set<std::string> kPureCommon = {"common/Ascii.h", "common/Word16.h"};
 
 // Which folders each folder of src/ and tools/ may include from ("common" is
-// every header of common/, "pure" only those above).
+// every header of common/, "pure" only those above; "version" is the header the
+// build writes from the project's version).
 struct Rule {
     std::set<std::string> folders;
     bool pureCommon = false;
@@ -40,10 +41,11 @@ const std::map<std::string, Rule> kMayInclude = {
      {{"editor", "map", "layout", "libfile", "subfont", "showicon", "toolkit", "platform"}, true}},
     // The real world knows the emulated PC's interface, never the program.
     {"src/host", {{"host", "platform", "common"}}},
-    {"src/app", {{"app", "editor", "host", "platform", "common"}}},
+    {"src/app", {{"app", "editor", "host", "platform", "common", "version"}}},
     // The library tool reads and writes libraries and PNG files, and draws on an
     // emulated PC through the offline host: never the window.
-    {"tools/tamo-gsl", {{"libfile", "showicon", "toolkit", "platform", "host", "common"}}},
+    {"tools/tamo-gsl",
+     {{"libfile", "showicon", "toolkit", "platform", "host", "common", "version"}}},
     // A test harness: it builds a PC on the tests' quiet host.
     {"tools/tamo-gsl/fuzz", {{"libfile", "toolkit", "platform", "host", "common", "support"}}},
     {"tools/tamo-specimen", {{"subfont", "toolkit", "platform", "host", "common"}}},

@@ -187,6 +187,54 @@ TEST(StartUp, MissingPictureDrawsNothingAndDoesNotStop) {
     EXPECT_EQ(rig.colourAt(11, 11), 9);
 }
 
+// A library the program cannot use draws a half-empty screen; the user hears
+// once a run which library and which status, however many loads fail.
+TEST(StartUp, AFailingLibraryIsRemarkedOnceWithItsFirstFailingStatus) {
+    const std::vector<uint8_t> intact = buildTestLibrary();
+    std::string reason;
+    const auto records = gsl::readDirectory(intact, reason);
+    ASSERT_TRUE(records) << reason;
+    auto recordOf = [&](const std::string& name) {
+        for (size_t i = 0; i < records->size(); ++i)
+            if ((*records)[i].name == name) return i;
+        ADD_FAILURE() << name << " is not in the test library";
+        return size_t{0};
+    };
+    // The page renamed in the directory: every redraw misses it.
+    std::vector<uint8_t> renamed = intact;
+    renamed[2 + 20 * recordOf("CALENDUK.GMP") + 7] = 'X';
+    // Cut inside the clock face: the last picture start-up draws reads short.
+    const gsl::DirectoryRecord& face = (*records)[recordOf("MONTRE.GMP")];
+    std::vector<uint8_t> cut(intact.begin(), intact.begin() + face.offset + 10);
+    struct Case {
+        const char* what;
+        const std::vector<uint8_t>& library;
+        const char* remark;  // after the library's path; nullptr: nothing to say
+    } cases[] = {
+        {"intact", intact, nullptr},
+        {"entry renamed", renamed,
+         ": cannot load calenduk.gmp, status 1 (no such entry in the library)"},
+        {"cut short", cut,
+         ": cannot load montre.gmp, status 62 (the file ends before the data its directory "
+         "promises)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramRig rig("fixed:1995-01-31T10:15:00", AdapterProfile::Vga, false);
+        writeBytes(rig.dir / layout::kLibraryName, c.library);
+        ASSERT_EQ(rig.startToPoll(), Step::Poll);
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(rig.settle(Step::Redraw), Step::Poll);
+        if (!c.remark) {
+            EXPECT_TRUE(rig.pc->remarks().empty()) << rig.pc->remarks().front();
+            continue;
+        }
+        ASSERT_EQ(rig.pc->remarks().size(), 1u);
+        EXPECT_TRUE(rig.pc->remarks()[0].starts_with(
+            "picture library " + (rig.dir / layout::kLibraryName).string() + c.remark))
+            << rig.pc->remarks()[0];
+    }
+}
+
 TEST(SentenceEnd, ClassifiesTheLastCharacter) {
     const std::pair<const char*, int16_t> cases[] = {
         {"", 0},        {"Shalom.", 2}, {"Shalom!", 2}, {"Shalom?", 2},

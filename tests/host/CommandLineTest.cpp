@@ -2,10 +2,14 @@
 
 #include "host/CommandLine.h"
 
+#include <fstream>
+
+#include "support/TempDir.h"
+
 namespace tamo {
 namespace {
 
-CommandLine parse(std::vector<std::string> args) {
+CommandLine parse(const std::vector<std::string>& args) {
     return parseCommandLine(args);
 }
 
@@ -84,10 +88,38 @@ TEST(CommandLine, BadOptionsAndValuesAreNamed) {
         {{"--script"}, "option '--script' needs a value"},
         {{"--script="}, "option '--script' needs a file"},
         {{"--clock", "sometimes"},
-         "bad --clock value 'sometimes' (virtual, system or fixed:YYYY-MM-DDTHH:MM:SS)"},
+         "bad --clock value 'sometimes': not virtual, system or fixed:YYYY-MM-DDTHH:MM:SS"},
         {{"--clock", "fixed:tomorrow"},
-         "bad --clock value 'fixed:tomorrow' (virtual, system or "
-         "fixed:YYYY-MM-DDTHH:MM:SS)"},
+         "bad --clock value 'fixed:tomorrow': the start must be written YYYY-MM-DDTHH:MM:SS"},
+        {{"--clock", "fixed:1995-02-30T10:00:00"},
+         "bad --clock value 'fixed:1995-02-30T10:00:00': there is no 30 February 1995 "
+         "(February 1995 has 28 days)"},
+        {{"--clock", "fixed:2000-02-30T10:00:00"},
+         "bad --clock value 'fixed:2000-02-30T10:00:00': there is no 30 February 2000 "
+         "(February 2000 has 29 days)"},
+        {{"--clock", "fixed:1995-04-00T10:00:00"},
+         "bad --clock value 'fixed:1995-04-00T10:00:00': there is no 0 April 1995 "
+         "(April 1995 has 30 days)"},
+        {{"--clock", "fixed:1995-13-01T10:00:00"},
+         "bad --clock value 'fixed:1995-13-01T10:00:00': there is no month 13"},
+        {{"--clock", "fixed:12345-01-01T10:00:00"},
+         "bad --clock value 'fixed:12345-01-01T10:00:00': the year must have four digits "
+         "(0000 to 9999)"},
+        {{"--clock", "fixed:95-01-01T10:00:00"},
+         "bad --clock value 'fixed:95-01-01T10:00:00': the year must have four digits "
+         "(0000 to 9999)"},
+        {{"--clock", "fixed:1995-1-01T10:00:00"},
+         "bad --clock value 'fixed:1995-1-01T10:00:00': the date must be written YYYY-MM-DD"},
+        {{"--clock", "fixed:1995-01-01T10:00"},
+         "bad --clock value 'fixed:1995-01-01T10:00': the time must be written HH:MM:SS"},
+        {{"--clock", "fixed:1995-01-01T1O:00:00"},
+         "bad --clock value 'fixed:1995-01-01T1O:00:00': the time must be written HH:MM:SS"},
+        {{"--clock", "fixed:1995-01-01T24:00:00"},
+         "bad --clock value 'fixed:1995-01-01T24:00:00': the hour must be 00 to 23"},
+        {{"--clock", "fixed:1995-01-01T10:60:00"},
+         "bad --clock value 'fixed:1995-01-01T10:60:00': the minute must be 00 to 59"},
+        {{"--clock", "fixed:1995-01-01T10:00:61"},
+         "bad --clock value 'fixed:1995-01-01T10:00:61': the second must be 00 to 59"},
         {{"--adapter", "cga"}, "bad --adapter value 'cga' (vga, ega, mcga, vga+hercules or none)"},
         {{"--scale", "0"}, "bad --scale value '0' (a whole number from 1 to 16)"},
         {{"--scale", "2x"}, "bad --scale value '2x' (a whole number from 1 to 16)"},
@@ -104,6 +136,24 @@ TEST(CommandLine, BadOptionsAndValuesAreNamed) {
             EXPECT_STREQ(e.what(), c.message);
         }
     }
+}
+
+TEST(CommandLine, AFolderToRunInIsCheckedAndWhatIsWrongSaid) {
+    const testing::TempDir dir;
+    std::filesystem::create_directory(dir / "folder");
+    std::ofstream(dir / "file") << "x";
+    const auto at = [&](const char* name) { return (dir / name).string(); };
+    const struct {
+        const char* name;
+        std::string problem;
+    } cases[] = {
+        {"folder", ""},
+        {"missing", "no such folder '" + at("missing") + "'"},
+        {"file", "'" + at("file") + "' is a file, not a folder"},
+        {"file/inner", "'" + at("file/inner") + "' lies under a file, not a folder"},
+        {"missing/inner", "no such folder '" + at("missing/inner") + "'"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(folderProblem(dir / c.name), c.problem) << c.name;
 }
 
 }  // namespace

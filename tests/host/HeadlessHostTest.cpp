@@ -169,6 +169,27 @@ TEST_F(Headless, PressHoldsTheButtonUntilRelease) {
     EXPECT_EQ(readMouse().buttons, 0);  // and this one the release
 }
 
+TEST_F(Headless, APressIsSeenEvenWhenItsReleaseComesRightBehindIt) {
+    start("press left 30 40\nrelease left\nkey a\n");
+    at(ReadPoint::KeyPoll);     // the press
+    at(ReadPoint::KeyPoll, 3);  // the program reads no mouse yet: the release waits
+    EXPECT_FALSE(pc->keyboard().peek());
+    const MouseState seen = readMouse();
+    EXPECT_EQ(seen.buttons, 1);
+    EXPECT_EQ(seen.x, 30);
+    EXPECT_EQ(seen.y, 40);
+    EXPECT_EQ(readMouse().buttons, 0);  // the release came before it
+    at(ReadPoint::KeyPoll);
+    EXPECT_EQ(takeKey(), (KeyPair{'a', 0x1E}));
+}
+
+TEST_F(Headless, APressDuringAKeyWaitLetsItsReleaseGoOn) {
+    start("press left\nrelease left\nkey a\n");
+    at(ReadPoint::KeyWait, 3);
+    EXPECT_EQ(takeKey(), (KeyPair{'a', 0x1E}));
+    EXPECT_EQ(readMouse().buttons, 0);
+}
+
 TEST_F(Headless, WaitHoldsTheFollowingCommandsForItsDuration) {
     start("wait 5ms\nkey a\n");
     int calls = 0;

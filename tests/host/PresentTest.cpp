@@ -122,7 +122,7 @@ TEST(Present, ScreenshotImageKeepsColourNumbersAndSixteenPaletteEntries) {
 }
 
 TEST(Present, PicturesFolderFollowsTheXdgRulesInOrder) {
-    auto folders = [](std::set<std::string> existing) {
+    auto folders = [](const std::set<std::string>& existing) {
         return
             [existing](const std::filesystem::path& p) { return existing.count(p.string()) > 0; };
     };

@@ -16,8 +16,8 @@ using testing::FakeHost;
 using testing::fixedClock;
 
 // The adapter test the program runs at start-up, over this PC's answers.
-uint16_t detectAdapter(Pc& pc) {
-    uint16_t flags = 0;
+int detectAdapter(Pc& pc) {
+    int flags = 0;
     const uint8_t first = pc.vga().readMonochromeStatus() & 0x80;
     for (int i = 0; i < 32768; ++i)
         if ((pc.vga().readMonochromeStatus() & 0x80) != first) {

@@ -147,12 +147,14 @@ std::vector<uint16_t> makePicture(const std::vector<std::vector<uint8_t>>& rows,
                 uint8_t v = 0;
                 for (int c = 0; c < 8; ++c) {
                     const int x = b * 8 + c;
-                    if (x < width ? (r[x] >> p) & 1 : (padBits >> p) & 1) v |= 0x80 >> c;
+                    if (x < width ? (r[x] >> p) & 1 : (padBits >> p) & 1)
+                        v = static_cast<uint8_t>(v | (0x80 >> c));
                 }
                 bytes.push_back(v);
             }
     std::vector<uint16_t> words(bytes.size() / 2);
-    for (size_t i = 0; i < words.size(); ++i) words[i] = bytes[2 * i] | (bytes[2 * i + 1] << 8);
+    for (size_t i = 0; i < words.size(); ++i)
+        words[i] = static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
     return words;
 }
 
@@ -180,7 +182,8 @@ TEST_F(GraphicsScreen, PictureAtAByteBoundaryIsCopiedByteForByte) {
         for (int b = 0; b < 2; ++b) {
             const uint16_t w = picture[2 + (p * 2 + b) / 2];
             const uint8_t expected = static_cast<uint8_t>((b & 1) ? w >> 8 : w & 0xFF);
-            EXPECT_EQ(pc.vga().planeByte(p, 2 * 80 + 8 + b), expected) << p << "," << b;
+            EXPECT_EQ(pc.vga().planeByte(p, static_cast<uint16_t>(2 * 80 + 8 + b)), expected)
+                << p << "," << b;
         }
 }
 

@@ -66,6 +66,7 @@ inline pid_t startProcess(const std::vector<std::string>& argv, const RunOptions
     }
     if (chdir(options.cwd.c_str()) != 0) _exit(126);
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     execvp(args[0], args.data());

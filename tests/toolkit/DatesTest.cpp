@@ -67,7 +67,8 @@ TEST(DayOfWeek, FieldsAreEightBitArithmetic) {
 TEST(DayName, NamesOneToSeven) {
     const char* names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     for (int16_t n = 1; n <= 7; ++n) EXPECT_EQ(DayName(n), names[n - 1]) << n;
-    for (const int16_t n : {0, 8, 255, 256, -1, 32767}) EXPECT_EQ(DayName(n), "") << n;
+    for (const int16_t n : std::initializer_list<int16_t>{0, 8, 255, 256, -1, 32767})
+        EXPECT_EQ(DayName(n), "") << n;
     EXPECT_EQ(DayName(DayOfWeek("02/29/1996")), "Thu");
     EXPECT_EQ(DayName(DayOfWeek("12/25/95")), "Mon");
 }

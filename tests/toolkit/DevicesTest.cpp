@@ -398,7 +398,7 @@ TEST_F(PrintAtTest, PositionsOffTheGridDrawNothing) {
 
 TEST_F(ToolkitTest, WaitTicksOfZeroOrLessReadsNoTimer) {
     build();
-    for (const int16_t ticks : {0, -3, -32768}) {
+    for (const int16_t ticks : std::initializer_list<int16_t>{0, -3, -32768}) {
         devices->WaitTicks(ticks);
         EXPECT_EQ(host.reads[static_cast<int>(ReadPoint::Timer)], 0) << ticks;
     }
@@ -406,7 +406,7 @@ TEST_F(ToolkitTest, WaitTicksOfZeroOrLessReadsNoTimer) {
 
 TEST_F(ToolkitTest, WaitTicksWaitsForThatManyChanges) {
     build();
-    for (const int16_t ticks : {1, 2, 5}) {
+    for (const int16_t ticks : std::initializer_list<int16_t>{1, 2, 5}) {
         // Start just after a change, so that the first wait is a whole tick.
         const uint8_t previous = pc->time().ticksLow();
         uint8_t start = previous;

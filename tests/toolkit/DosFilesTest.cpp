@@ -112,7 +112,7 @@ const FileCase kFileCases[] = {
      [](Env& e) {
          e.dir.write("a.dat", "x");
          const int16_t handle = e.open("a.dat");
-         for (const int16_t refused : {4, 3, 0}) {
+         for (const int16_t refused : std::initializer_list<int16_t>{4, 3, 0}) {
              e.pc.dos().injectError(doserr::kInvalidFunction, 0);
              e.files.FileClose(refused);
              EXPECT_EQ(e.files.FileErrorCode(), 52) << refused;

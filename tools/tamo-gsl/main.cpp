@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "version/Version.h"
 
 namespace {
 
@@ -50,6 +51,8 @@ constexpr const char* kUsage =
     "To rebuild a library from what extract wrote:\n"
     "  (cd DIR && xargs -d '\\n' tamo-gsl pack /path/to/NEW.gsl < ORDER)\n"
     "\n"
+    "tamo-gsl --version prints the version.\n"
+    "\n"
     "Exit status: 0 done, 1 error, 2 bad usage.\n";
 
 int run(const std::vector<std::string>& args) {
@@ -86,6 +89,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
         std::cout << kUsage;
+        return 0;
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        std::cout << "tamo-gsl " << tamo::kVersion << "\n";
         return 0;
     }
     try {

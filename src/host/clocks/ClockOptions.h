@@ -2,6 +2,7 @@
 // The --clock choice: which clock the emulated PC is given.
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/Clock.h"
@@ -14,7 +15,9 @@ struct ClockOptions {
     std::filesystem::path stateFile;  // Kind::Virtual: where the offset lives
 };
 
-// "virtual", "system" or "fixed:YYYY-MM-DDTHH:MM:SS"; nullopt when it does not parse.
-std::optional<ClockOptions> parseClockOption(std::string_view text);
+// "virtual", "system" or "fixed:YYYY-MM-DDTHH:MM:SS"; nullopt when it does not
+// parse, with what is wrong in `problem` when one is given ("there is no
+// 30 February 1995", "the hour must be 00 to 23").
+std::optional<ClockOptions> parseClockOption(std::string_view text, std::string* problem = nullptr);
 
 }  // namespace tamo
