@@ -2,7 +2,7 @@
 # Both install the Debian packages they need first (scripts/setup-deps).
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup setup-test build run test asan bench format clean
+.PHONY: all setup setup-test build run test asan fuzz bench format clean
 
 all: build
 
@@ -29,6 +29,14 @@ asan: setup-test
 	@cmake --build --preset asan -j $(JOBS)
 	@ctest --preset asan
 
+# Every libFuzzer harness of fuzz/ for FUZZ_SECONDS each (default 60), under
+# AddressSanitizer and UndefinedBehaviorSanitizer; a finding fails the target.
+FUZZ_SECONDS ?= 60
+fuzz: setup-test
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run-fuzz
+
 bench: setup-test build
 	@bench/run-all
 
@@ -36,4 +44,4 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	@rm -rf build build-asan
+	@rm -rf build build-asan build-fuzz

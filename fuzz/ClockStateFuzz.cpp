@@ -1,0 +1,59 @@
+// Any bytes as the virtual clock's state file. The clock either takes the
+// offset the file holds or says once that it cannot read it and starts at the
+// host's time; it never takes half a file. Setting the clock then writes a file
+// that a fresh clock reads back to the same time, with nothing to say.
+#include <string>
+
+#include "FuzzSupport.h"
+#include "platform/Clock.h"
+
+namespace {
+
+using namespace tamo;
+using namespace tamo::fuzz;
+
+constexpr int64_t kHostNow = 820454400LL * 1000000LL;  // 1996-01-01, as the quiet host says
+
+class FixedWallHost : public QuietHost {
+public:
+    int64_t localWallMicros() override { return kHostNow; }
+};
+
+size_t lineCount(const std::string& text) {
+    size_t n = 0;
+    for (char c : text) n += c == '\n';
+    return n;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const fs::path file = workspace().write("clock", std::span<const uint8_t>(data, size));
+    FixedWallHost host;
+    ClockOptions options;
+    options.kind = ClockOptions::Kind::Virtual;
+    options.stateFile = file;
+
+    std::string warnings;
+    auto clock = makeClockBackend(options, host, warnings);
+    const int64_t offset = clock->nowMicros() - kHostNow;
+    if (!warnings.empty()) {
+        require(lineCount(warnings) == 1, "a state file is reported once");
+        require(offset == 0, "an unreadable state file must mean no offset");
+    } else {
+        require(text.find("offset-micros") != std::string_view::npos,
+                "a file without the offset was taken as one");
+    }
+    (void)civilFromMicros(clock->nowMicros());
+
+    // One minute on, kept in the file and read back by a fresh clock.
+    const int64_t wanted = clock->nowMicros() + 60LL * 1000000LL;
+    require(clock->setMicros(wanted), "the virtual clock refused a time");
+    require(clock->takeWarnings().empty(), "the state file could not be written");
+    std::string again;
+    auto fresh = makeClockBackend(options, host, again);
+    require(again.empty(), "the written state file does not read back");
+    require(fresh->nowMicros() == wanted, "the written state file holds another time");
+    return 0;
+}
