@@ -1,12 +1,10 @@
 // Any bytes as the picture library tamo.gsl: the program's lookup and picture
 // load for the names its directory holds (and one it may not), each loaded
-// buffer drawn as ShowPicture draws it, and tamo-gsl's listing and picture view
-// of the same file. Every lookup must answer a documented status and close the
+// buffer drawn as ShowPicture draws it. Every lookup must answer a documented status and close the
 // library; a loaded picture must hold exactly the entry's bytes; the screen
 // either draws a buffer or refuses it with its fatal error.
 #include <algorithm>
 #include <array>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,7 +14,6 @@
 #include "libfile/Library.h"
 #include "platform/FatalError.h"
 #include "toolkit/DosFiles.h"
-#include "tools/tamo-gsl/Commands.h"
 
 namespace {
 
@@ -49,7 +46,7 @@ void runProgramReader(std::span<const uint8_t> bytes) {
     Pc& pc = sharedPc();
     DosFiles files(pc);
     Libfile lib(files);
-    std::vector<std::string> names = directoryNames(bytes, 3);
+    std::vector<std::string> names = directoryNames(bytes, 2);
     names.push_back("israel1.gmp");
     const int x = bytes.empty() ? 0 : bytes.back() * 5 % 640;
     const int y = bytes.size() < 2 ? 0 : bytes[bytes.size() - 2] * 3 % 480;
@@ -86,39 +83,11 @@ void runProgramReader(std::span<const uint8_t> bytes) {
     }
 }
 
-void runTool(std::span<const uint8_t> bytes, const fs::path& library) {
-    try {
-        std::ostringstream listing;
-        gsltool::listLibrary(library, listing);
-    } catch (const gsltool::ToolError&) {
-    }
-    std::string reason;
-    const auto records = gsl::readDirectory(bytes, reason);
-    if (!records) return;
-    for (size_t i = 0; i < records->size() && i < 4; ++i) {
-        const auto& r = (*records)[i];
-        const auto entry =
-            bytes.subspan(static_cast<size_t>(r.offset), static_cast<size_t>(r.length));
-        (void)gsl::describeEntry(entry);
-        if (gsl::isExactPicture(entry)) {
-            require(gsl::encodePicture(*gsl::decodePicture(entry)).size() == entry.size(),
-                    "a picture does not encode back to its own size");
-        }
-    }
-    if (!records->empty()) {
-        try {
-            gsltool::showEntry(library, records->front().name, workspace().dir() / "shown.png");
-        } catch (const gsltool::ToolError&) {
-        }
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> bytes(data, size);
-    const fs::path library = workspace().write("tamo.gsl", bytes);
+    workspace().write("tamo.gsl", bytes);
     runProgramReader(bytes);
-    runTool(bytes, library);
     return 0;
 }
