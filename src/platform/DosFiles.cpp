@@ -295,7 +295,7 @@ DosResult Dos::close(uint16_t handle) {
         // The handle is given up even when the device fails: a failed close
         // must not leave a file open that nobody can close any more.
         if (deviceFault && it != files_.end()) {
-            ::close(it->second);
+            ::close(it->second.fd);
             files_.erase(it);
         }
         return r;
