@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -36,27 +37,43 @@ bool validCivil(const CivilTime& t) {
            t.second <= 59;
 }
 
+// "offset-micros N\n" with N a decimal number within the largest offset; no
+// more, no less.
+constexpr size_t kLongestStateFile = 40;
+std::optional<int64_t> parseStateFile(std::string_view text) {
+    constexpr std::string_view kKey = "offset-micros ";
+    if (!text.starts_with(kKey) || !text.ends_with('\n')) return std::nullopt;
+    const std::string_view number = text.substr(kKey.size(), text.size() - kKey.size() - 1);
+    int64_t value = 0;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (ec != std::errc() || end != number.data() + number.size() || number.starts_with('+'))
+        return std::nullopt;
+    if (value > kMaxOffsetMicros || value < -kMaxOffsetMicros) return std::nullopt;
+    return value;
+}
+
 // The host's clock plus an offset kept in a small text file across runs.
 class VirtualClock : public ClockBackend {
 public:
     VirtualClock(Host& host, std::filesystem::path file, std::string& warnings)
         : host_(host), file_(std::move(file)) {
-        std::ifstream in(file_);
+        std::ifstream in(file_, std::ios::binary);
         if (!in) {
             warnings +=
                 "no clock state in " + file_.string() + "; the clock starts at the host's time\n";
             return;
         }
-        std::string key;
-        long long value = 0;
-        std::string rest;
-        if (!(in >> key >> value) || key != "offset-micros" || (in >> rest) ||
-            value > kMaxOffsetMicros || value < -kMaxOffsetMicros) {
+        // The whole file must be what save() writes, line end included: a file
+        // cut anywhere, even after a digit, is no offset this program wrote.
+        char text[kLongestStateFile + 1];
+        in.read(text, sizeof text);
+        const auto value = parseStateFile(std::string_view(text, static_cast<size_t>(in.gcount())));
+        if (!value) {
             warnings += "unreadable clock state in " + file_.string() +
                         "; the clock starts at the host's time\n";
             return;
         }
-        offset_ = value;
+        offset_ = *value;
     }
     int64_t nowMicros() override { return host_.localWallMicros() + offset_; }
     bool setMicros(int64_t micros) override {
@@ -89,8 +106,12 @@ private:
             std::error_code ignored;
             std::filesystem::remove(temp, ignored);
             // The clock keeps the new time for this run; only keeping it failed.
-            warnings_ += "cannot keep the clock in " + file_.string() +
-                         (ec ? ": " + ec.message() : std::string()) + "\n";
+            // Said once a run, however often the time is set.
+            if (!saveFailed_) {
+                warnings_ += "cannot keep the clock in " + file_.string() +
+                             (ec ? ": " + ec.message() : std::string()) + "\n";
+            }
+            saveFailed_ = true;
         }
     }
 
@@ -99,6 +120,7 @@ public:
 
 private:
     std::string warnings_;
+    bool saveFailed_ = false;
     Host& host_;
     std::filesystem::path file_;
     int64_t offset_ = 0;

@@ -1,0 +1,70 @@
+// The library reader at the edges of its format, timed: a 64 MiB entry
+// refused, the last of 32,767 records found, a 65,535-byte picture loaded and
+// drawn (the resource tests check the answers and the memory).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "../tests/robustness/HugeLibraries.h"
+#include "host/QuietHost.h"
+#include "libfile/Library.h"
+#include "platform/Pc.h"
+#include "toolkit/DosFiles.h"
+
+namespace tamo {
+namespace {
+
+struct EdgeFolder {
+    EdgeFolder() {
+        std::string pattern = "/tmp/tamo-bench-edges-XXXXXX";
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        dir = pattern;
+    }
+    ~EdgeFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    std::filesystem::path dir;
+};
+
+void loadFrom(benchmark::State& state, void (*write)(const std::filesystem::path&),
+              const std::string& entry, bool draw) {
+    EdgeFolder folder;
+    write(folder.dir / "tamo.gsl");
+    QuietHost host;
+    Pc pc(host, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = folder.dir});
+    pc.screen().setMode(ScreenMode::Graphics640x480);
+    DosFiles files(pc);
+    Libfile lib(files);
+    for (auto _ : state) {
+        std::string library = "tamo.gsl", name = entry;
+        ImageBuffer buffer(1, 0);
+        int16_t status = -1;
+        lib.LoadLibraryPicture(library, name, buffer, status);
+        if (draw) pc.screen().putPicture(0, 0, buffer, PictureAction::Replace);
+        benchmark::DoNotOptimize(status);
+    }
+}
+
+void BM_Refuse64MiBEntry(benchmark::State& state) {
+    loadFrom(state, huge::writeHugeLibrary, "israel1.gmp", false);
+}
+BENCHMARK(BM_Refuse64MiBEntry)->Unit(benchmark::kMillisecond);
+
+void BM_FindLastOf32767Entries(benchmark::State& state) {
+    loadFrom(state, huge::writeManyEntryLibrary, huge::manyName(huge::kMostEntries), false);
+}
+BENCHMARK(BM_FindLastOf32767Entries)->Unit(benchmark::kMillisecond);
+
+void writeLargest(const std::filesystem::path& file) {
+    huge::writeLargestPictureLibrary(file, 65535);
+}
+void BM_LoadAndDraw65535BytePicture(benchmark::State& state) {
+    loadFrom(state, writeLargest, "big.gmp", true);
+}
+BENCHMARK(BM_LoadAndDraw65535BytePicture)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tamo
