@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -506,6 +507,7 @@ TEST(FaultInjection, TheProgramKeepsRunningWhateverFaultItsLibraryMeets) {
         }
         // Start-up alone fetches some forty pictures, each with several requests.
         EXPECT_GT(fired, 100);
+        std::printf("%s met at %d requests of a run\n", fault.name, fired);
     }
 }
 
@@ -521,7 +523,10 @@ TEST(FaultInjection, TheProgramKeepsRunningWhenAnyReadOfItsLibraryComesShort) {
             EXPECT_EQ(r.openHandles, 0);
             fired = r.fired;
         }
-        if (!fired) break;
+        if (!fired) {
+            std::printf("short reads met at %d reads of a run\n", read - 1);
+            break;
+        }
         ASSERT_LT(read, 5000) << "the run never ends its reads";
     }
 }

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <regex>
@@ -120,6 +121,7 @@ TEST_F(StateFile, KilledAtAnyMomentOfAClockChangeTheFileIsOldOrNewNeverHalf) {
     ::close(devNull);
     // The kills fell while the clock was being changed, not only before or after.
     EXPECT_GT(changed, kKills / 20);
+    std::printf("%d of %d kills found a new clock file\n", changed, kKills);
 }
 
 struct DamagedCase {
