@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "../tests/libfile/TempDir.h"
 #include "../tests/robustness/HugeLibraries.h"
 #include "host/QuietHost.h"
 #include "libfile/Library.h"
@@ -16,25 +17,12 @@
 namespace tamo {
 namespace {
 
-struct EdgeFolder {
-    EdgeFolder() {
-        std::string pattern = "/tmp/tamo-bench-edges-XXXXXX";
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        dir = pattern;
-    }
-    ~EdgeFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    std::filesystem::path dir;
-};
-
 void loadFrom(benchmark::State& state, void (*write)(const std::filesystem::path&),
               const std::string& entry, bool draw) {
-    EdgeFolder folder;
-    write(folder.dir / "tamo.gsl");
+    testing::TempDir folder;
+    write(folder.path() / "tamo.gsl");
     QuietHost host;
-    Pc pc(host, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = folder.dir});
+    Pc pc(host, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = folder.path()});
     pc.screen().setMode(ScreenMode::Graphics640x480);
     DosFiles files(pc);
     Libfile lib(files);

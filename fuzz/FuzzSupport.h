@@ -18,6 +18,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "host/QuietHost.h"
 #include "platform/Pc.h"
@@ -99,6 +100,21 @@ inline uint16_t word(std::span<const uint8_t> bytes, size_t at) {
     const uint16_t low = at < bytes.size() ? bytes[at] : 0;
     const uint16_t high = at + 1 < bytes.size() ? bytes[at + 1] : 0;
     return static_cast<uint16_t>(low | (high << 8));
+}
+
+// The names of a library's first `most` records, trailing spaces removed, as
+// the lookup compares them (the count and records as far as the bytes go).
+inline std::vector<std::string> directoryNames(std::span<const uint8_t> bytes, size_t most) {
+    std::vector<std::string> names;
+    const auto count = static_cast<int16_t>(word(bytes, 0));
+    for (int i = 0; i < count && names.size() < most; ++i) {
+        const size_t at = 2 + 20 * static_cast<size_t>(i);
+        if (at + 12 > bytes.size()) break;
+        std::string name(reinterpret_cast<const char*>(bytes.data() + at), 12);
+        while (!name.empty() && name.back() == ' ') name.pop_back();
+        names.push_back(name);
+    }
+    return names;
 }
 
 }  // namespace tamo::fuzz

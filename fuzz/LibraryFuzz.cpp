@@ -20,20 +20,6 @@ namespace {
 using namespace tamo;
 using namespace tamo::fuzz;
 
-// The names of the first records, as the lookup would compare them.
-std::vector<std::string> directoryNames(std::span<const uint8_t> bytes, size_t most) {
-    std::vector<std::string> names;
-    const auto count = static_cast<int16_t>(word(bytes, 0));
-    for (int i = 0; i < count && names.size() < most; ++i) {
-        const size_t at = 2 + 20 * static_cast<size_t>(i);
-        if (at + 12 > bytes.size()) break;
-        std::string name(reinterpret_cast<const char*>(bytes.data() + at), 12);
-        while (!name.empty() && name.back() == ' ') name.pop_back();
-        names.push_back(name);
-    }
-    return names;
-}
-
 void drawAt(Pc& pc, int x, int y, const ImageBuffer& buffer) {
     try {
         pc.screen().putPicture(x, y, buffer, PictureAction::Replace);

@@ -43,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t place = size > 0 ? bytes[size - 1] : 0;
     readAndDraw(pc, "picture.pcx", 0, 0, place);
     // The same bytes as a library whose first record points at the picture.
-    if (word(bytes, 0) >= 1 && size >= 22) readAndDraw(pc, "PICTURE.PCX", le32(bytes, 18), le32(bytes, 14), place);
+    if (word(bytes, 0) >= 1 && size >= 22)
+        readAndDraw(pc, "PICTURE.PCX", le32(bytes, 18), le32(bytes, 14), place);
     return 0;
 }

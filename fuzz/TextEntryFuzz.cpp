@@ -18,19 +18,6 @@ namespace {
 using namespace tamo;
 using namespace tamo::fuzz;
 
-std::vector<std::string> directoryNames(std::span<const uint8_t> bytes, size_t most) {
-    std::vector<std::string> names;
-    const auto count = static_cast<int16_t>(word(bytes, 0));
-    for (int i = 0; i < count && names.size() < most; ++i) {
-        const size_t at = 2 + 20 * static_cast<size_t>(i);
-        if (at + 12 > bytes.size()) break;
-        std::string name(reinterpret_cast<const char*>(bytes.data() + at), 12);
-        while (!name.empty() && name.back() == ' ') name.pop_back();
-        names.push_back(name);
-    }
-    return names;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

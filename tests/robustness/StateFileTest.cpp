@@ -121,7 +121,11 @@ TEST_F(StateFile, KilledAtAnyMomentOfAClockChangeTheFileIsOldOrNewNeverHalf) {
     ::close(devNull);
     // The kills fell while the clock was being changed, not only before or after.
     EXPECT_GT(changed, kKills / 20);
-    std::printf("%d of %d kills found a new clock file\n", changed, kKills);
+    int leftovers = 0;
+    for (const auto& e : fs::directory_iterator(state.path))
+        leftovers += e.path().filename() != "clock";
+    std::printf("%d of %d kills found a new clock file; %d temporary files were left behind\n",
+                changed, kKills, leftovers);
 }
 
 struct DamagedCase {
