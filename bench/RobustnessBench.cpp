@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "../tests/libfile/TempDir.h"
+#include "../tests/support/TempDir.h"
 #include "../tests/robustness/HugeLibraries.h"
-#include "host/QuietHost.h"
+#include "host/OfflineHost.h"
 #include "libfile/Library.h"
 #include "platform/Pc.h"
 #include "toolkit/DosFiles.h"
@@ -21,7 +21,7 @@ void loadFrom(benchmark::State& state, void (*write)(const std::filesystem::path
               const std::string& entry, bool draw) {
     testing::TempDir folder;
     write(folder.path() / "tamo.gsl");
-    QuietHost host;
+    OfflineHost host;
     Pc pc(host, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = folder.path()});
     pc.screen().setMode(ScreenMode::Graphics640x480);
     DosFiles files(pc);

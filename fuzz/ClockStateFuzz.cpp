@@ -16,7 +16,7 @@ using namespace tamo::fuzz;
 
 constexpr int64_t kHostNow = 820454400LL * 1000000LL;  // 1996-01-01, as the quiet host says
 
-class FixedWallHost : public QuietHost {
+class FixedWallHost : public OfflineHost {
 public:
     int64_t localWallMicros() override { return kHostNow; }
 };

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "host/QuietHost.h"
+#include "host/OfflineHost.h"
 #include "platform/Pc.h"
 
 namespace tamo::fuzz {
@@ -86,7 +86,7 @@ struct QuietPc {
              PcConfig{.workingDirectory = workspace().dir()}) {
         pc.screen().setMode(ScreenMode::Graphics640x480);
     }
-    QuietHost host;
+    OfflineHost host;
     Pc pc;
 };
 

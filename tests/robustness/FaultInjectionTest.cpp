@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "editor/Tamo.h"
-#include "editor/TestLibrary.h"
+#include "support/TestLibrary.h"
 #include "libfile/GslFormat.h"
 #include "libfile/Library.h"
 #include "platform/FatalError.h"
@@ -29,8 +29,8 @@ namespace tamo {
 namespace {
 
 using testing::FakeHost;
-using testlib::TempDir;
-using testlib::writeFile;
+using testing::TempDir;
+using testing::writeBytes;
 
 struct DeviceFault {
     const char* name;
@@ -60,7 +60,7 @@ struct Machine {
         dosHandler = pc.interrupts().get(0x24).address;
     }
     void write(const std::string& name, const std::vector<uint8_t>& bytes) {
-        writeFile(dir.path() / name, bytes);
+        writeBytes(dir.path() / name, bytes);
     }
     // The routine put DOS's own handler back, gave no prompt, and closed every file.
     void expectClean(bool faultFired) {
@@ -466,7 +466,7 @@ struct ProgramRun {
 };
 ProgramRun runProgram(const std::function<void(Dos&)>& arm) {
     TempDir dir;
-    testlib::writeTestLibrary(dir.path());
+    testing::writeTestLibrary(dir.path() / "tamo.gsl");
     ClosingHost host;
     std::string warnings;
     Pc pc(host, testing::fixedClock(host), PcConfig{.workingDirectory = dir.path()});

@@ -12,20 +12,21 @@
 #include <memory>
 #include <string>
 
-#include "e2e/app_process.h"
-#include "editor/TestLibrary.h"
 #include "libfile/Library.h"
 #include "platform/FatalError.h"
 #include "platform/Pc.h"
 #include "robustness/HugeLibraries.h"
 #include "support/FakeHost.h"
+#include "support/PngHeader.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
 #include "toolkit/DosFiles.h"
 
 namespace tamo {
 namespace {
 
 using testing::FakeHost;
-using testlib::TempDir;
+using testing::TempDir;
 
 // Runs `work` in a child; gives back its exit status (0 when every check in it
 // held) and how many KiB its peak resident size grew by.
@@ -143,14 +144,15 @@ TEST(ResourceLimits, A65535BytePictureLoadsAndDrawsAndOneByteMoreIsRefused) {
 }
 
 TEST(ResourceLimits, TheProgramShownA64MiBMapRunsOnWithoutIt) {
-    e2e::TempDir lib, work, state;
-    huge::writeHugeLibrary(lib.path / "tamo.gsl");
-    std::ofstream(work.path / "s.script") << "screenshot shot.png\nkey Esc\n";
-    const e2e::RunResult r = e2e::runTamo({"--headless", "--script", "s.script", "--clock",
-                                           "fixed:1995-01-31T10:15:00", "-C", lib.path.string()},
-                                          work.path, state.path);
+    TempDir lib, work, state;
+    huge::writeHugeLibrary(lib.path() / "tamo.gsl");
+    work.write("s.script", "screenshot shot.png\nkey Esc\n");
+    const testing::RunResult r =
+        testing::runTamo({"--headless", "--script", "s.script", "--clock",
+                          "fixed:1995-01-31T10:15:00", "-C", lib.path().string()},
+                         work.path(), state.path());
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(e2e::readPngHeader(work.path / "shot.png"));
+    EXPECT_TRUE(testing::readPngHeader(work.path() / "shot.png"));
 }
 
 }  // namespace

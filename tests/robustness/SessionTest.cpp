@@ -12,9 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "e2e/app_process.h"
+#include "support/PngHeader.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
+#include "support/TestLibrary.h"
 
-namespace tamo::e2e {
+namespace tamo::testing {
 namespace {
 
 struct Session {
@@ -98,23 +101,23 @@ TEST(Session, AFewHundredInputsOfEveryKindRunCleanAndTheSameTwice) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE("run " + std::to_string(round + 1));
         TempDir work;
-        std::ofstream(work.path / "session.script") << session.script;
+        std::ofstream(work.path() / "session.script") << session.script;
         const RunResult r = runTamo({"--headless", "--script", "session.script", "--clock",
                                      "fixed:1999-12-31T23:58:00", "-C", kBinDir.string()},
-                                    work.path, state.path, RunOptions{work.path, {}, 600});
+                                    work.path(), state.path(), RunOptions{work.path(), {}, 600});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         // The way out prints the clock's date and time.
         EXPECT_NE(r.out.find(":"), std::string::npos) << r.out;
         std::vector<std::string> shots;
         for (const std::string& name : session.screenshots) {
-            const auto header = readPngHeader(work.path / name);
+            const auto header = readPngHeader(work.path() / name);
             ASSERT_TRUE(header) << name;
             EXPECT_EQ(header->width, 640u);
             EXPECT_EQ(header->height, 480u);
             EXPECT_EQ(header->bitDepth, 8);
             EXPECT_EQ(header->colourType, 3);  // indexed
-            shots.push_back(readFile(work.path / name));
+            shots.push_back(readFile(work.path() / name));
         }
         if (round == 0) {
             firstOut = r.out;
@@ -131,4 +134,4 @@ TEST(Session, AFewHundredInputsOfEveryKindRunCleanAndTheSameTwice) {
 }
 
 }  // namespace
-}  // namespace tamo::e2e
+}  // namespace tamo::testing

@@ -19,9 +19,12 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/app_process.h"
+#include "support/PngHeader.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
+#include "support/TestLibrary.h"
 
-namespace tamo::e2e {
+namespace tamo::testing {
 namespace {
 
 constexpr int64_t kHourMicros = 3600LL * 1000000LL;
@@ -56,8 +59,8 @@ class StateFile : public ::testing::Test {
 protected:
     TempDir state, work, library;
     void SetUp() override {
-        writeTestLibrary(library.path / "tamo.gsl");
-        std::ofstream(work.path / "quit.script") << "quit\n";
+        writeTestLibrary(library.path() / "tamo.gsl");
+        std::ofstream(work.path() / "quit.script") << "quit\n";
     }
     std::vector<std::string> tamoArgs(const std::string& script, const fs::path& stateDir) const {
         return {(kBinDir / "tamo").string(),
@@ -67,20 +70,20 @@ protected:
                 "--script",
                 script,
                 "-C",
-                library.path.string()};
+                library.path().string()};
     }
     RunResult run(const std::string& script, const fs::path& stateDir) const {
-        return runProcess(tamoArgs(script, stateDir), RunOptions{work.path, {}, 120});
+        return runProcess(tamoArgs(script, stateDir), RunOptions{work.path(), {}, 120});
     }
 };
 
 TEST_F(StateFile, KilledAtAnyMomentOfAClockChangeTheFileIsOldOrNewNeverHalf) {
-    std::ofstream(work.path / "changes.script") << clockChangingScript(40);
-    const fs::path clockFile = state.path / "clock";
+    std::ofstream(work.path() / "changes.script") << clockChangingScript(40);
+    const fs::path clockFile = state.path() / "clock";
 
     // One whole run tells how long the changes take, so the kills spread over them.
     const auto begin = std::chrono::steady_clock::now();
-    ASSERT_EQ(run("changes.script", state.path).status, 0);
+    ASSERT_EQ(run("changes.script", state.path()).status, 0);
     const auto wholeRun = std::chrono::duration_cast<std::chrono::microseconds>(
                               std::chrono::steady_clock::now() - begin)
                               .count();
@@ -95,9 +98,9 @@ TEST_F(StateFile, KilledAtAnyMomentOfAClockChangeTheFileIsOldOrNewNeverHalf) {
     for (int i = 0; i < kKills; ++i) {
         seed = seed * 1103515245u + 12345u;
         const auto delay = std::chrono::microseconds(static_cast<int64_t>(seed >> 8) % wholeRun);
-        RunOptions options{work.path, {}, 120};
+        RunOptions options{work.path(), {}, 120};
         const pid_t pid =
-            startProcess(tamoArgs("changes.script", state.path), options, devNull, devNull);
+            startProcess(tamoArgs("changes.script", state.path()), options, devNull, devNull);
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(delay);
         ::kill(pid, SIGKILL);
@@ -113,7 +116,7 @@ TEST_F(StateFile, KilledAtAnyMomentOfAClockChangeTheFileIsOldOrNewNeverHalf) {
         last = text;
         if (i % 100 == 99) {
             // What survived reads back without a word.
-            const RunResult r = run("quit.script", state.path);
+            const RunResult r = run("quit.script", state.path());
             EXPECT_EQ(r.status, 0);
             EXPECT_EQ(r.err.find("clock"), std::string::npos) << r.err;
         }
@@ -122,7 +125,7 @@ TEST_F(StateFile, KilledAtAnyMomentOfAClockChangeTheFileIsOldOrNewNeverHalf) {
     // The kills fell while the clock was being changed, not only before or after.
     EXPECT_GT(changed, kKills / 20);
     int leftovers = 0;
-    for (const auto& e : fs::directory_iterator(state.path))
+    for (const auto& e : fs::directory_iterator(state.path()))
         leftovers += e.path().filename() != "clock";
     std::printf("%d of %d kills found a new clock file; %d temporary files were left behind\n",
                 changed, kKills, leftovers);
@@ -145,19 +148,19 @@ TEST_F(StateFile, ADamagedOrForeignFileIsSaidOnceAndCountsAsNoOffset) {
         {"foreign text", "[clock]\noffset=360000000000000\n"},
         {"binary", std::string("\x00\xff\x13\x37offset-micros 1\n", 20)},
     };
-    std::ofstream(work.path / "hour.script") << "key PgUp\nquit\n";
+    std::ofstream(work.path() / "hour.script") << "key PgUp\nquit\n";
     for (const DamagedCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        std::ofstream(dir.path / "clock", std::ios::binary) << c.bytes;
-        const RunResult r = run("hour.script", dir.path);
+        std::ofstream(dir.path() / "clock", std::ios::binary) << c.bytes;
+        const RunResult r = run("hour.script", dir.path());
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(countOf(r.err, "\n"), 1u) << r.err;
-        EXPECT_EQ(countOf(r.err, (dir.path / "clock").string()), 1u) << r.err;
+        EXPECT_EQ(countOf(r.err, (dir.path() / "clock").string()), 1u) << r.err;
         // One hour on from the host's clock (or back 23, at 23 o'clock): no
         // part of the damaged file was taken as an offset.
-        const auto offset = offsetIn(readFile(dir.path / "clock"));
-        ASSERT_TRUE(offset) << readFile(dir.path / "clock");
+        const auto offset = offsetIn(readFile(dir.path() / "clock"));
+        ASSERT_TRUE(offset) << readFile(dir.path() / "clock");
         EXPECT_TRUE(std::abs(*offset - kHourMicros) < kHourMicros / 30 ||
                     std::abs(*offset + 23 * kHourMicros) < kHourMicros / 30)
             << *offset;
@@ -166,9 +169,9 @@ TEST_F(StateFile, ADamagedOrForeignFileIsSaidOnceAndCountsAsNoOffset) {
 
 TEST_F(StateFile, AStateFolderThatCannotBeWrittenIsSaidOnceAndTheProgramRunsOn) {
     // Under a plain file no folder can be made, whoever runs the test.
-    std::ofstream(state.path / "blocker") << "x";
-    const fs::path stateDir = state.path / "blocker" / "tamo";
-    std::ofstream(work.path / "hours.script")
+    std::ofstream(state.path() / "blocker") << "x";
+    const fs::path stateDir = state.path() / "blocker" / "tamo";
+    std::ofstream(work.path() / "hours.script")
         << "key PgUp\nkey PgUp\nclick 215 55\nkey PgUp\nclick 215 116\nkey PgUp\nkey Esc\n";
     const RunResult r = run("hours.script", stateDir);
     EXPECT_EQ(r.status, 0) << r.err;
@@ -179,4 +182,4 @@ TEST_F(StateFile, AStateFolderThatCannotBeWrittenIsSaidOnceAndTheProgramRunsOn) 
 }
 
 }  // namespace
-}  // namespace tamo::e2e
+}  // namespace tamo::testing
