@@ -42,7 +42,8 @@ bool validCivil(const CivilTime& t) {
 constexpr size_t kLongestStateFile = 40;
 std::optional<int64_t> parseStateFile(std::string_view text) {
     constexpr std::string_view kKey = "offset-micros ";
-    if (!text.starts_with(kKey) || !text.ends_with('\n')) return std::nullopt;
+    if (text.size() > kLongestStateFile || !text.starts_with(kKey) || !text.ends_with('\n'))
+        return std::nullopt;
     const std::string_view number = text.substr(kKey.size(), text.size() - kKey.size() - 1);
     int64_t value = 0;
     const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
