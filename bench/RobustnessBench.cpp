@@ -1,16 +1,18 @@
 // The library reader at the edges of its format, timed: a 64 MiB entry
 // refused, the last of 32,767 records found, a 65,535-byte picture loaded and
-// drawn (the resource tests check the answers and the memory).
+// drawn, a PCX header claiming 65,535 x 65,535 decoded (the resource tests
+// check the answers and the memory).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 
-#include "../tests/support/TempDir.h"
 #include "../tests/robustness/HugeLibraries.h"
+#include "../tests/support/TempDir.h"
 #include "host/OfflineHost.h"
 #include "libfile/Library.h"
+#include "libfile/ScreenPicture.h"
 #include "platform/Pc.h"
 #include "toolkit/DosFiles.h"
 
@@ -53,6 +55,21 @@ void BM_LoadAndDraw65535BytePicture(benchmark::State& state) {
     loadFrom(state, writeLargest, "big.gmp", true);
 }
 BENCHMARK(BM_LoadAndDraw65535BytePicture)->Unit(benchmark::kMillisecond);
+
+void BM_DecodePcxClaiming65535Square(benchmark::State& state) {
+    testing::TempDir folder;
+    huge::writeHugePcx(folder.path() / "HUGE.PCX", 64 * 1024);
+    OfflineHost host;
+    Pc pc(host, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = folder.path()});
+    pc.screen().setMode(ScreenMode::Graphics640x480);
+    for (auto _ : state) {
+        ScreenPicture picture(pc);
+        std::string header(kScreenPictureHeaderChars, '\0');
+        benchmark::DoNotOptimize(picture.ReadScreenPictureHeader("huge.pcx", header));
+        picture.DrawScreenPicture(0);
+    }
+}
+BENCHMARK(BM_DecodePcxClaiming65535Square)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tamo

@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "editor/Tamo.h"
-#include "support/TestLibrary.h"
 #include "libfile/GslFormat.h"
 #include "libfile/Library.h"
 #include "platform/FatalError.h"
 #include "platform/Pc.h"
 #include "showicon/Showicon.h"
 #include "support/FakeHost.h"
+#include "support/TestLibrary.h"
 #include "toolkit/Devices.h"
 #include "toolkit/DosFiles.h"
 

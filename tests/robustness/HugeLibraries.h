@@ -102,4 +102,28 @@ inline void writeLargestPictureLibrary(const std::filesystem::path& file, int32_
     writeAt(file, picture, 2 + static_cast<int64_t>(gsl::kRecordSize));
 }
 
+// A PCX file whose header claims 65,535 x 65,535 pixels (Xmin -32768, Xmax
+// 32766, the same for y), 4 planes of 32,768 bytes a line, followed by
+// `dataBytes` bytes of runs of 63.
+inline void writeHugePcx(const std::filesystem::path& file, size_t dataBytes) {
+    std::vector<uint8_t> bytes(128, 0);
+    bytes[0] = 0x0A;
+    bytes[1] = 5;
+    bytes[2] = 1;  // run-length coded
+    bytes[3] = 1;  // bits per pixel
+    const auto put16 = [&](size_t at, uint16_t v) {
+        bytes[at] = static_cast<uint8_t>(v & 0xFF);
+        bytes[at + 1] = static_cast<uint8_t>(v >> 8);
+    };
+    put16(4, 0x8000);
+    put16(6, 0x8000);
+    put16(8, 0x7FFE);
+    put16(10, 0x7FFE);
+    bytes[65] = 4;
+    put16(66, 0x8000);
+    for (size_t i = 0; i < dataBytes; ++i) bytes.push_back(i % 2 == 0 ? 0xFF : 0x5A);
+    std::filesystem::remove(file);
+    writeAt(file, bytes, 0);
+}
+
 }  // namespace tamo::huge

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "libfile/Library.h"
+#include "libfile/ScreenPicture.h"
 #include "platform/FatalError.h"
 #include "platform/Pc.h"
 #include "robustness/HugeLibraries.h"
@@ -141,6 +142,26 @@ TEST(ResourceLimits, A65535BytePictureLoadsAndDrawsAndOneByteMoreIsRefused) {
     EXPECT_EQ(reader.load("big.gmp", buffer), libstatus::kEntryTooLarge);
     EXPECT_EQ(buffer, ImageBuffer(1, 7));
     EXPECT_EQ(reader.pc.dos().openHandleCount(), 0);
+}
+
+TEST(ResourceLimits, APcxHeaderClaiming65535By65535IsDecodedOnlyAsFarAsItsData) {
+    TempDir dir;
+    huge::writeHugePcx(dir.path() / "HUGE.PCX", 64 * 1024);
+    const ChildRun r = inChild([&] {
+        Reader reader(dir.path());
+        ScreenPicture picture(reader.pc);
+        std::string header(kScreenPictureHeaderChars, '\0');
+        if (picture.ReadScreenPictureHeader("huge.pcx", header) != -1) return false;
+        const int widthPx = picture.header().xMax - picture.header().xMin + 1;
+        picture.DrawScreenPicture(0);
+        // Every plane's first line is runs of 0x5A (0 1 0 1 1 0 1 0): colours 0 and 15.
+        return widthPx == 65535 && !picture.pictureOpen() &&
+               reader.pc.dos().openHandleCount() == 0 &&
+               reader.pc.screen().pointColour(1, 0) == 15 &&
+               reader.pc.screen().pointColour(0, 0) == 0;
+    });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_LT(r.growthKiB, kMostGrowthKiB);
 }
 
 TEST(ResourceLimits, TheProgramShownA64MiBMapRunsOnWithoutIt) {
