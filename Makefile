@@ -7,7 +7,7 @@ SETUP ?= yes
 setup_for_build = $(if $(filter no,$(SETUP)),,setup)
 setup_for_test = $(if $(filter no,$(SETUP)),,setup-test)
 
-.PHONY: all setup setup-test setup-lint build run test asan lint bench format clean
+.PHONY: all setup setup-test setup-lint build run test asan lint fuzz bench format clean
 
 all: build
 
@@ -41,6 +41,14 @@ asan: $(setup_for_test)
 lint: $(if $(filter no,$(SETUP)),,setup-lint) build
 	@JOBS=$(JOBS) scripts/lint
 
+# Every libFuzzer harness of fuzz/ for FUZZ_SECONDS each (default 60), under
+# AddressSanitizer and UndefinedBehaviorSanitizer; a finding fails the target.
+FUZZ_SECONDS ?= 60
+fuzz: $(setup_for_test)
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run-fuzz
+
 bench: setup-test build
 	@bench/run-all
 
@@ -48,4 +56,4 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	@rm -rf build build-asan
+	@rm -rf build build-asan build-fuzz

@@ -34,26 +34,3 @@ else()
   endif()
   add_custom_target(tamo_library)
 endif()
-
-# A libFuzzer target for the library readers (the program's and tamo-gsl's):
-#   cmake -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DTAMO_BUILD_FUZZ=ON \
-#         -DTAMO_SANITIZE=ON -DTAMO_WERROR=OFF -DTAMO_BUILD_TESTS=OFF -DTAMO_BUILD_BENCH=OFF
-#   cmake --build build-fuzz --target tamo-gsl-fuzz
-#   build-fuzz/bin/tamo-gsl-fuzz -max_total_time=120 -max_len=4096
-option(TAMO_BUILD_FUZZ "Build the libFuzzer target for the library readers (clang only)" OFF)
-if(TAMO_BUILD_FUZZ)
-  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    message(FATAL_ERROR "TAMO_BUILD_FUZZ needs clang (libFuzzer)")
-  endif()
-  # Coverage for the code under test, not only for the target's own file.
-  foreach(layer tamo_common tamo_platform tamo_toolkit tamo_libfile tamo_host)
-    target_compile_options(${layer} PRIVATE -fsanitize=fuzzer-no-link)
-  endforeach()
-  add_executable(tamo-gsl-fuzz ${CMAKE_SOURCE_DIR}/tools/tamo-gsl/fuzz/LibraryFuzz.cpp
-                               ${CMAKE_SOURCE_DIR}/tools/tamo-gsl/Commands.cpp)
-  target_compile_options(tamo-gsl-fuzz PRIVATE -fsanitize=fuzzer)
-  target_link_options(tamo-gsl-fuzz PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(tamo-gsl-fuzz PRIVATE tamo_libfile tamo_host)
-  # The quiet host is the tests' own (tests/support).
-  target_include_directories(tamo-gsl-fuzz PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-endif()

@@ -117,6 +117,11 @@ public:
     void injectDeviceFault(uint8_t criticalCode, uint16_t extendedError, int requests = 1);
     // Test seam: the next file request fails with `dosError` (and that extended error).
     void injectError(uint16_t dosError, uint16_t extendedError, int requests = 1);
+    // Test seam: the `reads`-th read request from now (1 = the next one) delivers
+    // at most `bytes` bytes, as a file that ends there would.
+    void injectShortRead(uint16_t bytes, int reads = 1);
+    // Whether an injected fault or short read is still waiting for its request.
+    bool faultArmed() const { return fault_.has_value() || shortRead_.has_value(); }
 
     int openHandleCount() const { return static_cast<int>(files_.size()); }
     // The working directory that names resolve against.
@@ -152,6 +157,11 @@ private:
         uint16_t extendedError = 0;
     };
     std::optional<Fault> fault_;
+    struct ShortRead {
+        int countdown = 0;
+        uint16_t bytes = 0;
+    };
+    std::optional<ShortRead> shortRead_;
 };
 
 // Resolves a DOS name against `cwd` component by component, case-insensitively.

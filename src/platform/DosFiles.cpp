@@ -234,6 +234,10 @@ void Dos::injectError(uint16_t dosError, uint16_t extendedError, int requests) {
     fault_ = Fault{requests < 1 ? 1 : requests, false, 0, dosError, extendedError};
 }
 
+void Dos::injectShortRead(uint16_t bytes, int reads) {
+    shortRead_ = ShortRead{reads < 1 ? 1 : reads, bytes};
+}
+
 DosResult Dos::open(std::string_view name, uint8_t mode) {
     DosResult r;
     if (faultHere(r, false, false)) return r;
@@ -270,9 +274,18 @@ DosResult Dos::open(std::string_view name, uint8_t mode) {
 }
 
 DosResult Dos::close(uint16_t handle) {
-    DosResult r;
-    if (faultHere(r, false, false)) return r;
     auto it = files_.find(handle);
+    const bool deviceFault = fault_ && fault_->critical && fault_->countdown <= 1;
+    DosResult r;
+    if (faultHere(r, false, false)) {
+        // The handle is given up even when the device fails: a failed close
+        // must not leave a file open that nobody can close any more.
+        if (deviceFault && it != files_.end()) {
+            ::close(it->second.fd);
+            files_.erase(it);
+        }
+        return r;
+    }
     if (it == files_.end()) return fail(doserr::kInvalidHandle);
     ::close(it->second.fd);
     files_.erase(it);
@@ -284,6 +297,10 @@ DosResult Dos::read(uint16_t handle, uint8_t* destination, uint16_t count) {
     if (faultHere(r, false, true)) return r;
     auto it = files_.find(handle);
     if (it == files_.end()) return fail(doserr::kInvalidHandle);
+    if (shortRead_ && --shortRead_->countdown <= 0) {
+        count = std::min(count, shortRead_->bytes);
+        shortRead_.reset();
+    }
     size_t done = 0;
     while (done < count) {
         const ssize_t n = ::read(it->second.fd, destination + done, count - done);

@@ -111,9 +111,10 @@ void Showicon::IconFileOpen(const std::string& name, int16_t access, int16_t sha
 void Showicon::IconFileSeek(int16_t handle, int32_t position) {
     CriticalGuard guard(*this);
     const int32_t offset = static_cast<int32_t>(static_cast<uint32_t>(position) - 1U);
-    guard.call([&] {
+    const DosResult result = guard.call([&] {
         return pc_.dos().seek(static_cast<uint16_t>(handle), kFromStart, offset);  // 42h
     });
+    seekError_ = result.carry ? errorCode(result) : int16_t{0};
 }
 
 void Showicon::IconFileRead(int16_t handle, std::string& buffer, int16_t& count, int16_t& error) {

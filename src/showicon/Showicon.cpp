@@ -39,9 +39,14 @@ void Showicon::ShowIcon(const std::string& name, int16_t x, int16_t y, int16_t& 
     std::string image;
     if (opened) {
         IconFileSeek(handle, kIconImageOffset + 1);
-        image.assign(kIconImageBytes, '\0');
-        int16_t count = 0;
-        IconFileRead(handle, image, count, result);
+        // A read from wherever a failed move left the file would draw its
+        // headers as the image: the move's error is the answer instead.
+        result = lastSeekError();
+        if (result == 0) {
+            image.assign(kIconImageBytes, '\0');
+            int16_t count = 0;
+            IconFileRead(handle, image, count, result);
+        }
     }
     if (result == 0) {
         Screen& screen = pc_.screen();

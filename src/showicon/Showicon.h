@@ -53,8 +53,10 @@ public:
     // handle set, error 0. Failure: handle 0, error = the error code.
     void IconFileOpen(const std::string& name, int16_t access, int16_t sharing, int16_t& handle,
                       int16_t& error);
-    // Moves to byte `position` counted from 1.
+    // Moves to byte `position` counted from 1. A move that fails is kept as
+    // lastSeekError() (0 when the move succeeded).
     void IconFileSeek(int16_t handle, int32_t position);
+    int16_t lastSeekError() const { return seekError_; }
     // Reads as many bytes as `buffer` holds. Success: count = bytes read, error
     // 0 when the buffer filled and -1 when it did not. Failure: count 0, error =
     // the error code. An empty buffer reads nothing and is no error.
@@ -70,6 +72,7 @@ private:
     // The guard's flag: the critical error's code + 1, 0 while none was raised.
     // Wider than a byte so that no code wraps to "none".
     uint16_t criticalFlag_ = 0;
+    int16_t seekError_ = 0;
 };
 
 }  // namespace tamo

@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <limits>
 #include <map>
@@ -155,7 +158,33 @@ std::optional<std::string> entryNameForFile(const std::string& fileName, std::st
     return name;
 }
 
+// The size a PNG's header claims, read before any pixel is decoded: a picture
+// that could never fit one entry is refused without inflating it (a few
+// kilobytes of PNG can claim 2^26 pixels). nullopt when the file does not
+// start with a PNG header; the decoder then says what is wrong.
+std::optional<std::pair<uint32_t, uint32_t>> claimedPngSize(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::array<uint8_t, 24> head{};
+    if (!in.read(reinterpret_cast<char*>(head.data()), head.size())) return std::nullopt;
+    static constexpr std::array<uint8_t, 16> kStart = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A,
+                                                       0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+    if (!std::equal(kStart.begin(), kStart.end(), head.begin())) return std::nullopt;
+    auto be32 = [&](size_t at) {
+        return uint32_t{head[at]} << 24 | uint32_t{head[at + 1]} << 16 |
+               uint32_t{head[at + 2]} << 8 | uint32_t{head[at + 3]};
+    };
+    return std::pair{be32(16), be32(20)};
+}
+
 gsl::Pixels pixelsFromPng(const fs::path& file) {
+    if (const auto size = claimedPngSize(file)) {
+        const auto [width, height] = *size;
+        const int64_t bytes = 4 + int64_t{height} * 4 * ((int64_t{width} + 7) / 8);
+        if (width > 0 && height > 0 && bytes > gsl::kMaxPictureEntryBytes) {
+            throw ToolError(file.string() + ": the picture takes " + std::to_string(bytes) +
+                            " bytes; a picture entry holds at most 65535");
+        }
+    }
     RgbaImage image;
     try {
         image = readPngRgba(file);
