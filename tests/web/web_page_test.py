@@ -249,6 +249,8 @@ class WebPageTest(unittest.TestCase):
             script.append(f"screenshot {name}.png")
         script.append("click 250 168")  # the exit area
         shots, output = headless_run(script)
+        for (before, _), (after, _) in zip(steps, steps[1:]):
+            self.assertNotEqual(shots[before], shots[after], f"{after} changes the screen")
 
         # At twice the size, so that the mouse goes through the page's scaling.
         self.open(f"?clock=stopped:{CLOCK}&scale=2")
