@@ -45,13 +45,16 @@ EM_JS(int, page_store_save, (const char* text), {
 // Hands the browser its event loop for `millis` at most; an event ends it sooner.
 EM_JS(void, page_rest, (int millis), {
     Asyncify.handleSleep(function(wakeUp) {
+        Module.page.rested();
         var done = false;
         var finish = function() {
             if (done) return;
             done = true;
             clearTimeout(timer);
             Module.page.wake = null;
+            var t0 = performance.now();
             wakeUp();
+            Module.page.busy(performance.now() - t0);
         };
         var timer = setTimeout(finish, millis);
         Module.page.wake = function() { setTimeout(finish, 0); };
@@ -63,8 +66,9 @@ EM_JS(void, page_wake, (), { if (Module.page.wake) Module.page.wake(); });
 namespace {
 
 constexpr int64_t kFrameMicros = 1000000 / 60;  // at most 60 frames a second
-constexpr int64_t kIdleLookMicros = 100000;     // how often an idle screen is looked at
 constexpr int64_t kBusyMicros = 500000;         // input keeps the screen looked at this long
+constexpr int kQuietCallsBeforeRest = 4;        // reads with nothing new before a rest
+constexpr int kQuietCallsAnyPoint = 64;         // the same for a loop with no key or timer read
 constexpr int kTimerRestMillis = 5;             // a timer wait looks again this soon
 constexpr int kKeyWaitRestMillis = 1000;        // a key wait looks again at least this often
 
@@ -190,12 +194,24 @@ void WebHost::service(Pc& pc, ReadPoint point) {
     if (closeWanted_ && !pc.closeRequested()) pc.requestClose();
     releaseSeenButtons(pc);
     const bool activity = applyEvents(pc);
-    if (activity) lastInputMicros_ = monotonicMicros();
-    const bool looked = graphics_ && lookIfDue(pc, false);
-    if (!idle_.mayRest(activity)) return;
-    rest(pc, point, looked);
+    if (activity) {
+        lastInputMicros_ = monotonicMicros();
+        quietCalls_ = 0;
+    } else {
+        ++quietCalls_;
+    }
+    // The program rests where it waits: at its key reads (once a pass of the
+    // editor's loop) and in its timer waits; a loop that reads nothing else
+    // rests all the same after a while.
+    const bool restPoint =
+        point == ReadPoint::KeyPoll || point == ReadPoint::KeyWait || point == ReadPoint::Timer;
+    if (quietCalls_ < kQuietCallsBeforeRest || (!restPoint && quietCalls_ < kQuietCallsAnyPoint)) {
+        if (graphics_) lookIfDue(pc, false);
+        return;
+    }
+    quietCalls_ = 0;
+    rest(pc, point);
 }
-
 bool WebHost::applyEvents(Pc& pc) {
     if (events_.empty()) return false;
     MouseDriver& mouse = pc.mouse();
@@ -252,62 +268,99 @@ void WebHost::releaseSeenButtons(Pc& pc) {
 }
 
 bool WebHost::lookIfDue(Pc& pc, bool force) {
-    // At most 60 looks a second while the user acts, 10 when nobody does, and
-    // a frame only when what shows has changed.
+    // At most 60 looks a second, and a frame only when what shows has changed.
     const int64_t now = monotonicMicros();
-    const int64_t interval = now - lastInputMicros_ < kBusyMicros ? kFrameMicros : kIdleLookMicros;
-    if (!force && now - lastLookMicros_ < interval) return false;
+    if (!force && now - lastLookMicros_ < kFrameMicros) return false;
     lastLookMicros_ = now;
     MouseDriver& mouse = pc.mouse();
-    const bool cursorMoved =
-        mouse.cursorVisible() != cursorShown_ ||
-        (cursorShown_ && (mouse.cursorX() != cursorX_ || mouse.cursorY() != cursorY_));
-    bool changed = dirty_;
-    if (pc.vga().generation() != lookedGeneration_) {
+    bool changed = false;
+    if (pc.vga().generation() != lookedGeneration_ || dirty_) {
         lookedGeneration_ = pc.vga().generation();
         // A write put back before this look (digits drawn again over
         // themselves) leaves the picture as it was.
         takeShownBytes(pc.vga(), frameHeight_, lookBytes_);
-        if (lookBytes_ != shownBytes_) {
-            shownBytes_.swap(lookBytes_);
-            changed = true;
-        }
+        changed = present();
     }
-    if (changed) present(pc, frameFromShownBytes(shownBytes_, frameHeight_));
-    if (changed || cursorMoved) presentCursor(pc, shown_);
+    const bool cursorMoved =
+        mouse.cursorVisible() != cursorShown_ ||
+        (cursorShown_ && (mouse.cursorX() != cursorX_ || mouse.cursorY() != cursorY_));
+    if (changed || cursorMoved) presentCursor(pc);
     return true;
 }
 
-void WebHost::present(Pc&, const Frame& frame) {
-    // Only the rows that changed go to the canvas.
-    int top = 0, bottom = frame.height;
-    const bool sameShape = !dirty_ && shown_.width == frame.width &&
-                           shown_.height == frame.height && shown_.palette == frame.palette;
-    if (sameShape) {
-        const size_t width = static_cast<size_t>(frame.width);
-        auto rowDiffers = [&](int row) {
-            const size_t at = static_cast<size_t>(row) * width;
-            return std::memcmp(frame.pixels.data() + at, shown_.pixels.data() + at, width) != 0;
-        };
-        while (top < bottom && !rowDiffers(top)) ++top;
-        while (bottom > top && !rowDiffers(bottom - 1)) --bottom;
-    }
-    shown_ = frame;
-    dirty_ = false;
-    if (top >= bottom) return;
-    rgba_.resize(shown_.pixels.size() * 4);
-    for (size_t i = static_cast<size_t>(top) * 640; i < static_cast<size_t>(bottom) * 640; ++i) {
-        const auto& colour = shown_.palette[shown_.pixels[i] & 15];
-        uint8_t* out = rgba_.data() + i * 4;
-        out[0] = colour[0];
-        out[1] = colour[1];
-        out[2] = colour[2];
-        out[3] = 255;
-    }
-    page_present(rgba_.data(), shown_.width, shown_.height, top, bottom);
+namespace {
+
+// The shown bytes: four planes of `heightPx` lines of 80 bytes, then the 16
+// colours' red, green and blue.
+size_t planeLength(int heightPx) {
+    return static_cast<size_t>(heightPx) * Vga::kBytesPerLine;
 }
 
-void WebHost::presentCursor(Pc& pc, const Frame& frame) {
+uint8_t shownPixel(const std::vector<uint8_t>& bytes, int heightPx, int x, int y) {
+    const size_t at = static_cast<size_t>(y) * Vga::kBytesPerLine + static_cast<size_t>(x / 8);
+    const int bit = 7 - x % 8;
+    unsigned value = 0;
+    for (size_t p = 0; p < 4; ++p)
+        value |= ((bytes[p * planeLength(heightPx) + at] >> bit) & 1u) << p;
+    return static_cast<uint8_t>(value);
+}
+
+const uint8_t* shownColour(const std::vector<uint8_t>& bytes, int heightPx, unsigned colour) {
+    return bytes.data() + 4 * planeLength(heightPx) + colour * 3;
+}
+
+// Whether line `row` differs in any plane, a machine word at a time (the
+// library's byte comparison is slow in WebAssembly, and a look compares 150 KB).
+bool lineDiffers(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int heightPx,
+                 int row) {
+    for (size_t p = 0; p < 4; ++p) {
+        const size_t at = p * planeLength(heightPx) + static_cast<size_t>(row) * Vga::kBytesPerLine;
+        for (size_t i = 0; i < Vga::kBytesPerLine; i += 8) {
+            uint64_t x = 0, y = 0;
+            std::memcpy(&x, a.data() + at + i, 8);
+            std::memcpy(&y, b.data() + at + i, 8);
+            if (x != y) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool WebHost::present() {
+    // Only the lines that changed go to the canvas; new colours change them all.
+    const int height = frameHeight_;
+    int top = 0, bottom = height;
+    const size_t colours = 4 * planeLength(height);
+    const bool whole =
+        dirty_ || shownBytes_.size() != lookBytes_.size() ||
+        std::memcmp(shownBytes_.data() + colours, lookBytes_.data() + colours, 16 * 3) != 0;
+    if (!whole) {
+        while (top < bottom && !lineDiffers(lookBytes_, shownBytes_, height, top)) ++top;
+        while (bottom > top && !lineDiffers(lookBytes_, shownBytes_, height, bottom - 1)) --bottom;
+    }
+    shownBytes_.swap(lookBytes_);
+    dirty_ = false;
+    if (top >= bottom) return false;
+    rgba_.resize(static_cast<size_t>(640 * height) * 4);
+    const size_t length = planeLength(height);
+    for (size_t at = static_cast<size_t>(top) * Vga::kBytesPerLine;
+         at < static_cast<size_t>(bottom) * Vga::kBytesPerLine; ++at) {
+        const unsigned planes[4] = {shownBytes_[at], shownBytes_[length + at],
+                                    shownBytes_[2 * length + at], shownBytes_[3 * length + at]};
+        uint8_t* out = rgba_.data() + at * 8 * 4;
+        for (int bit = 7; bit >= 0; --bit, out += 4) {
+            unsigned colour = 0;
+            for (unsigned p = 0; p < 4; ++p) colour |= ((planes[p] >> bit) & 1u) << p;
+            std::memcpy(out, shownColour(shownBytes_, height, colour), 3);
+            out[3] = 255;
+        }
+    }
+    page_present(rgba_.data(), 640, height, top, bottom);
+    return true;
+}
+
+void WebHost::presentCursor(Pc& pc) {
     // The driver's arrow goes on its own layer over the canvas, so the canvas
     // holds exactly the screen. Where the arrow leaves a pixel as it is, the
     // layer stays clear.
@@ -315,58 +368,54 @@ void WebHost::presentCursor(Pc& pc, const Frame& frame) {
     cursorShown_ = mouse.cursorVisible();
     cursorX_ = mouse.cursorX();
     cursorY_ = mouse.cursorY();
-    if (!cursorShown_ || frame.pixels.empty()) {
-        page_cursor(nullptr, 0, 0, 0, 0);
-        return;
-    }
     Frame box;
-    box.width = std::min(16, frame.width - cursorX_);
-    box.height = std::min(16, frame.height - cursorY_);
-    if (box.width <= 0 || box.height <= 0) {
+    box.width = std::min(16, 640 - cursorX_);
+    box.height = std::min(16, frameHeight_ - cursorY_);
+    if (!cursorShown_ || shownBytes_.empty() || box.width <= 0 || box.height <= 0) {
         page_cursor(nullptr, 0, 0, 0, 0);
         return;
     }
-    box.palette = frame.palette;
     box.pixels.resize(static_cast<size_t>(box.width * box.height));
     for (int row = 0; row < box.height; ++row)
         for (int column = 0; column < box.width; ++column)
             box.pixels[static_cast<size_t>(row * box.width + column)] =
-                frame.pixels[static_cast<size_t>((cursorY_ + row) * frame.width + cursorX_ +
-                                                 column)];
+                shownPixel(shownBytes_, frameHeight_, cursorX_ + column, cursorY_ + row);
     const std::vector<uint8_t> under = box.pixels;
     overlayCursor(box, 0, 0);
     std::vector<uint8_t> rgba(box.pixels.size() * 4, 0);
     for (size_t i = 0; i < box.pixels.size(); ++i) {
         if (box.pixels[i] == under[i]) continue;
-        const auto& colour = box.palette[box.pixels[i] & 15];
-        rgba[i * 4] = colour[0];
-        rgba[i * 4 + 1] = colour[1];
-        rgba[i * 4 + 2] = colour[2];
+        std::memcpy(rgba.data() + i * 4,
+                    shownColour(shownBytes_, frameHeight_, box.pixels[i] & 15u), 3);
         rgba[i * 4 + 3] = 255;
     }
     page_cursor(rgba.data(), cursorX_, cursorY_, box.width, box.height);
 }
 
-void WebHost::rest(Pc& pc, ReadPoint point, bool looked) {
-    const int64_t now = monotonicMicros();
-    const bool waiting =
-        point == ReadPoint::KeyPoll || point == ReadPoint::Mouse || point == ReadPoint::KeyWait;
-    // Settled: the program waits with every event taken, every key and button
-    // read, and the canvas showing the screen as it is now.
+void WebHost::rest(Pc& pc, ReadPoint point) {
+    if (pc.closeRequested()) return;
+    // What shows is brought up to date before the browser gets its turn.
+    if (graphics_) lookIfDue(pc, point != ReadPoint::Timer);
+    // Settled: the program waits for a key with every event taken, every key
+    // and button read, and the canvas showing the screen as it is now.
+    const bool waiting = point == ReadPoint::KeyPoll || point == ReadPoint::KeyWait;
     if (waiting && events_.empty() && pc.keyboard().bufferedCount() == 0 && latched_ == 0 &&
-        !buttonUnseen_ && (looked || !graphics_) && !settled_) {
+        !buttonUnseen_ && !settled_) {
         settled_ = true;
         publish();
     }
+    const int64_t now = monotonicMicros();
     int millis = kKeyWaitRestMillis;
-    if (graphics_ && point != ReadPoint::KeyWait) {
-        const int64_t interval =
-            now - lastInputMicros_ < kBusyMicros ? kFrameMicros : kIdleLookMicros;
-        millis =
-            static_cast<int>(std::max<int64_t>(1, (lastLookMicros_ + interval - now) / 1000 + 1));
+    if (point == ReadPoint::Timer) {
+        millis = kTimerRestMillis;
+    } else if (now - lastInputMicros_ < kBusyMicros) {
+        millis = static_cast<int>(kFrameMicros / 1000);  // the user acts: 60 looks a second
+    } else if (graphics_ && point != ReadPoint::KeyWait) {
+        // An idle loop changes what shows only when the clock's seconds turn:
+        // it sleeps until the PC's clock next turns a second.
+        const int64_t intoSecond = pc.clock().now().micros;
+        millis = static_cast<int>((1000000 - intoSecond) / 1000 + 1);
     }
-    if (point == ReadPoint::Timer) millis = std::min(millis, kTimerRestMillis);
-    if (pc.closeRequested()) return;
     page_rest(millis);
 }
 

@@ -3,8 +3,10 @@
 // and the mouse, the text panel under the canvas is the terminal. A browser
 // cannot block, so when the program only polls or waits, the host hands the
 // browser back its event loop (the build's ASYNCIFY pass lets the program's
-// own loop stop there and carry on later) until an event comes or the screen
-// is next due to be looked at; a frame is drawn only when what shows changed.
+// own loop stop there and carry on later) until an event comes, the PC's
+// clock turns a second (the only change an idle screen shows) or, while the
+// user acts, the next frame is due; a frame is drawn only when what shows
+// changed.
 //
 // Events arrive between the program's reads and wait in a queue; the host
 // hands them to the PC at its next read, so the PC changes only inside the
@@ -66,9 +68,9 @@ private:
     bool applyEvents(Pc& pc);
     void releaseSeenButtons(Pc& pc);
     bool lookIfDue(Pc& pc, bool force);
-    void present(Pc& pc, const Frame& frame);
-    void presentCursor(Pc& pc, const Frame& frame);
-    void rest(Pc& pc, ReadPoint point, bool looked);
+    bool present();
+    void presentCursor(Pc& pc);
+    void rest(Pc& pc, ReadPoint point);
     void publish();
 
     int64_t startMicros_ = 0;
@@ -89,14 +91,13 @@ private:
     // What was last looked at and shown, to draw only what changed.
     uint64_t lookedGeneration_ = ~uint64_t(0);
     std::vector<uint8_t> lookBytes_, shownBytes_;
-    Frame shown_;
     bool dirty_ = true;
     bool cursorShown_ = false;
     int cursorX_ = -1, cursorY_ = -1;
     int64_t lastLookMicros_ = -1000000;
     int64_t lastInputMicros_ = -1000000;
     std::vector<uint8_t> rgba_;
-    IdleGovernor idle_;
+    int quietCalls_ = 0;  // reads in a row that brought nothing new
 };
 
 }  // namespace tamo
