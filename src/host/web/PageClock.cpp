@@ -37,28 +37,18 @@ private:
     std::string warnings_;
 };
 
-// Starts at a given moment; runs on with the page's time unless stopped.
-class StartedClock : public ClockBackend {
+// Stands still at a given moment, or at the moment last set.
+class StoppedClock : public ClockBackend {
 public:
-    StartedClock(Host& host, const CivilTime& start, bool running)
-        : host_(host),
-          base_(microsFromCivil(start)),
-          since_(host.monotonicMicros()),
-          running_(running) {}
-    int64_t nowMicros() override {
-        return running_ ? base_ + (host_.monotonicMicros() - since_) : base_;
-    }
+    explicit StoppedClock(const CivilTime& at) : at_(microsFromCivil(at)) {}
+    int64_t nowMicros() override { return at_; }
     bool setMicros(int64_t micros) override {
-        base_ = micros;
-        since_ = host_.monotonicMicros();
+        at_ = micros;
         return true;
     }
 
 private:
-    Host& host_;
-    int64_t base_;
-    int64_t since_;
-    bool running_;
+    int64_t at_;
 };
 
 }  // namespace
@@ -96,10 +86,15 @@ std::optional<int64_t> parseStoredOffset(std::string_view text) {
 std::unique_ptr<ClockBackend> makePageClock(const PageClockOptions& options, Host& host,
                                             ClockStore& store, std::string& warnings) {
     switch (options.kind) {
-        case PageClockOptions::Kind::Fixed:
-            return std::make_unique<StartedClock>(host, options.start, true);
+        case PageClockOptions::Kind::Fixed: {
+            // The command line's fixed clock, which runs on with the run's time.
+            ClockOptions fixed;
+            fixed.kind = ClockOptions::Kind::Fixed;
+            fixed.fixedStart = options.start;
+            return makeClockBackend(fixed, host, warnings);
+        }
         case PageClockOptions::Kind::Stopped:
-            return std::make_unique<StartedClock>(host, options.start, false);
+            return std::make_unique<StoppedClock>(options.start);
         case PageClockOptions::Kind::Stored:
             break;
     }
