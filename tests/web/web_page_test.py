@@ -304,13 +304,25 @@ class WebPageTest(unittest.TestCase):
         self.assertEqual(self.panel().split()[0], first, "the date set before the reload")
 
     def test_restart_runs_the_program_again(self):
+        shots, _ = headless_run(["screenshot start.png"])
         self.open(f"?clock=stopped:{CLOCK}")
         self.key("Esc")
         self.wait_ended()
         self.driver.find_element("id", "restart").click()
         self.wait_settled()
-        shots, _ = headless_run(["screenshot start.png"])
         self.assertCanvasIs(shots["start"], "after starting again")
+
+        # While it runs, starting again leaves as closing the window does: the
+        # month changed by the key is not written, and the new run starts at
+        # the clock's own date.
+        self.key("Right")
+        self.wait_settled()
+        self.assertIsNotNone(first_difference(shots["start"], self.canvas()))
+        self.driver.find_element("id", "restart").click()
+        # The new run's host has had no input yet; the old one had the key.
+        self.wait_for("a new run", lambda s: s.get("phase") == "running" and s.get("settled")
+                      and s.get("received") == 0)
+        self.assertCanvasIs(shots["start"], "after starting again while running")
 
 
 def main():
