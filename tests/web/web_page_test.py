@@ -33,8 +33,9 @@ WAIT_SECONDS = 60  # how long a page may take to settle before the test fails
 ARGS = None
 
 
-def decode_png(data):
-    """(width, height, RGB bytes) of an 8-bit PNG: indexed, RGB or RGBA, not interlaced."""
+def decode_png(data, alpha=False):
+    """(width, height, RGB bytes) of an 8-bit PNG: indexed, RGB or RGBA, not interlaced;
+    RGBA bytes with `alpha` (RGBA pictures only)."""
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         raise ValueError("not a PNG")
     at, idat, palette = 8, b"", None
@@ -82,6 +83,8 @@ def decode_png(data):
             rgb += palette[index * 3:index * 3 + 3]
         return width, height, bytes(rgb)
     if colour_type == 6:
+        if alpha:
+            return width, height, pixels
         return width, height, bytes(b for i, b in enumerate(pixels) if i % 4 != 3)
     return width, height, pixels
 
@@ -188,10 +191,19 @@ class WebPageTest(unittest.TestCase):
     def wait_ended(self):
         return self.wait_for("the program's end", lambda s: s.get("phase") == "ended")
 
-    def canvas(self):
+    def canvas(self, name="screen", alpha=False):
         url = self.driver.execute_script(
-            "return document.getElementById('screen').toDataURL('image/png');")
-        return decode_png(base64.b64decode(url.split(",", 1)[1]))
+            f"return document.getElementById('{name}').toDataURL('image/png');")
+        return decode_png(base64.b64decode(url.split(",", 1)[1]), alpha)
+
+    def cursor_box(self):
+        """The box (x1, y1, x2, y2) of what the mouse cursor's layer shows, or None."""
+        width, height, rgba = self.canvas("cursor", alpha=True)
+        shown = [(i // 4 % width, i // 4 // width) for i in range(3, len(rgba), 4) if rgba[i]]
+        if not shown:
+            return None
+        xs, ys = [x for x, _ in shown], [y for _, y in shown]
+        return min(xs), min(ys), max(xs), max(ys)
 
     def panel(self):
         return self.driver.execute_script(
@@ -206,7 +218,7 @@ class WebPageTest(unittest.TestCase):
         from selenium.webdriver.common.action_chains import ActionChains
         from selenium.webdriver.common.keys import Keys
         keys = {"Right": Keys.ARROW_RIGHT, "Up": Keys.ARROW_UP, "F1": Keys.F1,
-                "Space": Keys.SPACE, "Enter": Keys.ENTER, "Esc": Keys.ESCAPE}
+                "Space": Keys.SPACE, "Enter": Keys.ENTER, "Esc": Keys.ESCAPE, "+": "+"}
         before = self.received()
         ActionChains(self.driver).send_keys(keys[name]).perform()
         self.wait_for("the key's arrival", lambda s: s.get("received", 0) > before)
@@ -238,8 +250,9 @@ class WebPageTest(unittest.TestCase):
     def test_session_matches_the_headless_program(self):
         # Each step: the input, then a screenshot named after it.
         steps = [("start-up", None), ("month-by-key", ("key", "Right")),
-                 ("calendar-button", ("click", 375, 168)), ("city", ("click", 594, 193)),
-                 ("help-page", ("key", "F1")), ("help-closed", ("key", "Space"))]
+                 ("minute-by-plus", ("key", "+")), ("calendar-button", ("click", 375, 168)),
+                 ("city", ("click", 594, 193)), ("help-page", ("key", "F1")),
+                 ("help-closed", ("key", "Space"))]
         script = []
         for name, step in steps:
             if step and step[0] == "key":
@@ -264,6 +277,13 @@ class WebPageTest(unittest.TestCase):
                 self.click(step[1], step[2])
             self.wait_settled()
             self.assertCanvasIs(shots[name], name)
+            if name == "city":
+                # The driver's arrow, on its own layer, has its hot spot where the click was.
+                box = self.cursor_box()
+                self.assertIsNotNone(box, "the mouse cursor shows")
+                self.assertEqual(box[:2], (594, 193), box)
+                self.assertLess(box[2], 594 + 16, box)
+                self.assertLess(box[3], 193 + 16, box)
         self.click(250, 168)
         state = self.wait_ended()
         self.assertEqual(state["exitCode"], 0)
