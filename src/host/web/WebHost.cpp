@@ -52,9 +52,10 @@ EM_JS(void, page_rest, (int millis), {
             done = true;
             clearTimeout(timer);
             Module.page.wake = null;
-            var t0 = performance.now();
+            // The program runs from here until it rests again: its own share of the time.
+            var start = performance.now();
             wakeUp();
-            Module.page.busy(performance.now() - t0);
+            Module.page.ran(performance.now() - start);
         };
         var timer = setTimeout(finish, millis);
         Module.page.wake = function() { setTimeout(finish, 0); };
