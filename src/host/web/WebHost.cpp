@@ -213,6 +213,7 @@ void WebHost::service(Pc& pc, ReadPoint point) {
     quietCalls_ = 0;
     rest(pc, point);
 }
+
 bool WebHost::applyEvents(Pc& pc) {
     if (events_.empty()) return false;
     MouseDriver& mouse = pc.mouse();
@@ -242,7 +243,7 @@ bool WebHost::applyEvents(Pc& pc) {
                 readsAtPress_ = mouse.stateReads();
                 break;
             case Event::Kind::ButtonUp:
-                if (!(buttons_ & event.button)) break;
+                if (!(buttons_ & event.button)) continue;  // pressed outside the screen
                 buttons_ = static_cast<uint16_t>(buttons_ & ~event.button);
                 // A click quicker than the program's pass must still be seen once.
                 if (mouse.stateReads() == readsAtPress_)
