@@ -7,7 +7,7 @@ SETUP ?= yes
 setup_for_build = $(if $(filter no,$(SETUP)),,setup)
 setup_for_test = $(if $(filter no,$(SETUP)),,setup-test)
 
-.PHONY: all setup setup-test setup-lint build run test asan lint fuzz bench format clean
+.PHONY: all setup setup-test setup-lint build run test asan lint fuzz bench format clean web web-only run-web
 
 all: build
 
@@ -30,6 +30,7 @@ run: build
 test: $(setup_for_test)
 	@cmake --preset default >/dev/null
 	@cmake --build --preset default -j $(JOBS)
+	@if command -v emcc >/dev/null; then $(MAKE) --no-print-directory web-only; fi
 	@ctest --preset default
 
 asan: $(setup_for_test)
@@ -55,5 +56,23 @@ bench: setup-test build
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
+# The web page: build/web holds index.html, tamo.js, tamo.wasm and tamo.gsl,
+# static files any web server serves. Emscripten's optimizer finds Debian's
+# acorn through NODE_PATH.
+WEB_ENV := NODE_PATH=/usr/share/nodejs
+WEB_PORT ?= 8000
+
+web: build
+	@scripts/setup-deps --web
+	@$(MAKE) --no-print-directory web-only
+
+web-only:
+	@$(WEB_ENV) emcmake cmake -S web -B build-web -DTAMO_NATIVE_BUILD=$(CURDIR)/build >/dev/null
+	@$(WEB_ENV) cmake --build build-web -j $(JOBS)
+
+run-web: web
+	@echo "TAMO in a browser: open http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops the server)"
+	@cd build/web && python3 -m http.server $(WEB_PORT) --bind 127.0.0.1
+
 clean:
-	@rm -rf build build-asan build-fuzz
+	@rm -rf build build-asan build-fuzz build-web

@@ -1,0 +1,23 @@
+#pragma once
+// Browser keyboard events as the PC keyboard sees them: the DOM `code` names
+// the physical key (its make code on port 60h), the DOM `key` names what it
+// types (the pair the BIOS buffers).
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "host/Keys.h"
+
+namespace tamo {
+
+// The PC (set 1) make code of the key a DOM `code` names; 0 when the PC has none.
+uint8_t domMakeCode(std::string_view code);
+
+// What a key press gives the PC: the keys without a character (arrows, PgUp,
+// F1...) by their DOM `key` name, and printable ASCII as typed, with the PC's
+// Caps Lock inverting what Shift does to letters. nullopt for keys the PC
+// keyboard does not type (Shift alone, dead keys, letters outside ASCII).
+std::optional<KeyStroke> domKeyStroke(std::string_view code, std::string_view key, bool shift,
+                                      bool pcCapsLock);
+
+}  // namespace tamo

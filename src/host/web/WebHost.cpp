@@ -1,0 +1,456 @@
+#include "host/web/WebHost.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/Pc.h"
+
+namespace tamo {
+
+// The page's side of the host: small functions the page script (index.html)
+// provides on Module.page.
+// clang-format off
+EM_JS(double, page_local_wall_ms, (), {
+    var now = new Date();
+    return now.getTime() - now.getTimezoneOffset() * 60000;
+});
+EM_JS(void, page_present, (const uint8_t* rgba, int width, int height, int top, int bottom), {
+    Module.page.present(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4), width,
+                        height, top, bottom);
+});
+EM_JS(void, page_cursor, (const uint8_t* rgba, int x, int y, int width, int height), {
+    Module.page.cursor(rgba ? new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4)
+                            : null, x, y, width, height);
+});
+EM_JS(void, page_mode, (int graphics, int height), { Module.page.mode(!!graphics, height); });
+EM_JS(void, page_text, (const char* bytes, int length, int foreground, int background), {
+    Module.page.text(HEAPU8.slice(bytes, bytes + length), foreground, background);
+});
+EM_JS(void, page_line_break, (), { Module.page.lineBreak(); });
+EM_JS(void, page_finish, (), { Module.page.finish(); });
+EM_JS(void, page_state, (int settled, double received, double applied), {
+    Module.page.state(!!settled, received, applied);
+});
+EM_JS(int, page_store_load, (char* buffer, int size), {
+    var text = Module.page.loadClock();
+    if (text === null || lengthBytesUTF8(text) + 1 > size) return -1;
+    return stringToUTF8(text, buffer, size);
+});
+EM_JS(int, page_store_save, (const char* text), {
+    return Module.page.saveClock(UTF8ToString(text)) ? 1 : 0;
+});
+// Hands the browser its event loop for `millis` at most; an event ends it sooner.
+EM_JS(void, page_rest, (int millis), {
+    Asyncify.handleSleep(function(wakeUp) {
+        Module.page.rested();
+        var done = false;
+        var finish = function() {
+            if (done) return;
+            done = true;
+            clearTimeout(timer);
+            Module.page.wake = null;
+            // The program runs from here until it rests again: its own share of the time.
+            var start = performance.now();
+            wakeUp();
+            Module.page.ran(performance.now() - start);
+        };
+        var timer = setTimeout(finish, millis);
+        Module.page.wake = function() { setTimeout(finish, 0); };
+    });
+});
+EM_JS(void, page_wake, (), { if (Module.page.wake) Module.page.wake(); });
+// clang-format on
+
+namespace {
+
+constexpr int64_t kFrameMicros = 1000000 / 60;  // at most 60 frames a second
+constexpr int64_t kBusyMicros = 500000;         // input keeps the screen looked at this long
+constexpr int kQuietCallsBeforeRest = 4;        // reads with nothing new before a rest
+constexpr int kQuietCallsAnyPoint = 64;         // the same for a loop with no key or timer read
+constexpr int kTimerRestMillis = 5;             // a timer wait looks again this soon
+constexpr int kKeyWaitRestMillis = 1000;        // a key wait looks again at least this often
+
+const char* const kCanvas = "#screen";
+
+WebHost& hostOf(void* userData) {
+    return *static_cast<WebHost*>(userData);
+}
+
+EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* userData) {
+    // Shortcuts with Ctrl, Alt or Meta stay the browser's (reload, tabs, ...).
+    if (e->ctrlKey || e->altKey || e->metaKey) return EM_FALSE;
+    if (!domKeyStroke(e->code, e->key, e->shiftKey != 0, false) && domMakeCode(e->code) == 0)
+        return EM_FALSE;
+    WebHost::Event event;
+    event.kind = type == EMSCRIPTEN_EVENT_KEYDOWN ? WebHost::Event::Kind::KeyDown
+                                                  : WebHost::Event::Kind::KeyUp;
+    event.code = e->code;
+    event.key = e->key;
+    event.shift = e->shiftKey != 0;
+    hostOf(userData).queue(event);
+    return EM_TRUE;  // the page neither scrolls on arrows nor opens its help on F1
+}
+
+// A point of the canvas (CSS pixels from its corner) as a frame pixel.
+void toFrame(const EmscriptenMouseEvent* e, int frameHeight, int& x, int& y) {
+    double width = 0, height = 0;
+    emscripten_get_element_css_size(kCanvas, &width, &height);
+    if (width <= 0 || height <= 0) return;
+    x = std::clamp(static_cast<int>(static_cast<double>(e->targetX) * 640.0 / width), 0, 639);
+    y = std::clamp(static_cast<int>(static_cast<double>(e->targetY) * frameHeight / height), 0,
+                   frameHeight - 1);
+}
+
+uint16_t buttonBit(unsigned short domButton) {
+    switch (domButton) {
+        case 0:
+            return 1;
+        case 1:
+            return 4;
+        case 2:
+            return 2;
+        default:
+            return 0;
+    }
+}
+
+EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* userData) {
+    WebHost& host = hostOf(userData);
+    WebHost::Event event;
+    switch (type) {
+        case EMSCRIPTEN_EVENT_MOUSEMOVE:
+            event.kind = WebHost::Event::Kind::Move;
+            break;
+        case EMSCRIPTEN_EVENT_MOUSEDOWN:
+            event.kind = WebHost::Event::Kind::ButtonDown;
+            break;
+        default:
+            event.kind = WebHost::Event::Kind::ButtonUp;
+            break;
+    }
+    if (event.kind != WebHost::Event::Kind::ButtonUp)
+        toFrame(e, host.frameHeight(), event.x, event.y);
+    event.button = buttonBit(e->button);
+    if (event.kind != WebHost::Event::Kind::Move && event.button == 0) return EM_FALSE;
+    host.queue(event);
+    return event.kind == WebHost::Event::Kind::Move ? EM_FALSE : EM_TRUE;
+}
+
+void listen(WebHost* host) {
+    const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+    emscripten_set_keydown_callback(window, host, EM_TRUE, host ? onKey : nullptr);
+    emscripten_set_keyup_callback(window, host, EM_TRUE, host ? onKey : nullptr);
+    emscripten_set_mousemove_callback(kCanvas, host, EM_TRUE, host ? onMouse : nullptr);
+    emscripten_set_mousedown_callback(kCanvas, host, EM_TRUE, host ? onMouse : nullptr);
+    // A button let go outside the canvas is let go all the same.
+    emscripten_set_mouseup_callback(window, host, EM_TRUE, host ? onMouse : nullptr);
+}
+
+}  // namespace
+
+std::optional<std::string> WebHost::Storage::load() {
+    char buffer[64];
+    if (page_store_load(buffer, sizeof buffer) < 0) return std::nullopt;
+    return std::string(buffer);
+}
+
+bool WebHost::Storage::save(const std::string& text) {
+    return page_store_save(text.c_str()) != 0;
+}
+
+WebHost::WebHost() : startMicros_(static_cast<int64_t>(emscripten_get_now() * 1000.0)) {
+    listen(this);
+    publish();
+}
+
+WebHost::~WebHost() {
+    listen(nullptr);
+}
+
+int64_t WebHost::monotonicMicros() {
+    return static_cast<int64_t>(emscripten_get_now() * 1000.0) - startMicros_;
+}
+
+int64_t WebHost::localWallMicros() {
+    return static_cast<int64_t>(page_local_wall_ms()) * 1000;
+}
+
+void WebHost::requestClose() {
+    closeWanted_ = true;
+    page_wake();
+}
+
+void WebHost::queue(const Event& event) {
+    events_.push_back(event);
+    ++received_;
+    settled_ = false;
+    publish();
+    page_wake();
+}
+
+void WebHost::service(Pc& pc, ReadPoint point) {
+    if (closeWanted_ && !pc.closeRequested()) pc.requestClose();
+    releaseSeenButtons(pc);
+    const bool activity = applyEvents(pc);
+    if (activity) {
+        lastInputMicros_ = monotonicMicros();
+        quietCalls_ = 0;
+    } else {
+        ++quietCalls_;
+    }
+    // The program rests where it waits: at its key reads (once a pass of the
+    // editor's loop) and in its timer waits; a loop that reads nothing else
+    // rests all the same after a while.
+    const bool restPoint =
+        point == ReadPoint::KeyPoll || point == ReadPoint::KeyWait || point == ReadPoint::Timer;
+    if (quietCalls_ < kQuietCallsBeforeRest || (!restPoint && quietCalls_ < kQuietCallsAnyPoint)) {
+        if (graphics_) lookIfDue(pc, false);
+        return;
+    }
+    quietCalls_ = 0;
+    rest(pc, point);
+}
+
+bool WebHost::applyEvents(Pc& pc) {
+    if (events_.empty()) return false;
+    MouseDriver& mouse = pc.mouse();
+    while (!events_.empty()) {
+        const Event event = std::move(events_.front());
+        events_.pop_front();
+        ++applied_;
+        switch (event.kind) {
+            case Event::Kind::KeyDown: {
+                const bool capsLock = (pc.bios().keyboardFlags() & 0x40) != 0;
+                if (auto stroke = domKeyStroke(event.code, event.key, event.shift, capsLock))
+                    pc.keyboard().keyEvent(stroke->makeCode, true, stroke->pair);
+                break;
+            }
+            case Event::Kind::KeyUp:
+                if (const uint8_t make = domMakeCode(event.code); make != 0)
+                    pc.keyboard().keyEvent(make, false, KeyPair{});
+                break;
+            case Event::Kind::Move:
+                if (graphics_) mouse.hostMove(event.x, event.y);
+                break;
+            case Event::Kind::ButtonDown:
+                if (!graphics_) break;
+                mouse.hostMove(event.x, event.y);
+                buttons_ = static_cast<uint16_t>(buttons_ | event.button);
+                latched_ = static_cast<uint16_t>(latched_ & ~event.button);
+                readsAtPress_ = mouse.stateReads();
+                break;
+            case Event::Kind::ButtonUp:
+                if (!(buttons_ & event.button)) continue;  // pressed outside the screen
+                buttons_ = static_cast<uint16_t>(buttons_ & ~event.button);
+                // A click quicker than the program's pass must still be seen once.
+                if (mouse.stateReads() == readsAtPress_)
+                    latched_ = static_cast<uint16_t>(latched_ | event.button);
+                break;
+        }
+        if (event.kind == Event::Kind::ButtonDown || event.kind == Event::Kind::ButtonUp) {
+            mouse.hostButtons(static_cast<uint16_t>(buttons_ | latched_));
+            readsAtButtonChange_ = mouse.stateReads();
+            buttonUnseen_ = true;
+        }
+    }
+    return true;
+}
+
+void WebHost::releaseSeenButtons(Pc& pc) {
+    MouseDriver& mouse = pc.mouse();
+    if (buttonUnseen_ && mouse.stateReads() != readsAtButtonChange_) buttonUnseen_ = false;
+    if (latched_ == 0 || mouse.stateReads() == readsAtPress_) return;
+    latched_ = 0;
+    mouse.hostButtons(buttons_);
+    readsAtButtonChange_ = mouse.stateReads();
+    buttonUnseen_ = true;
+}
+
+bool WebHost::lookIfDue(Pc& pc, bool force) {
+    // At most 60 looks a second, and a frame only when what shows has changed.
+    const int64_t now = monotonicMicros();
+    if (!force && now - lastLookMicros_ < kFrameMicros) return false;
+    lastLookMicros_ = now;
+    MouseDriver& mouse = pc.mouse();
+    bool changed = false;
+    if (pc.vga().generation() != lookedGeneration_ || dirty_) {
+        lookedGeneration_ = pc.vga().generation();
+        // A write put back before this look (digits drawn again over
+        // themselves) leaves the picture as it was.
+        takeShownBytes(pc.vga(), frameHeight_, lookBytes_);
+        changed = present();
+    }
+    const bool cursorMoved =
+        mouse.cursorVisible() != cursorShown_ ||
+        (cursorShown_ && (mouse.cursorX() != cursorX_ || mouse.cursorY() != cursorY_));
+    if (changed || cursorMoved) presentCursor(pc);
+    return true;
+}
+
+namespace {
+
+// The shown bytes: four planes of `heightPx` lines of 80 bytes, then the 16
+// colours' red, green and blue.
+size_t planeLength(int heightPx) {
+    return static_cast<size_t>(heightPx) * Vga::kBytesPerLine;
+}
+
+uint8_t shownPixel(const std::vector<uint8_t>& bytes, int heightPx, int x, int y) {
+    const size_t at = static_cast<size_t>(y) * Vga::kBytesPerLine + static_cast<size_t>(x / 8);
+    const int bit = 7 - x % 8;
+    unsigned value = 0;
+    for (size_t p = 0; p < 4; ++p)
+        value |= ((bytes[p * planeLength(heightPx) + at] >> bit) & 1u) << p;
+    return static_cast<uint8_t>(value);
+}
+
+const uint8_t* shownColour(const std::vector<uint8_t>& bytes, int heightPx, unsigned colour) {
+    return bytes.data() + 4 * planeLength(heightPx) + colour * 3;
+}
+
+// Whether line `row` differs in any plane, a machine word at a time (the
+// library's byte comparison is slow in WebAssembly, and a look compares 150 KB).
+bool lineDiffers(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int heightPx,
+                 int row) {
+    for (size_t p = 0; p < 4; ++p) {
+        const size_t at = p * planeLength(heightPx) + static_cast<size_t>(row) * Vga::kBytesPerLine;
+        for (size_t i = 0; i < Vga::kBytesPerLine; i += 8) {
+            uint64_t x = 0, y = 0;
+            std::memcpy(&x, a.data() + at + i, 8);
+            std::memcpy(&y, b.data() + at + i, 8);
+            if (x != y) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool WebHost::present() {
+    // Only the lines that changed go to the canvas; new colours change them all.
+    const int height = frameHeight_;
+    int top = 0, bottom = height;
+    const size_t colours = 4 * planeLength(height);
+    const bool whole =
+        dirty_ || shownBytes_.size() != lookBytes_.size() ||
+        std::memcmp(shownBytes_.data() + colours, lookBytes_.data() + colours, 16 * 3) != 0;
+    if (!whole) {
+        while (top < bottom && !lineDiffers(lookBytes_, shownBytes_, height, top)) ++top;
+        while (bottom > top && !lineDiffers(lookBytes_, shownBytes_, height, bottom - 1)) --bottom;
+    }
+    shownBytes_.swap(lookBytes_);
+    dirty_ = false;
+    if (top >= bottom) return false;
+    rgba_.resize(static_cast<size_t>(640 * height) * 4);
+    const size_t length = planeLength(height);
+    for (size_t at = static_cast<size_t>(top) * Vga::kBytesPerLine;
+         at < static_cast<size_t>(bottom) * Vga::kBytesPerLine; ++at) {
+        const unsigned planes[4] = {shownBytes_[at], shownBytes_[length + at],
+                                    shownBytes_[2 * length + at], shownBytes_[3 * length + at]};
+        uint8_t* out = rgba_.data() + at * 8 * 4;
+        for (int bit = 7; bit >= 0; --bit, out += 4) {
+            unsigned colour = 0;
+            for (unsigned p = 0; p < 4; ++p) colour |= ((planes[p] >> bit) & 1u) << p;
+            std::memcpy(out, shownColour(shownBytes_, height, colour), 3);
+            out[3] = 255;
+        }
+    }
+    page_present(rgba_.data(), 640, height, top, bottom);
+    return true;
+}
+
+void WebHost::presentCursor(Pc& pc) {
+    // The driver's arrow goes on its own layer over the canvas, so the canvas
+    // holds exactly the screen. Where the arrow leaves a pixel as it is, the
+    // layer stays clear.
+    MouseDriver& mouse = pc.mouse();
+    cursorShown_ = mouse.cursorVisible();
+    cursorX_ = mouse.cursorX();
+    cursorY_ = mouse.cursorY();
+    Frame box;
+    box.width = std::min(16, 640 - cursorX_);
+    box.height = std::min(16, frameHeight_ - cursorY_);
+    if (!cursorShown_ || shownBytes_.empty() || box.width <= 0 || box.height <= 0) {
+        page_cursor(nullptr, 0, 0, 0, 0);
+        return;
+    }
+    box.pixels.resize(static_cast<size_t>(box.width * box.height));
+    for (int row = 0; row < box.height; ++row)
+        for (int column = 0; column < box.width; ++column)
+            box.pixels[static_cast<size_t>(row * box.width + column)] =
+                shownPixel(shownBytes_, frameHeight_, cursorX_ + column, cursorY_ + row);
+    const std::vector<uint8_t> under = box.pixels;
+    overlayCursor(box, 0, 0);
+    std::vector<uint8_t> rgba(box.pixels.size() * 4, 0);
+    for (size_t i = 0; i < box.pixels.size(); ++i) {
+        if (box.pixels[i] == under[i]) continue;
+        std::memcpy(rgba.data() + i * 4,
+                    shownColour(shownBytes_, frameHeight_, box.pixels[i] & 15u), 3);
+        rgba[i * 4 + 3] = 255;
+    }
+    page_cursor(rgba.data(), cursorX_, cursorY_, box.width, box.height);
+}
+
+void WebHost::rest(Pc& pc, ReadPoint point) {
+    if (pc.closeRequested()) return;
+    // What shows is brought up to date before the browser gets its turn.
+    if (graphics_) lookIfDue(pc, point != ReadPoint::Timer);
+    // Settled: the program waits for a key with every event taken, every key
+    // and button read, and the canvas showing the screen as it is now.
+    const bool waiting = point == ReadPoint::KeyPoll || point == ReadPoint::KeyWait;
+    if (waiting && events_.empty() && pc.keyboard().bufferedCount() == 0 && latched_ == 0 &&
+        !buttonUnseen_ && !settled_) {
+        settled_ = true;
+        publish();
+    }
+    const int64_t now = monotonicMicros();
+    int millis = kKeyWaitRestMillis;
+    if (point == ReadPoint::Timer) {
+        millis = kTimerRestMillis;
+    } else if (now - lastInputMicros_ < kBusyMicros) {
+        millis = static_cast<int>(kFrameMicros / 1000);  // the user acts: 60 looks a second
+    } else if (graphics_ && point != ReadPoint::KeyWait) {
+        // An idle loop changes what shows only when the clock's seconds turn:
+        // it sleeps until the PC's clock next turns a second.
+        const int64_t intoSecond = pc.clock().now().micros;
+        millis = static_cast<int>((1000000 - intoSecond) / 1000 + 1);
+    }
+    page_rest(millis);
+}
+
+void WebHost::publish() {
+    page_state(settled_ ? 1 : 0, static_cast<double>(received_), static_cast<double>(applied_));
+}
+
+void WebHost::modeChanged(Pc& pc, ScreenMode mode) {
+    graphics_ = mode != ScreenMode::Text;
+    frameHeight_ = mode == ScreenMode::Graphics640x350 ? 350 : 480;
+    dirty_ = true;
+    lookedGeneration_ = ~uint64_t(0);
+    shownBytes_.clear();
+    page_mode(graphics_ ? 1 : 0, frameHeight_);
+    if (!graphics_) {
+        buttons_ = latched_ = 0;
+        pc.mouse().hostButtons(0);
+        page_cursor(nullptr, 0, 0, 0, 0);
+    }
+}
+
+void WebHost::textOutput(std::string_view text, int foreground, int background) {
+    page_text(text.data(), static_cast<int>(text.size()), foreground, background);
+}
+
+void WebHost::textLineBreak() {
+    page_line_break();
+}
+
+void WebHost::finish(Pc&) {
+    page_finish();
+    settled_ = false;
+    publish();
+}
+
+}  // namespace tamo

@@ -1,0 +1,103 @@
+#pragma once
+// The web page host: the canvas is the screen, DOM events are the keyboard
+// and the mouse, the text panel under the canvas is the terminal. A browser
+// cannot block, so when the program only polls or waits, the host hands the
+// browser back its event loop (the build's ASYNCIFY pass lets the program's
+// own loop stop there and carry on later) until an event comes, the PC's
+// clock turns a second (the only change an idle screen shows) or, while the
+// user acts, the next frame is due; a frame is drawn only when what shows
+// changed.
+//
+// Events arrive between the program's reads and wait in a queue; the host
+// hands them to the PC at its next read, so the PC changes only inside the
+// program's own flow. The page is told when the program rests with nothing
+// left unread and the canvas showing what the screen holds ("settled"), so
+// that tests wait for that instead of for a time.
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "host/Present.h"
+#include "host/web/DomKeys.h"
+#include "host/web/PageClock.h"
+#include "platform/Frame.h"
+#include "platform/Host.h"
+
+namespace tamo {
+
+class WebHost : public Host {
+public:
+    WebHost();
+    ~WebHost() override;
+    WebHost(const WebHost&) = delete;
+    WebHost& operator=(const WebHost&) = delete;
+
+    void service(Pc& pc, ReadPoint point) override;
+    int64_t monotonicMicros() override;
+    int64_t localWallMicros() override;
+    bool hasDisplay() const override { return true; }
+    void modeChanged(Pc& pc, ScreenMode mode) override;
+    void textOutput(std::string_view text, int foreground, int background) override;
+    void textLineBreak() override;
+    void finish(Pc& pc) override;
+
+    // The page asks the program to leave, as closing the window does.
+    void requestClose();
+
+    // What the DOM handlers queue.
+    struct Event {
+        enum class Kind { KeyDown, KeyUp, Move, ButtonDown, ButtonUp } kind;
+        std::string code, key;  // KeyDown, KeyUp: the DOM's names of the key
+        bool shift = false;     // KeyDown
+        int x = 0, y = 0;       // Move, ButtonDown: frame pixels
+        uint16_t button = 0;    // ButtonDown, ButtonUp: driver bit (1 left, 2 right, 4 middle)
+    };
+    void queue(const Event& event);
+
+    // The page's storage as the clock's store.
+    class Storage : public ClockStore {
+    public:
+        std::optional<std::string> load() override;
+        bool save(const std::string& text) override;
+    };
+
+    int frameHeight() const { return frameHeight_; }
+
+private:
+    bool applyEvents(Pc& pc);
+    void releaseSeenButtons(Pc& pc);
+    bool lookIfDue(Pc& pc, bool force);
+    bool present();
+    void presentCursor(Pc& pc);
+    void rest(Pc& pc, ReadPoint point);
+    void publish();
+
+    int64_t startMicros_ = 0;
+    bool graphics_ = false;
+    int frameHeight_ = 480;
+    bool closeWanted_ = false;
+
+    std::deque<Event> events_;
+    uint64_t received_ = 0, applied_ = 0;
+    bool settled_ = false;
+
+    uint16_t buttons_ = 0;       // the buttons held down on the real mouse
+    uint16_t latched_ = 0;       // released, but kept down until the program reads them
+    uint64_t readsAtPress_ = 0;  // the driver's read count when a button last went down
+    uint64_t readsAtButtonChange_ = 0;
+    bool buttonUnseen_ = false;  // a button changed and the program has not read the mouse since
+
+    // What was last looked at and shown, to draw only what changed.
+    uint64_t lookedGeneration_ = ~uint64_t(0);
+    std::vector<uint8_t> lookBytes_, shownBytes_;
+    bool dirty_ = true;
+    bool cursorShown_ = false;
+    int cursorX_ = -1, cursorY_ = -1;
+    int64_t lastLookMicros_ = -1000000;
+    int64_t lastInputMicros_ = -1000000;
+    std::vector<uint8_t> rgba_;
+    int quietCalls_ = 0;  // reads in a row that brought nothing new
+};
+
+}  // namespace tamo

@@ -1,0 +1,97 @@
+// The page's entry: builds the PC on the web host from the page's parameters,
+// runs the program, and turns its end into a status (0 normal, 1 fatal error,
+// 2 bad parameters) with the message the command line would print.
+#include <emscripten.h>
+
+#include <exception>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "editor/Tamo.h"
+#include "host/web/PageClock.h"
+#include "host/web/WebHost.h"
+#include "platform/FatalError.h"
+#include "platform/Pc.h"
+
+namespace {
+
+constexpr int kExitFatal = 1;
+constexpr int kExitUsage = 2;
+
+// clang-format off
+EM_JS(void, page_message, (const char* text), { Module.page.message(UTF8ToString(text)); });
+EM_JS(void, page_host, (tamo::WebHost* host), { Module.page.host = host; });
+// clang-format on
+
+void say(const std::string& lines) {
+    std::istringstream in(lines);
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty()) page_message(("tamo: " + line).c_str());
+}
+
+int run(tamo::WebHost& host, const char* clockText, const char* adapterText, int withMouse) {
+    const std::optional<tamo::PageClockOptions> clockOptions = tamo::parsePageClock(clockText);
+    if (!clockOptions) {
+        say(std::string("clock=") + clockText +
+            ": expected fixed:YYYY-MM-DDTHH:MM:SS or stopped:YYYY-MM-DDTHH:MM:SS");
+        return kExitUsage;
+    }
+    const std::optional<tamo::AdapterProfile> adapter =
+        tamo::parseAdapterProfile(*adapterText ? adapterText : "vga");
+    if (!adapter) {
+        say(std::string("adapter=") + adapterText +
+            ": expected vga, ega, mcga, vga+hercules or none");
+        return kExitUsage;
+    }
+    tamo::PcConfig config;
+    config.adapter = *adapter;
+    config.mouse = withMouse != 0;
+
+    tamo::WebHost::Storage store;
+    std::string warnings;
+    std::unique_ptr<tamo::HostClock> clock =
+        tamo::makePageClock(*clockOptions, host, store, warnings);
+    tamo::HostClock& pageClock = *clock;
+    say(warnings);
+    tamo::Pc pc(host, std::move(clock), config);
+    int status = 0;
+    try {
+        tamo::RunTamo(pc);
+    } catch (const tamo::FatalError& e) {
+        host.finish(pc);
+        say(e.detail().empty() ? std::string(e.what())
+                               : std::string(e.what()) + " (" + e.detail() + ")");
+        status = kExitFatal;
+    } catch (const std::exception& e) {
+        host.finish(pc);
+        say(e.what());
+        status = kExitFatal;
+    }
+    if (status == 0) host.finish(pc);
+    // A clock change the page could not keep is said, never lost in silence.
+    say(pageClock.takeWarnings());
+    return status;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Runs the program once, from start-up to its end; the page calls it again to
+// start again. `clock` is the page's clock parameter, `adapter` an adapter
+// name (empty: VGA), `withMouse` 0 for a PC without a mouse driver.
+EMSCRIPTEN_KEEPALIVE int tamo_run(const char* clock, const char* adapter, int withMouse) {
+    tamo::WebHost host;
+    page_host(&host);
+    const int status = run(host, clock, adapter, withMouse);
+    page_host(nullptr);
+    return status;
+}
+
+// The page asks the running program to leave, as closing its window does.
+EMSCRIPTEN_KEEPALIVE void tamo_close(tamo::WebHost* host) {
+    if (host) host->requestClose();
+}
+}

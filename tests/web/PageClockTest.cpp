@@ -1,0 +1,135 @@
+// The page's clock: its parameter, the offset kept in the browser, and the
+// fixed and stopped clocks of demonstrations and tests.
+#include "host/web/PageClock.h"
+
+#include <gtest/gtest.h>
+
+#include "support/FakeHost.h"
+
+namespace tamo {
+namespace {
+
+using Kind = PageClockOptions::Kind;
+
+TEST(PageClock, ParameterNamesTheClock) {
+    const CivilTime moment{2024, 3, 15, 10, 20, 30, 0};
+    struct Case {
+        const char* text;
+        std::optional<Kind> kind;
+    };
+    const Case cases[] = {
+        {"", Kind::Stored},
+        {"virtual", Kind::Stored},
+        {"fixed:2024-03-15T10:20:30", Kind::Fixed},
+        {"stopped:2024-03-15T10:20:30", Kind::Stopped},
+        {"stopped:2024-03-15", std::nullopt},
+        {"stopped:", std::nullopt},
+        {"fixed:2024-13-15T10:20:30", std::nullopt},
+        {"system", std::nullopt},  // a page cannot set the computer's clock
+        {"tomorrow", std::nullopt},
+        {"stoppedfixed:2024-03-15T10:20:30", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<PageClockOptions> options = parsePageClock(c.text);
+        ASSERT_EQ(options.has_value(), c.kind.has_value());
+        if (!options) continue;
+        EXPECT_EQ(options->kind, *c.kind);
+        if (options->kind != Kind::Stored) {
+            EXPECT_EQ(options->start, moment);
+        }
+    }
+}
+
+TEST(PageClock, StoredOffsetReadsBackAndRefusesWhatThePageDidNotWrite) {
+    const int64_t tenThousandYears = 25LL * 146097LL * 86400LL * 1000000LL;
+    for (const int64_t offset :
+         {int64_t{0}, int64_t{-1}, int64_t{31622400000000}, -tenThousandYears, tenThousandYears}) {
+        EXPECT_EQ(parseStoredOffset(storedOffsetText(offset)), offset) << offset;
+    }
+    for (const char* text :
+         {"", "offset-micros", "offset-micros ", "offset-micros 12x", "offset-micros  5",
+          "offset-micros +5", "offset 5", "5", "offset-micros 999999999999999999999",
+          "offset-micros 7890000000000000001"}) {
+        EXPECT_FALSE(parseStoredOffset(text).has_value()) << text;
+    }
+    EXPECT_FALSE(parseStoredOffset(storedOffsetText(tenThousandYears + 1)).has_value());
+}
+
+// The browser's storage, as a test holds it.
+struct MemoryStore : ClockStore {
+    std::optional<std::string> text;
+    bool refuses = false;
+    int saves = 0;
+    std::optional<std::string> load() override { return text; }
+    bool save(const std::string& t) override {
+        ++saves;
+        if (refuses) return false;
+        text = t;
+        return true;
+    }
+};
+
+constexpr int64_t kDay = 86400LL * 1000000LL;
+
+TEST(PageClock, DateSetInThePageIsThereWhenThePageOpensAgain) {
+    testing::FakeHost host;
+    host.wallStart = 20000 * kDay;
+    MemoryStore store;
+    std::string warnings;
+    auto clock = makePageClock({}, host, store, warnings);
+    EXPECT_EQ(warnings, "");
+    EXPECT_EQ(clock->nowMicros(), host.localWallMicros());  // nothing stored: the browser's time
+
+    const int64_t wanted = 20400 * kDay + 12345;
+    EXPECT_TRUE(clock->setMicros(wanted));
+    EXPECT_EQ(clock->nowMicros(), wanted);
+    EXPECT_EQ(store.saves, 1);
+    EXPECT_EQ(clock->takeWarnings(), "");
+
+    // Later, the page opens again: the offset holds while the browser's clock ran on.
+    host.now += 3 * kDay;
+    auto reopened = makePageClock({}, host, store, warnings);
+    EXPECT_EQ(warnings, "");
+    EXPECT_EQ(reopened->nowMicros(), wanted + 3 * kDay);
+}
+
+TEST(PageClock, StorageThatFailsIsSaidAndTheClockStillMoves) {
+    testing::FakeHost host;
+    MemoryStore store;
+    store.text = "offset-micros twelve";
+    std::string warnings;
+    auto clock = makePageClock({}, host, store, warnings);
+    EXPECT_NE(warnings.find("could not be read"), std::string::npos) << warnings;
+    EXPECT_EQ(clock->nowMicros(), host.localWallMicros());
+
+    store.refuses = true;
+    EXPECT_TRUE(clock->setMicros(5 * kDay));
+    EXPECT_EQ(clock->nowMicros(), 5 * kDay);
+    EXPECT_NE(clock->takeWarnings().find("does not keep the clock"), std::string::npos);
+    EXPECT_EQ(clock->takeWarnings(), "");  // said once
+}
+
+TEST(PageClock, FixedRunsOnStoppedStandsStillAndNeitherIsKept) {
+    testing::FakeHost host;
+    MemoryStore store;
+    std::string warnings;
+    const CivilTime start{2024, 3, 15, 10, 20, 0, 0};
+    auto fixed = makePageClock({Kind::Fixed, start}, host, store, warnings);
+    auto stopped = makePageClock({Kind::Stopped, start}, host, store, warnings);
+    host.now += 90 * 1000000LL;
+    EXPECT_EQ(civilFromMicros(fixed->nowMicros()), (CivilTime{2024, 3, 15, 10, 21, 30, 0}));
+    EXPECT_EQ(civilFromMicros(stopped->nowMicros()), start);
+
+    const CivilTime set{2025, 1, 2, 3, 4, 0, 0};
+    EXPECT_TRUE(stopped->setMicros(microsFromCivil(set)));
+    EXPECT_TRUE(fixed->setMicros(microsFromCivil(set)));
+    host.now += 1000000;
+    EXPECT_EQ(civilFromMicros(stopped->nowMicros()), set);
+    EXPECT_EQ(civilFromMicros(fixed->nowMicros()), (CivilTime{2025, 1, 2, 3, 4, 1, 0}));
+    EXPECT_EQ(store.saves, 0);
+    EXPECT_EQ(warnings, "");
+}
+
+}  // namespace
+}  // namespace tamo

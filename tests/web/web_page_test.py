@@ -1,0 +1,374 @@
+#!/usr/bin/python3
+"""The web page in a real browser, against the headless program.
+
+Serves the built page (build/web) on 127.0.0.1, opens it in Debian's chromium
+through chromedriver, gives it keys and clicks as real input events, and after
+each one waits until the page says the program has taken every input and the
+canvas shows the screen ("settled"). The canvas, read with toDataURL, must be
+the headless program's screenshot after the same inputs, pixel for pixel; the
+text panel must hold what the headless program prints. A date set in the page
+must still be there after a reload.
+
+Exit status 77 (skipped) only when emscripten or chromium is not installed.
+"""
+import argparse
+import base64
+import datetime
+import functools
+import http.server
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+import zlib
+
+SKIP = 77
+CLOCK = "2024-03-15T10:20:00"
+WAIT_SECONDS = 60  # how long a page may take to settle before the test fails
+
+ARGS = None
+
+
+def decode_png(data, alpha=False):
+    """(width, height, RGB bytes) of an 8-bit PNG: indexed, RGB or RGBA, not interlaced;
+    RGBA bytes with `alpha` (RGBA pictures only)."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG")
+    at, idat, palette = 8, b"", None
+    width = height = colour_type = 0
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        at += 12 + length
+        if kind == b"IHDR":
+            width, height, depth, colour_type, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if depth != 8 or interlace != 0 or colour_type not in (2, 3, 6):
+                raise ValueError("unsupported PNG form")
+        elif kind == b"PLTE":
+            palette = body
+        elif kind == b"IDAT":
+            idat += body
+    channels = {2: 3, 3: 1, 6: 4}[colour_type]
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows, previous, pos = [], bytearray(stride), 0
+    for _ in range(height):
+        kind, line = raw[pos], bytearray(raw[pos + 1:pos + 1 + stride])
+        pos += 1 + stride
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            corner = previous[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                pred = left if pa <= pb and pa <= pc else up if pb <= pc else corner
+                line[i] = (line[i] + pred) & 255
+        rows.append(bytes(line))
+        previous = line
+    pixels = b"".join(rows)
+    if colour_type == 3:
+        rgb = bytearray()
+        for index in pixels:
+            rgb += palette[index * 3:index * 3 + 3]
+        return width, height, bytes(rgb)
+    if colour_type == 6:
+        if alpha:
+            return width, height, pixels
+        return width, height, bytes(b for i, b in enumerate(pixels) if i % 4 != 3)
+    return width, height, pixels
+
+
+def first_difference(expected, actual):
+    """A readable note of where two decoded pictures first differ, or None."""
+    (ew, eh, ep), (aw, ah, ap) = expected, actual
+    if (ew, eh) != (aw, ah):
+        return f"size {aw}x{ah}, expected {ew}x{eh}"
+    if ep == ap:
+        return None
+    count = sum(1 for i in range(0, len(ep), 3) if ep[i:i + 3] != ap[i:i + 3])
+    i = next(i for i in range(0, len(ep), 3) if ep[i:i + 3] != ap[i:i + 3])
+    x, y = (i // 3) % ew, (i // 3) // ew
+    return (f"{count} pixels differ; first at ({x}, {y}): {tuple(ap[i:i + 3])}, "
+            f"expected {tuple(ep[i:i + 3])}")
+
+
+def headless_run(script_lines, extra=()):
+    """Screenshots (name -> decoded picture) and output of `tamo --headless` on a script."""
+    with tempfile.TemporaryDirectory() as folder:
+        shutil.copy(os.path.join(ARGS.web_dir, "tamo.gsl"), folder)
+        with open(os.path.join(folder, "script"), "w") as script:
+            script.write("\n".join(script_lines) + "\n")
+        done = subprocess.run([ARGS.tamo, "--headless", "--clock", "fixed:" + CLOCK, *extra,
+                               "--script", "script"], cwd=folder, capture_output=True,
+                              timeout=WAIT_SECONDS)
+        if done.returncode != 0:
+            raise AssertionError(f"headless run failed: {done.stderr.decode()}")
+        shots = {}
+        for name in os.listdir(folder):
+            if name.endswith(".png"):
+                with open(os.path.join(folder, name), "rb") as f:
+                    shots[name[:-4]] = decode_png(f.read())
+        return shots, done.stdout.decode("latin-1")
+
+
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      ".wasm": "application/wasm", ".js": "text/javascript"}
+
+    def log_message(self, *args):
+        pass
+
+
+class WebPageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        handler = functools.partial(QuietHandler, directory=ARGS.web_dir)
+        cls.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        threading.Thread(target=cls.server.serve_forever, daemon=True).start()
+        cls.base = f"http://127.0.0.1:{cls.server.server_address[1]}/index.html"
+        cls.profile = tempfile.TemporaryDirectory()
+
+        from selenium import webdriver
+        from selenium.webdriver.chrome.service import Service
+        options = webdriver.ChromeOptions()
+        options.binary_location = ARGS.chromium
+        for flag in ["--headless=new", "--disable-background-networking",
+                     "--disable-component-update", "--disable-sync", "--no-first-run",
+                     "--disable-gpu", "--window-size=1500,1400", "--force-device-scale-factor=1",
+                     "--user-data-dir=" + cls.profile.name]:
+            options.add_argument(flag)
+        if os.geteuid() == 0:
+            options.add_argument("--no-sandbox")  # chromium's sandbox refuses to run as root
+        cls.driver = webdriver.Chrome(service=Service(ARGS.chromedriver), options=options)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        cls.server.shutdown()
+        cls.profile.cleanup()
+
+    # The page ---------------------------------------------------------------
+
+    def open(self, query):
+        self.driver.get(self.base + query)
+        self.wait_settled()
+
+    def page_state(self):
+        return self.driver.execute_script("return window.tamoPage || null;")
+
+    def wait_for(self, what, condition):
+        from selenium.webdriver.support.ui import WebDriverWait
+        try:
+            WebDriverWait(self.driver, WAIT_SECONDS, poll_frequency=0.02).until(
+                lambda d: condition(self.page_state() or {}))
+            return self.page_state()
+        except Exception:
+            self.fail(f"the page never came to {what}: {self.page_state()}; "
+                      f"browser log: {self.browser_log()}")
+
+    def browser_log(self):
+        try:
+            return [entry["message"] for entry in self.driver.get_log("browser")]
+        except Exception:
+            return []
+
+    def wait_settled(self):
+        """Until the program rests with every input taken and the canvas up to date."""
+        self.wait_for("rest", lambda s: s.get("phase") == "running" and s.get("settled")
+                      and s.get("applied") == s.get("received"))
+
+    def wait_ended(self):
+        return self.wait_for("the program's end", lambda s: s.get("phase") == "ended")
+
+    def canvas(self, name="screen", alpha=False):
+        url = self.driver.execute_script(
+            f"return document.getElementById('{name}').toDataURL('image/png');")
+        return decode_png(base64.b64decode(url.split(",", 1)[1]), alpha)
+
+    def cursor_box(self):
+        """The box (x1, y1, x2, y2) of what the mouse cursor's layer shows, or None."""
+        width, height, rgba = self.canvas("cursor", alpha=True)
+        shown = [(i // 4 % width, i // 4 // width) for i in range(3, len(rgba), 4) if rgba[i]]
+        if not shown:
+            return None
+        xs, ys = [x for x, _ in shown], [y for _, y in shown]
+        return min(xs), min(ys), max(xs), max(ys)
+
+    def panel(self):
+        return self.driver.execute_script(
+            "return Array.from(document.getElementById('terminal').childNodes)"
+            ".filter(n => !(n.classList && n.classList.contains('hint')))"
+            ".map(n => n.textContent).join('');")
+
+    def received(self):
+        return self.page_state()["received"]
+
+    def key(self, name):
+        from selenium.webdriver.common.action_chains import ActionChains
+        from selenium.webdriver.common.keys import Keys
+        keys = {"Right": Keys.ARROW_RIGHT, "Up": Keys.ARROW_UP, "F1": Keys.F1,
+                "Space": Keys.SPACE, "Enter": Keys.ENTER, "Esc": Keys.ESCAPE, "+": "+"}
+        before = self.received()
+        ActionChains(self.driver).send_keys(keys[name]).perform()
+        self.wait_for("the key's arrival", lambda s: s.get("received", 0) > before)
+
+    def click(self, x, y, button="left"):
+        """A click on screen pixel (x, y), through the canvas's own scale."""
+        from selenium.webdriver.common.actions.action_builder import ActionBuilder
+        from selenium.webdriver.common.actions.mouse_button import MouseButton
+        rect = self.driver.execute_script(
+            "const r = document.getElementById('screen').getBoundingClientRect();"
+            "return [r.left, r.top, r.width / 640];")
+        left, top, scale = rect
+        before = self.received()
+        actions = ActionBuilder(self.driver)
+        actions.pointer_action.move_to_location(int(left + (x + 0.5) * scale),
+                                                int(top + (y + 0.5) * scale))
+        which = MouseButton.LEFT if button == "left" else MouseButton.RIGHT
+        actions.pointer_action.pointer_down(which)
+        actions.pointer_action.pointer_up(which)
+        actions.perform()
+        self.wait_for("the click's arrival", lambda s: s.get("received", 0) > before)
+
+    def assertCanvasIs(self, expected, what):
+        difference = first_difference(expected, self.canvas())
+        self.assertIsNone(difference, f"{what}: {difference}")
+
+    # The cases --------------------------------------------------------------
+
+    def test_session_matches_the_headless_program(self):
+        # Each step: the input, then a screenshot named after it.
+        steps = [("start-up", None), ("month-by-key", ("key", "Right")),
+                 ("minute-by-plus", ("key", "+")), ("calendar-button", ("click", 375, 168)),
+                 ("city", ("click", 594, 193)), ("help-page", ("key", "F1")),
+                 ("help-closed", ("key", "Space"))]
+        script = []
+        for name, step in steps:
+            if step and step[0] == "key":
+                script.append(f"key {step[1]}")
+            elif step:
+                script.append(f"click {step[1]} {step[2]}")
+            script.append(f"screenshot {name}.png")
+        script.append("click 250 168")  # the exit area
+        shots, output = headless_run(script)
+        for (before, _), (after, _) in zip(steps, steps[1:]):
+            self.assertNotEqual(shots[before], shots[after], f"{after} changes the screen")
+
+        # At twice the size, so that the mouse goes through the page's scaling.
+        self.open(f"?clock=stopped:{CLOCK}&scale=2")
+        width = self.driver.execute_script(
+            "return document.getElementById('screen').getBoundingClientRect().width;")
+        self.assertEqual(width, 1280, "?scale=2 shows each screen pixel as 2x2")
+        for name, step in steps:
+            if step and step[0] == "key":
+                self.key(step[1])
+            elif step:
+                self.click(step[1], step[2])
+            self.wait_settled()
+            self.assertCanvasIs(shots[name], name)
+            if name == "city":
+                # The driver's arrow, on its own layer, has its hot spot where the click was.
+                box = self.cursor_box()
+                self.assertIsNotNone(box, "the mouse cursor shows")
+                self.assertEqual(box[:2], (594, 193), box)
+                self.assertLess(box[2], 594 + 16, box)
+                self.assertLess(box[3], 193 + 16, box)
+        self.click(250, 168)
+        state = self.wait_ended()
+        self.assertEqual(state["exitCode"], 0)
+        self.assertEqual(self.panel(), output)
+        self.assertIn("03-15-2024", self.panel(), "the exit line leaves the date as it was")
+
+    def test_incompatible_display_shows_in_the_panel(self):
+        _, output = headless_run(["key Space"], extra=("--adapter", "ega"))
+        self.open(f"?clock=stopped:{CLOCK}&adapter=ega")
+        self.assertIn("Moniteur incompatible", self.panel())
+        self.key("Space")
+        self.wait_ended()
+        self.assertEqual(self.panel(), output)
+
+    def test_bad_parameter_is_said(self):
+        self.driver.get(self.base + "?clock=tomorrow")
+        state = self.wait_ended()
+        self.assertEqual(state["exitCode"], 2)
+        self.assertIn("clock=tomorrow", self.panel())
+
+    def test_date_set_in_the_page_survives_a_reload(self):
+        self.driver.get(self.base)
+        self.driver.execute_script("localStorage.clear();")
+        self.open("")
+        today = datetime.date.today()
+        self.key("Up")  # a year on
+        self.wait_settled()
+        self.key("Enter")  # set the date and leave
+        self.wait_ended()
+        first = self.panel().split()[0]
+        self.assertEqual(int(first[-4:]), today.year + 1, self.panel())
+        self.assertIn("offset-micros", self.driver.execute_script(
+            "return localStorage.getItem('tamo.clock');"))
+
+        self.open("")
+        self.click(320, 400, "right")  # the right button sets the date and leaves too
+        self.wait_ended()
+        self.assertEqual(self.panel().split()[0], first, "the date set before the reload")
+
+    def test_restart_runs_the_program_again(self):
+        shots, _ = headless_run(["screenshot start.png"])
+        self.open(f"?clock=stopped:{CLOCK}")
+        self.key("Esc")
+        self.wait_ended()
+        self.driver.find_element("id", "restart").click()
+        self.wait_settled()
+        self.assertCanvasIs(shots["start"], "after starting again")
+
+        # While it runs, starting again leaves as closing the window does: the
+        # month changed by the key is not written, and the new run starts at
+        # the clock's own date.
+        self.key("Right")
+        self.wait_settled()
+        self.assertIsNotNone(first_difference(shots["start"], self.canvas()))
+        self.driver.find_element("id", "restart").click()
+        # The new run's host has had no input yet; the old one had the key.
+        self.wait_for("a new run", lambda s: s.get("phase") == "running" and s.get("settled")
+                      and s.get("received") == 0)
+        self.assertCanvasIs(shots["start"], "after starting again while running")
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--web-dir", required=True)
+    parser.add_argument("--tamo", required=True)
+    parser.add_argument("--chromium", default=shutil.which("chromium") or "/usr/bin/chromium")
+    parser.add_argument("--chromedriver",
+                        default=shutil.which("chromedriver") or "/usr/bin/chromedriver")
+    ARGS, rest = parser.parse_known_args()
+    ARGS.web_dir, ARGS.tamo = os.path.abspath(ARGS.web_dir), os.path.abspath(ARGS.tamo)
+    if not shutil.which("emcc"):
+        print("skipped: emscripten is not installed")
+        return SKIP
+    if not os.access(ARGS.chromium, os.X_OK) or not os.access(ARGS.chromedriver, os.X_OK):
+        print("skipped: chromium or chromium-driver is not installed")
+        return SKIP
+    missing = [f for f in ("index.html", "tamo.js", "tamo.wasm", "tamo.gsl")
+               if not os.path.exists(os.path.join(ARGS.web_dir, f))]
+    if missing:
+        print(f"{ARGS.web_dir} lacks {', '.join(missing)}: build the page with `make web`")
+        return 1
+    result = unittest.main(argv=[sys.argv[0], *rest], exit=False, verbosity=2).result
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
