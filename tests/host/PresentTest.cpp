@@ -120,21 +120,54 @@ TEST(Present, ScreenshotImageKeepsColourNumbersAndSixteenPaletteEntries) {
     EXPECT_EQ(argb[0], 0xFF00FF00u);
 }
 
+// Each candidate is made when missing (as the desktop makes its user
+// folders); one that cannot be made is passed over. The answer is absolute.
 TEST(Present, PicturesFolderFollowsTheXdgRulesInOrder) {
-    auto folders = [](std::set<std::string> existing) {
-        return
-            [existing](const std::filesystem::path& p) { return existing.count(p.string()) > 0; };
+    struct Case {
+        const char* name;
+        std::optional<std::string> xdg, userDir, home;
+        std::set<std::string> cannotMake;
+        std::string expected;
+        std::vector<std::string> made;  // the folders asked for, in order
     };
     using S = std::optional<std::string>;
-    auto all = folders({"/x/pics", "/home/u/Bilder", "/home/u/Pictures", "/home/u"});
-    EXPECT_EQ(choosePicturesFolder(S("/x/pics"), S("/home/u/Bilder"), S("/home/u"), all),
-              "/x/pics");
-    EXPECT_EQ(choosePicturesFolder(S("/gone"), S("/home/u/Bilder"), S("/home/u"), all),
-              "/home/u/Bilder");
-    EXPECT_EQ(choosePicturesFolder(std::nullopt, S("/home/u"), S("/home/u"), all),
-              "/home/u/Pictures");
-    EXPECT_EQ(choosePicturesFolder(std::nullopt, std::nullopt, S("/home/u"), folders({})), ".");
-    EXPECT_EQ(choosePicturesFolder(S(""), std::nullopt, std::nullopt, all), ".");
+    const Case cases[] = {
+        {"xdg first", S("/x/pics"), S("/home/u/Bilder"), S("/home/u"), {}, "/x/pics", {"/x/pics"}},
+        {"xdg relative", S("pics"), std::nullopt, S("/home/u"), {}, "/work/pics", {"/work/pics"}},
+        {"xdg cannot be made",
+         S("/ro/pics"),
+         S("/home/u/Bilder"),
+         S("/home/u"),
+         {"/ro/pics"},
+         "/home/u/Bilder",
+         {"/ro/pics", "/home/u/Bilder"}},
+        {"user dir is home",
+         std::nullopt,
+         S("/home/u/"),
+         S("/home/u"),
+         {},
+         "/home/u/Pictures",
+         {"/home/u/Pictures"}},
+        {"nothing can be made",
+         std::nullopt,
+         std::nullopt,
+         S("/home/u"),
+         {"/home/u/Pictures"},
+         "/work",
+         {"/home/u/Pictures"}},
+        {"empty names", S(""), S(""), std::nullopt, {}, "/work", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> asked;
+        auto make = [&](const std::filesystem::path& p) {
+            asked.push_back(p.string());
+            return c.cannotMake.count(p.string()) == 0;
+        };
+        EXPECT_EQ(choosePicturesFolder(c.xdg, c.userDir, c.home, "/work", make).string(),
+                  c.expected)
+            << c.name;
+        EXPECT_EQ(asked, c.made) << c.name;
+    }
 }
 
 TEST(Present, ScreenshotNamesCarryTheTimeAndNeverReplaceAFile) {
