@@ -189,6 +189,7 @@ SdlHost::SdlHost(SdlOptions options)
     // The window surface as plain memory the display reads (shared memory on
     // X11), drawn by us: no renderer, so no OpenGL library is ever loaded.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    installX11ErrorHandlers();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr,
                      "tamo: no display could be opened (%s); use --headless to run without a "
@@ -303,6 +304,10 @@ void SdlHost::displayLost() {
     lost_ = true;
 }
 
+void SdlHost::xRequestFailed(unsigned long resource) {
+    if (x11_.window != 0 && resource == x11_.window) windowGone_ = true;
+}
+
 void SdlHost::realWindowSize(int& width, int& height) const {
     // SDL takes a fullscreen window for the size of the screen even when no
     // window manager made it so; the X server knows what it is.
@@ -338,6 +343,10 @@ void SdlHost::closeWindow() {
         if (arrow_) SDL_FreeCursor(arrow_);
         if (blank_) SDL_FreeCursor(blank_);
         if (window_) SDL_DestroyWindow(window_);
+        // A window another program destroyed makes these requests fail;
+        // their errors are ours to drop, before SDL puts Xlib's own handler back.
+        x11Flush(x11_);
+        x11Forget(x11_);
     }
     arrow_ = blank_ = nullptr;
     arrowScale_ = 0;
@@ -345,6 +354,7 @@ void SdlHost::closeWindow() {
     window_ = nullptr;
     surface_ = nullptr;
     x11_ = {};
+    windowGone_ = false;
     buttons_ = 0;
     latched_ = 0;
     pendingMake_ = 0;
@@ -373,6 +383,15 @@ void SdlHost::service(Pc& pc, ReadPoint point) {
         return;
     }
     if (!window_) return;
+    if (windowGone_) {
+        if (!pc.closeRequested()) {
+            std::fprintf(stderr,
+                         "tamo: the window was closed by another program; leaving without "
+                         "writing the date\n");
+            pc.requestClose();
+        }
+        return;
+    }
     const uint64_t generation = pc.vga().generation();
     if (generation != serviceGeneration_ && lastChangeMicros_ < 0)
         lastChangeMicros_ = hostSteadyMicros();
@@ -403,16 +422,6 @@ bool SdlHost::handleEvent(Pc& pc, const SDL_Event& event) {
                 std::fflush(stdout);
             }
             pc.requestClose();
-            return true;
-        case SDL_USEREVENT:
-            if (event.user.code == kXRequestFailedEvent && x11_.window != 0 &&
-                reinterpret_cast<uintptr_t>(event.user.data1) == x11_.window &&
-                !pc.closeRequested()) {
-                std::fprintf(stderr,
-                             "tamo: the window was closed by another program; leaving without "
-                             "writing the date\n");
-                pc.requestClose();
-            }
             return true;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
@@ -447,6 +456,7 @@ bool SdlHost::handleEvent(Pc& pc, const SDL_Event& event) {
             handleKeyDown(pc, event);
             return true;
         case SDL_KEYUP: {
+            logLine("up", static_cast<int64_t>(pc.keyboard().bufferedCount()));
             uint8_t make = pcMakeCode(event.key.keysym.scancode);
             if (make != 0) pc.keyboard().keyEvent(make, false, KeyPair{});
             return true;
@@ -519,9 +529,10 @@ void SdlHost::handleKeyDown(Pc& pc, const SDL_Event& event) {
     if (repeat && pc.keyboard().bufferedCount() > 0) {
         pendingMake_ = 0;
         dropText_ = !stroke;  // a character key's text event follows
+        logLine("dropped");
         return;
     }
-    if (!repeat) logLine("key");
+    logLine(repeat ? "repeat" : "key");
     if (stroke) {
         pc.keyboard().keyEvent(stroke->makeCode, true, stroke->pair);
         pendingMake_ = 0;

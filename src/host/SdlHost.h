@@ -31,7 +31,7 @@ struct SdlOptions {
     bool fullscreen = false;
 };
 
-class SdlHost : public Host, private X11LossListener {
+class SdlHost : public Host, private X11Listener {
 public:
     // Opens the video subsystem when the environment names a display; without
     // one, hasDisplay() is false and stderr says so (the program then meets a
@@ -63,6 +63,7 @@ public:
 private:
     // The X server went away: the host stops talking to it and leaves.
     void displayLost() override;
+    void xRequestFailed(unsigned long resource) override;
 
     enum class Pointer { None, Arrow, Hidden, Desktop };
 
@@ -93,6 +94,7 @@ private:
     SDL_Surface* surface_ = nullptr;  // the window's, valid until it is resized
     X11Window x11_;                   // the X window behind it, when on X11
     bool lost_ = false;               // the display connection broke
+    bool windowGone_ = false;         // another program destroyed the window
     int frameWidth_ = 640, frameHeight_ = 480;
     bool fullscreen_ = false;
     bool visible_ = true;  // shown and not minimised

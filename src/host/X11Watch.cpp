@@ -5,6 +5,7 @@
 #ifdef TAMO_HAVE_X11
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #endif
 
 namespace tamo {
@@ -12,12 +13,20 @@ namespace tamo {
 #ifdef TAMO_HAVE_X11
 namespace {
 
-int onRequestFailed(Display*, XErrorEvent* error) {
-    SDL_Event event{};
-    event.type = SDL_USEREVENT;
-    event.user.code = kXRequestFailedEvent;
-    event.user.data1 = reinterpret_cast<void*>(static_cast<uintptr_t>(error->resourceid));
-    SDL_PushEvent(&event);
+// The listener of a connection hangs on its root window, so the handlers,
+// which Xlib gives no data of ours, find it without a global. Other
+// connections (SDL opens one of its own) have none, and their errors are dropped.
+constexpr XContext kListenerContext = 0x54414D4F;
+
+X11Listener* listenerOf(Display* display) {
+    XPointer found = nullptr;
+    if (XFindContext(display, DefaultRootWindow(display), kListenerContext, &found) != 0)
+        return nullptr;
+    return reinterpret_cast<X11Listener*>(found);
+}
+
+int onRequestFailed(Display* display, XErrorEvent* error) {
+    if (X11Listener* listener = listenerOf(display)) listener->xRequestFailed(error->resourceid);
     return 0;
 }
 
@@ -27,19 +36,36 @@ int onConnectionError(Display*) {
 }
 
 void onConnectionLost(Display*, void* listener) {
-    static_cast<X11LossListener*>(listener)->displayLost();
+    static_cast<X11Listener*>(listener)->displayLost();
 }
 
 }  // namespace
 
-X11Window watchX11Window(SDL_Window* window, X11LossListener& listener) {
+void installX11ErrorHandlers() {
+    XSetErrorHandler(onRequestFailed);
+    XSetIOErrorHandler(onConnectionError);
+}
+
+X11Window watchX11Window(SDL_Window* window, X11Listener& listener) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
-    XSetErrorHandler(onRequestFailed);
-    XSetIOErrorHandler(onConnectionError);
+    Display* display = info.info.x11.display;
+    XSaveContext(display, DefaultRootWindow(display), kListenerContext,
+                 reinterpret_cast<XPointer>(&listener));
     XSetIOErrorExitHandler(info.info.x11.display, onConnectionLost, &listener);
     return {info.info.x11.display, info.info.x11.window};
+}
+
+void x11Flush(const X11Window& window) {
+    if (window.display) XSync(static_cast<Display*>(window.display), False);
+}
+
+void x11Forget(const X11Window& window) {
+    if (!window.display) return;
+    Display* display = static_cast<Display*>(window.display);
+    XDeleteContext(display, DefaultRootWindow(display), kListenerContext);
+    XSetIOErrorExitHandler(display, nullptr, nullptr);
 }
 
 bool x11WindowSize(const X11Window& window, int& width, int& height) {
@@ -54,7 +80,13 @@ bool x11WindowSize(const X11Window& window, int& width, int& height) {
 
 #else
 
-X11Window watchX11Window(SDL_Window*, X11LossListener&) {
+void installX11ErrorHandlers() {}
+
+void x11Flush(const X11Window&) {}
+
+void x11Forget(const X11Window&) {}
+
+X11Window watchX11Window(SDL_Window*, X11Listener&) {
     return {};
 }
 

@@ -13,23 +13,32 @@ struct X11Window {
     unsigned long window = 0;
 };
 
-// The code of the SDL user event that reports an X request which failed; its
-// data1 holds the X resource the request named.
-inline constexpr int32_t kXRequestFailedEvent = 1;
-
-// Told when the connection to the X server breaks (Xlib then stops sending).
-class X11LossListener {
+// Told what goes wrong on the X connection, from inside Xlib: keep it short.
+class X11Listener {
 public:
+    // A request naming `resource` failed (the window destroyed by another client).
+    virtual void xRequestFailed(unsigned long resource) = 0;
+    // The connection broke; Xlib sends nothing from now on.
     virtual void displayLost() = 0;
 
 protected:
-    ~X11LossListener() = default;
+    ~X11Listener() = default;
 };
 
-// Finds the X window and replaces Xlib's error handlers, which print a dump
-// and end the process: a failed request becomes a kXRequestFailedEvent, and a
-// broken connection is told to `listener`.
-X11Window watchX11Window(SDL_Window* window, X11LossListener& listener);
+// Replaces Xlib's error handlers, which print a dump and end the process.
+// Called before SDL starts its video, so that SDL, which puts back the
+// handlers it found when it stops, puts back these.
+void installX11ErrorHandlers();
+
+// Finds the X window; from now on the errors of its connection go to
+// `listener` (until x11Forget).
+X11Window watchX11Window(SDL_Window* window, X11Listener& listener);
+// Stops telling the listener about the window's connection.
+void x11Forget(const X11Window& window);
+
+// Waits until the X server has answered every request sent so far, so that
+// the errors they caused reach the handlers above while they are in place.
+void x11Flush(const X11Window& window);
 
 // The size the X server gives the window; false when it cannot be asked.
 bool x11WindowSize(const X11Window& window, int& width, int& height);
