@@ -271,10 +271,8 @@ void SdlHost::openWindow(int frameWidth, int frameHeight) {
     surfaceBytes_.clear();
     if (window_) return;
     const int scale = chooseScale();
-    Uint32 flags = SDL_WINDOW_RESIZABLE;
-    if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window_ = SDL_CreateWindow("TAMO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
-                               480 * scale, flags);
+                               480 * scale, SDL_WINDOW_RESIZABLE);
     if (!window_) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
     SDL_SetWindowMinimumSize(window_, 640, 480);
     const IconImage icon = windowIcon();
@@ -294,6 +292,10 @@ void SdlHost::openWindow(int frameWidth, int frameHeight) {
     }
     SDL_StartTextInput();
     visible_ = true;
+    if (fullscreen_) {
+        fullscreen_ = false;
+        toggleFullscreen();
+    }
 }
 
 void SdlHost::watchX11() {
@@ -672,8 +674,28 @@ void SdlHost::present() {
 
 void SdlHost::toggleFullscreen() {
     fullscreen_ = !fullscreen_;
-    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     layoutStale_ = true;
+    if (!x11_.display || x11HasWindowManager(x11_)) {
+        SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        return;
+    }
+    // No window manager to ask: SDL would take the window for fullscreen
+    // (and hold the pointer in it) while it keeps its size. Cover the screen
+    // by hand instead, and come back to where it was.
+    if (fullscreen_) {
+        SDL_GetWindowPosition(window_, &windowedRect_.x, &windowedRect_.y);
+        SDL_GetWindowSize(window_, &windowedRect_.w, &windowedRect_.h);
+        SDL_Rect screen{};
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &screen) != 0)
+            return;
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, screen.x, screen.y);
+        SDL_SetWindowSize(window_, screen.w, screen.h);
+    } else {
+        SDL_SetWindowSize(window_, windowedRect_.w, windowedRect_.h);
+        SDL_SetWindowPosition(window_, windowedRect_.x, windowedRect_.y);
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+    }
 }
 
 void SdlHost::takePendingScreenshot(Pc& pc, ReadPoint point) {

@@ -97,6 +97,9 @@ private:
     bool windowGone_ = false;         // another program destroyed the window
     int frameWidth_ = 640, frameHeight_ = 480;
     bool fullscreen_ = false;
+    struct {
+        int x = 0, y = 0, w = 640, h = 480;
+    } windowedRect_;  // where the window was before it covered the screen by hand
     bool visible_ = true;  // shown and not minimised
     ScreenMode mode_ = ScreenMode::Text;
 

@@ -5,6 +5,7 @@
 #ifdef TAMO_HAVE_X11
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #endif
 
@@ -68,6 +69,22 @@ void x11Forget(const X11Window& window) {
     XSetIOErrorExitHandler(display, nullptr, nullptr);
 }
 
+bool x11HasWindowManager(const X11Window& window) {
+    if (!window.display) return false;
+    Display* display = static_cast<Display*>(window.display);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool named =
+        XGetWindowProperty(display, DefaultRootWindow(display),
+                           XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        count == 1;
+    if (data) XFree(data);
+    return named;
+}
+
 bool x11WindowSize(const X11Window& window, int& width, int& height) {
     if (!window.display) return false;
     XWindowAttributes attributes{};
@@ -85,6 +102,10 @@ void installX11ErrorHandlers() {}
 void x11Flush(const X11Window&) {}
 
 void x11Forget(const X11Window&) {}
+
+bool x11HasWindowManager(const X11Window&) {
+    return true;
+}
 
 X11Window watchX11Window(SDL_Window*, X11Listener&) {
     return {};

@@ -40,6 +40,9 @@ void x11Forget(const X11Window& window);
 // the errors they caused reach the handlers above while they are in place.
 void x11Flush(const X11Window& window);
 
+// Whether a window manager runs (one that has named itself on the root window).
+bool x11HasWindowManager(const X11Window& window);
+
 // The size the X server gives the window; false when it cannot be asked.
 bool x11WindowSize(const X11Window& window, int& width, int& height);
 

@@ -439,23 +439,19 @@ TEST_P(RealWindowAtScale, FullscreenAndBackShowTheWholePicture) {
         ASSERT_FALSE(run.window().empty()) << run.err().sofar();
         const auto before = run.geometry();
         run.xdotool({"windowfocus", "--sync", run.window(), "key", "alt+Return"});
-        if (windowManager) {
-            // Wait until the window manager has made it the screen's size.
-            RunResult r = run.probe({"wait-size", run.window(), "1920", "1200"});
-            EXPECT_EQ(r.status, 0) << r.err;
-        }
+        // Wait until the window covers the screen (made so by the window
+        // manager, or without one by the program itself).
+        RunResult grown = run.probe({"wait-size", run.window(), "1920", "1200"});
+        EXPECT_EQ(grown.status, 0) << grown.err;
         expectSameAsHeadless(run, {click(375, 168), key("Left", "Left")}, "fullscreen");
         const auto full = run.geometry();
-        if (windowManager) {
-            EXPECT_EQ(full[2], 1920);
-            EXPECT_EQ(full[3], 1200);
-        }
+        EXPECT_EQ(full[0], 0);
+        EXPECT_EQ(full[1], 0);
         run.xdotool({"windowfocus", "--sync", run.window(), "key", "alt+Return"});
-        if (windowManager) {
-            RunResult r = run.probe({"wait-size", run.window(), std::to_string(before[2]),
-                                     std::to_string(before[3])});
-            EXPECT_EQ(r.status, 0) << r.err;
-        }
+        RunResult back = run.probe(
+            {"wait-size", run.window(), std::to_string(before[2]), std::to_string(before[3])});
+        EXPECT_EQ(back.status, 0) << back.err;
+        EXPECT_EQ(run.geometry(), before);
         expectSameAsHeadless(run, {click(375, 168), key("Up", "Up")}, "back from fullscreen");
         run.give(key("Esc", "Escape"));
         EXPECT_EQ(run.finish().status, 0);
@@ -470,7 +466,7 @@ TEST_P(RealWindowAtScale, AnOddSizeThenAClickLandsOnTheButton) {
     WindowRun run(server, {"--scale", std::to_string(GetParam())}, library.path, state.path,
                   pictures.path);
     ASSERT_FALSE(run.window().empty()) << run.err().sofar();
-    const int w = 640 * GetParam() + 361, h = 480 * GetParam() + 97;
+    const int w = 640 * GetParam() + 161, h = 480 * GetParam() + 97;
     RunResult r = run.xdotool({"windowsize", "--sync", run.window(), std::to_string(w),
                                std::to_string(h)});
     ASSERT_EQ(r.status, 0) << r.err;
