@@ -2,7 +2,7 @@
 # Both install the Debian packages they need first (scripts/setup-deps).
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup setup-test build run test asan bench format clean
+.PHONY: all setup setup-test build run test asan bench package install format clean
 
 all: build
 
@@ -31,6 +31,16 @@ asan: setup-test
 
 bench: setup-test build
 	@bench/run-all
+
+# A Debian package of the program in build/package/ (its dependencies found by
+# dpkg-shlibdeps).
+package: build
+	@cd build && cpack --config CPackConfig.cmake
+
+# Into PREFIX (default /usr/local).
+PREFIX ?= /usr/local
+install: build
+	@cmake --install build --prefix $(PREFIX)
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
