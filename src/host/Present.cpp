@@ -208,7 +208,8 @@ void scaleRectInto(const Frame& frame, const PixelRect& rect, const uint32_t (&c
                    int scale, uint8_t* buffer, int pitchBytes) {
     const size_t rowBytes = size_t(rect.w) * size_t(scale) * 4;
     for (int y = rect.y; y < rect.y + rect.h; ++y) {
-        const uint8_t* source = frame.pixels.data() + size_t(y) * size_t(frame.width) + size_t(rect.x);
+        const uint8_t* source =
+            frame.pixels.data() + size_t(y) * size_t(frame.width) + size_t(rect.x);
         uint8_t* line = buffer + size_t(y - rect.y) * size_t(scale) * size_t(pitchBytes);
         auto* out = reinterpret_cast<uint32_t*>(line);
         if (scale == 1) {
@@ -220,7 +221,8 @@ void scaleRectInto(const Frame& frame, const PixelRect& rect, const uint32_t (&c
             }
         }
         // The other lines of the block are copies of the first.
-        for (int k = 1; k < scale; ++k) std::memcpy(line + size_t(k) * size_t(pitchBytes), line, rowBytes);
+        for (int k = 1; k < scale; ++k)
+            std::memcpy(line + size_t(k) * size_t(pitchBytes), line, rowBytes);
     }
 }
 

@@ -285,8 +285,8 @@ void SdlHost::openWindow(int frameWidth, int frameHeight) {
     watchX11();
     // A pointer with no picture, for when the driver hides its arrow.
     uint32_t clear = 0;
-    if (SDL_Surface* none = SDL_CreateRGBSurfaceWithFormatFrom(&clear, 1, 1, 32, 4,
-                                                               SDL_PIXELFORMAT_ARGB8888)) {
+    if (SDL_Surface* none =
+            SDL_CreateRGBSurfaceWithFormatFrom(&clear, 1, 1, 32, 4, SDL_PIXELFORMAT_ARGB8888)) {
         blank_ = SDL_CreateColorCursor(none, 0, 0);
         SDL_FreeSurface(none);
     }
@@ -321,7 +321,8 @@ void SdlHost::layOut() {
     layoutStale_ = false;
     surfaceBytes_.clear();
     surface_ = SDL_GetWindowSurface(window_);
-    if (!surface_) throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());
+    if (!surface_)
+        throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());
     int width = 0, height = 0;
     realWindowSize(width, height);
     width = std::min(width, surface_->w);
@@ -634,15 +635,15 @@ void SdlHost::present() {
     const Frame frame = frameFromShownBytes(lookBytes_, frameHeight_);
     makeArrow(frame);
     const bool whole = surfaceBytes_.empty();
-    std::vector<PixelRect> rects =
-        whole ? std::vector<PixelRect>{{0, 0, frame.width, frame.height}}
-              : changedRects(surfaceBytes_, lookBytes_, frameHeight_);
+    std::vector<PixelRect> rects = whole ? std::vector<PixelRect>{{0, 0, frame.width, frame.height}}
+                                         : changedRects(surfaceBytes_, lookBytes_, frameHeight_);
     surfaceBytes_ = lookBytes_;
     const int s = box_.scale;
     SDL_PixelFormat* format = surface_->format;
     uint32_t colours[16];
     for (int i = 0; i < 16; ++i)
-        colours[i] = SDL_MapRGB(format, frame.palette[i][0], frame.palette[i][1], frame.palette[i][2]);
+        colours[i] =
+            SDL_MapRGB(format, frame.palette[i][0], frame.palette[i][1], frame.palette[i][2]);
     if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
     std::vector<SDL_Rect> pushed;
     for (const PixelRect& r : rects) {

@@ -59,7 +59,6 @@ public:
     // Where the frame sits in the window now, in window pixels.
     Letterbox letterbox() const { return box_; }
 
-
 private:
     // The X server went away: the host stops talking to it and leaves.
     void displayLost() override;
@@ -99,7 +98,7 @@ private:
     bool fullscreen_ = false;
     struct {
         int x = 0, y = 0, w = 640, h = 480;
-    } windowedRect_;  // where the window was before it covered the screen by hand
+    } windowedRect_;       // where the window was before it covered the screen by hand
     bool visible_ = true;  // shown and not minimised
     ScreenMode mode_ = ScreenMode::Text;
 
@@ -128,8 +127,8 @@ private:
     bool pointerInWindow_ = false;
     int pointerX_ = -1, pointerY_ = -1;
 
-    uint8_t pendingMake_ = 0;    // make code of the key whose text is still to come
-    bool dropText_ = false;      // the text of an auto-repeat left out is to be dropped
+    uint8_t pendingMake_ = 0;  // make code of the key whose text is still to come
+    bool dropText_ = false;    // the text of an auto-repeat left out is to be dropped
     bool sawWindowClose_ = false;
     bool screenshotPending_ = false;
     uint16_t buttons_ = 0;       // the buttons held down on the real mouse

@@ -4,8 +4,8 @@
 
 #ifdef TAMO_HAVE_X11
 #include <SDL_syswm.h>
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #endif
 

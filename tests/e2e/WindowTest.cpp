@@ -29,8 +29,7 @@ constexpr const char* kClock = "fixed:1995-06-05T10:15:00";
 constexpr int kLimitSeconds = 30;  // only keeps a broken run from hanging the suite
 
 bool haveX() {
-    static const bool have =
-        !kProbe.empty() && commandExists("Xvfb") && commandExists("xdotool");
+    static const bool have = !kProbe.empty() && commandExists("Xvfb") && commandExists("xdotool");
     return have;
 }
 
@@ -44,7 +43,8 @@ public:
     // Reads until `text` has appeared after `from`; returns where, or npos at the
     // end of the pipe or the safety limit.
     size_t waitFor(const std::string& text, size_t from = 0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kLimitSeconds);
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::seconds(kLimitSeconds);
         while (true) {
             size_t at = data_.find(text, from);
             if (at != std::string::npos) return at;
@@ -160,7 +160,8 @@ Rgb fromPng(const fs::path& file) {
     const RgbaImage png = readPngRgba(file);
     Rgb image{png.width, png.height, {}};
     for (size_t i = 0; i < png.rgba.size(); i += 4)
-        image.bytes.insert(image.bytes.end(), png.rgba.begin() + long(i), png.rgba.begin() + long(i) + 3);
+        image.bytes.insert(image.bytes.end(), png.rgba.begin() + long(i),
+                           png.rgba.begin() + long(i) + 3);
     return image;
 }
 
@@ -197,7 +198,8 @@ std::string unscale(const Rgb& window, Rgb& frame) {
             const auto pixel = window.at(x, y);
             if (!inside) {
                 if (pixel != std::array<uint8_t, 3>{0, 0, 0})
-                    return "the border is not black at " + std::to_string(x) + "," + std::to_string(y);
+                    return "the border is not black at " + std::to_string(x) + "," +
+                           std::to_string(y);
                 continue;
             }
             uint8_t* out = &frame.bytes[(size_t(fy) * 640 + size_t(fx)) * 3];
@@ -215,9 +217,9 @@ std::string unscale(const Rgb& window, Rgb& frame) {
 // One input, as xdotool gives it to the window and as a script gives it to a
 // headless run. Positions are in 640x480; the window maps them.
 struct Input {
-    std::string script;               // a script line
-    std::vector<std::string> keys;    // xdotool key names, or
-    int clickX = -1, clickY = -1;     // a left click
+    std::string script;             // a script line
+    std::vector<std::string> keys;  // xdotool key names, or
+    int clickX = -1, clickY = -1;   // a left click
     std::string button = "1";
 };
 Input key(const std::string& script, const std::string& xkey) {
@@ -354,15 +356,17 @@ std::vector<Rgb> headlessShots(const std::vector<Input>& before, const std::vect
     std::string script;
     for (const Input& input : before) script += input.script + "\n";
     for (size_t i = 0; i < inputs.size(); ++i)
-        script += inputs[i].script + "\nscreenshot " + (work / ("h" + std::to_string(i) + ".png")).string() + "\n";
+        script += inputs[i].script + "\nscreenshot " +
+                  (work / ("h" + std::to_string(i) + ".png")).string() + "\n";
     std::ofstream(work / "inputs.script") << script;
     TempDir state;
-    RunResult r = runTamo({"--headless", "--clock", kClock, "--script",
-                           (work / "inputs.script").string()},
-                          library, state.path);
+    RunResult r =
+        runTamo({"--headless", "--clock", kClock, "--script", (work / "inputs.script").string()},
+                library, state.path);
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<Rgb> shots;
-    for (size_t i = 0; i < inputs.size(); ++i) shots.push_back(fromPng(work / ("h" + std::to_string(i) + ".png")));
+    for (size_t i = 0; i < inputs.size(); ++i)
+        shots.push_back(fromPng(work / ("h" + std::to_string(i) + ".png")));
     return shots;
 }
 
@@ -409,12 +413,11 @@ TEST_P(RealWindowAtScale, EveryKeyAndClickShowsWhatAHeadlessRunShows) {
     EXPECT_EQ(g[2], 640 * GetParam());
     EXPECT_EQ(g[3], 480 * GetParam());
     const std::vector<Input> inputs = {
-        key("Right", "Right"),   key("Left", "Left"),      key("Up", "Up"),
-        key("Down", "Down"),     key("PgUp", "Prior"),     key("PgDn", "Next"),
-        key("+", "plus"),        key("-", "minus"),        key("Right", "Right"),
-        key("*", "asterisk"),    click(375, 168),          click(278 + 10, 168),
-        click(619, 34),          click(594, 193),          key("?", "question"),
-        key("F1", "F1"),         key("Enter", "Return"),   click(390, 240),
+        key("Right", "Right"),  key("Left", "Left"),  key("Up", "Up"),      key("Down", "Down"),
+        key("PgUp", "Prior"),   key("PgDn", "Next"),  key("+", "plus"),     key("-", "minus"),
+        key("Right", "Right"),  key("*", "asterisk"), click(375, 168),      click(278 + 10, 168),
+        click(619, 34),         click(594, 193),      key("?", "question"), key("F1", "F1"),
+        key("Enter", "Return"), click(390, 240),
     };
     expectSameAsHeadless(run, inputs, "keys and clicks");
     // Esc leaves writing the edited date: July 1995 after the clicks above.
@@ -467,8 +470,8 @@ TEST_P(RealWindowAtScale, AnOddSizeThenAClickLandsOnTheButton) {
                   pictures.path);
     ASSERT_FALSE(run.window().empty()) << run.err().sofar();
     const int w = 640 * GetParam() + 161, h = 480 * GetParam() + 97;
-    RunResult r = run.xdotool({"windowsize", "--sync", run.window(), std::to_string(w),
-                               std::to_string(h)});
+    RunResult r =
+        run.xdotool({"windowsize", "--sync", run.window(), std::to_string(w), std::to_string(h)});
     ASSERT_EQ(r.status, 0) << r.err;
     expectSameAsHeadless(run, {click(375, 168), click(389, 280)}, "odd size");
     run.give(key("Esc", "Escape"));
@@ -547,7 +550,8 @@ TEST_F(RealWindow, NoOpenGlIsLoadedAndTheWindowHasOurIcon) {
         uint32_t pixel = 0;
         std::memcpy(&pixel, data.data() + start + i * 4, 4);
         const uint8_t* p = &drawn.rgba[i * 4];
-        const uint32_t expected = uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        const uint32_t expected =
+            uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
         ASSERT_EQ(pixel, expected) << "icon pixel " << i;
         opaque += p[3] == 255;
     }
@@ -616,8 +620,9 @@ TEST_F(RealWindow, AWindowOrDisplayThatGoesAwayEndsTheRunCleanly) {
         EXPECT_TRUE(std::regex_match(lines.back(), kExitLine)) << "'" << lines.back() << "'";
         const std::string said = r.err.substr(r.err.find("\n", r.err.find("screenshot")) + 1);
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-        EXPECT_NE(said.find(killServer ? "connection to the display was lost" : "window was closed"),
-                  std::string::npos)
+        EXPECT_NE(
+            said.find(killServer ? "connection to the display was lost" : "window was closed"),
+            std::string::npos)
             << said;
     }
 }
@@ -643,8 +648,8 @@ TEST_F(RealWindow, CtrlCOnTheTerminalPrintsTheExitLineOnItsOwnLine) {
     RunOptions options;
     options.env = {{"DISPLAY", server.display()}};
     options.limitSeconds = kLimitSeconds;
-    RunResult search = runProcess(
-        {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^TAMO$"}, options);
+    RunResult search =
+        runProcess({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^TAMO$"}, options);
     ASSERT_EQ(search.status, 0) << search.err;
     // The terminal's interrupt key, as typed.
     ASSERT_EQ(write(master, "\x03", 1), 1);
@@ -704,8 +709,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Right arrow: the edited date is July; leaving by a key or the right
         // button writes it, the exit area does not.
-        WayOut{"EscapeKey", {"windowfocus", "--sync", "WID", "key", "Right", "Escape"},
-               "07-05-1995"},
+        WayOut{
+            "EscapeKey", {"windowfocus", "--sync", "WID", "key", "Right", "Escape"}, "07-05-1995"},
         WayOut{"EnterKey", {"windowfocus", "--sync", "WID", "key", "Return"}, "06-05-1995"},
         WayOut{"RightButton",
                {"windowfocus", "--sync", "WID", "key", "Right", "mousemove", "--window", "WID",
@@ -717,8 +722,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "253", "168", "click", "1"},
                "06-05-1995"},
         // Closing the window leaves as the exit area does: the date is not written.
-        WayOut{"CloseButton", {"windowfocus", "--sync", "WID", "key", "Right"}, "06-05-1995",
-               true}),
+        WayOut{
+            "CloseButton", {"windowfocus", "--sync", "WID", "key", "Right"}, "06-05-1995", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

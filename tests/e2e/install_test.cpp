@@ -1,14 +1,15 @@
 // The program as a user installs it: `cmake --install` into a prefix and the
 // Debian package unpacked into a scratch root. Each installed tamo runs from
-// another folder on its installed, read-only library; a tamo.gsl in the
-// current folder comes first. The desktop file, the AppStream metainfo and
-// the package pass their checkers.
+// another folder on its installed library, as a user who may read it but not
+// write it; a tamo.gsl in the current folder comes first. The desktop file,
+// the AppStream metainfo and the package pass their checkers.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 
 #include "app_process.h"
+#include "support/WithoutWriteAccess.h"
 
 namespace tamo::e2e {
 namespace {
@@ -26,25 +27,31 @@ std::vector<std::string> filesUnder(const fs::path& root) {
     return files;
 }
 
-// Makes a tree read-only for everyone, as a package installed by root is for a user.
-void makeReadOnly(const fs::path& root) {
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        if (entry.is_regular_file())
-            fs::permissions(entry.path(), fs::perms::owner_write | fs::perms::group_write |
-                                              fs::perms::others_write,
-                            fs::perm_options::remove);
+// Lets the user the installed programs run as reach `root`, and keeps it
+// from writing the library there, as an installed package does.
+void installedForAnotherUser(const fs::path& root, const fs::path& library) {
+    ASSERT_TRUE(testing::letIn(root));
+    ASSERT_TRUE(testing::keepFromWriting(library));
 }
 
 // A headless run of `tamo` in `folder` that takes one screenshot after a key:
-// the screenshot's bytes, or empty when the run failed.
-std::string screenshotOfRun(const fs::path& tamo, const fs::path& folder,
-                            std::vector<std::string> extra = {}) {
+// the screenshot's bytes, or empty when the run failed. `otherUser`: as a
+// user who may not write the installed files.
+std::string screenshotOfRun(const fs::path& tamo, const fs::path& folder, bool otherUser = false) {
     TempDir work, state;
-    std::ofstream(work.path / "s.script") << "key Right\nscreenshot " << (work.path / "s.png").string()
-                                          << "\n";
-    std::vector<std::string> argv{tamo.string(), "--headless", "--state-dir", state.path.string(),
-                                  "--clock", kClock, "--script", (work.path / "s.script").string()};
-    argv.insert(argv.end(), extra.begin(), extra.end());
+    std::ofstream(work.path / "s.script")
+        << "key Right\nscreenshot " << (work.path / "s.png").string() << "\n";
+    std::vector<std::string> argv;
+    if (otherUser) {
+        argv = testing::withoutWriteAccessCommand();
+        EXPECT_TRUE(testing::letIn(work.path, true) && testing::letIn(state.path, true) &&
+                    testing::letIn(folder));
+    }
+    for (const std::string& a :
+         {tamo.string(), std::string("--headless"), std::string("--state-dir"), state.path.string(),
+          std::string("--clock"), std::string(kClock), std::string("--script"),
+          (work.path / "s.script").string()})
+        argv.push_back(a);
     RunOptions options;
     options.cwd = folder;
     RunResult r = runProcess(argv, options);
@@ -96,11 +103,11 @@ TEST(Install, PutsEveryFileInPlaceAndTheInstalledTamoFindsItsLibrary) {
         runProcess({"cmake", "--install", kBuildDir.string(), "--prefix", prefix.path.string()});
     ASSERT_EQ(install.status, 0) << install.err;
     expectInstalledTree(prefix.path);
-    makeReadOnly(prefix.path / "share");
+    installedForAnotherUser(prefix.path, prefix.path / "share/tamo/tamo.gsl");
 
     const std::string expected = expectedScreenshot();
     ASSERT_FALSE(expected.empty());
-    EXPECT_TRUE(screenshotOfRun(prefix.path / "bin/tamo", elsewhere.path) == expected)
+    EXPECT_TRUE(screenshotOfRun(prefix.path / "bin/tamo", elsewhere.path, true) == expected)
         << "run from a folder without a library: not the installed library's screen";
 
     // A library in the current folder comes first, as the original had it.
@@ -147,9 +154,9 @@ TEST(Package, TheDebPassesLintianAndRunsFromAScratchRoot) {
     TempDir out, root, elsewhere;
     RunOptions options;
     options.limitSeconds = 240;
-    RunResult made = runProcess({"cpack", "--config", (kBuildDir / "CPackConfig.cmake").string(),
-                                 "-B", out.path.string()},
-                                options);
+    RunResult made = runProcess(
+        {"cpack", "--config", (kBuildDir / "CPackConfig.cmake").string(), "-B", out.path.string()},
+        options);
     ASSERT_EQ(made.status, 0) << made.out << made.err;
     fs::path deb;
     for (const auto& entry : fs::directory_iterator(out.path))
@@ -168,9 +175,9 @@ TEST(Package, TheDebPassesLintianAndRunsFromAScratchRoot) {
 
     ASSERT_EQ(runProcess({"dpkg-deb", "-x", deb.string(), root.path.string()}).status, 0);
     expectInstalledTree(root.path / "usr");
-    makeReadOnly(root.path / "usr/share");
+    installedForAnotherUser(root.path, root.path / "usr/share/tamo/tamo.gsl");
     const std::string expected = expectedScreenshot();
-    EXPECT_TRUE(screenshotOfRun(root.path / "usr/bin/tamo", elsewhere.path) == expected)
+    EXPECT_TRUE(screenshotOfRun(root.path / "usr/bin/tamo", elsewhere.path, true) == expected)
         << "not the packaged library's screen";
 }
 

@@ -117,12 +117,14 @@ TEST(Present, ArrowPointerIsTheDriversArrowAtEveryScale) {
             for (int x = 0; x < 16 * scale; ++x) {
                 const size_t cell = size_t(y / scale) * 16 + size_t(x / scale);
                 bool fixed = true;
-                for (uint8_t c = 1; c < 16; ++c) fixed &= under[c].pixels[cell] == under[0].pixels[cell];
+                for (uint8_t c = 1; c < 16; ++c)
+                    fixed &= under[c].pixels[cell] == under[0].pixels[cell];
                 const uint32_t got = image[size_t(y) * size_t(16 * scale) + size_t(x)];
                 if (!fixed) {
                     EXPECT_EQ(got >> 24, 0u) << "scale " << scale << " at " << x << "," << y;
                 } else {
-                    const uint32_t expected = under[0].pixels[cell] == 15 ? 0xFFEEEEEEu : 0xFF000011u;
+                    const uint32_t expected =
+                        under[0].pixels[cell] == 15 ? 0xFFEEEEEEu : 0xFF000011u;
                     EXPECT_EQ(got, expected) << "scale " << scale << " at " << x << "," << y;
                 }
             }
@@ -153,8 +155,7 @@ TEST(Present, ChangedRectsCoverEveryChangeAndLittleElse) {
         {"one pixel", {{9, 3, 9, 3}}, {{8, 3, 8, 1}}},
         {"a box across bytes", {{14, 10, 17, 12}}, {{8, 10, 16, 3}}},
         {"two apart", {{0, 0, 0, 0}, {639, 479, 639, 479}}, {{0, 0, 8, 1}, {632, 479, 8, 1}}},
-        {"touching lines join", {{100, 20, 103, 21}, {300, 22, 301, 22}},
-         {{96, 20, 208, 3}}},
+        {"touching lines join", {{100, 20, 103, 21}, {300, 22, 301, 22}}, {{96, 20, 208, 3}}},
     };
     for (const Case& c : cases) {
         pc.screen().fillBox(0, 0, 639, 479, 0);
@@ -179,8 +180,8 @@ TEST(Present, ScalingWritesBlocksOfTheColourAndNothingOutside) {
     for (int scale : {1, 3}) {
         const int pitch = 40 * 4;
         std::vector<uint32_t> buffer(40 * 12, 0xDEADu);
-        scaleRectInto(frame, rect, colours, scale, reinterpret_cast<uint8_t*>(buffer.data()) + pitch,
-                      pitch);
+        scaleRectInto(frame, rect, colours, scale,
+                      reinterpret_cast<uint8_t*>(buffer.data()) + pitch, pitch);
         for (int y = 0; y < 12; ++y) {
             for (int x = 0; x < 40; ++x) {
                 const int fx = x / scale + rect.x, fy = (y - 1) / scale + rect.y;

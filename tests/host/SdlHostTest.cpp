@@ -109,7 +109,8 @@ protected:
         for (int y = 0; y < surface->h && wrong < 5; y += 3) {
             for (int x = 0; x < surface->w && wrong < 5; x += 3) {
                 const int fx = (x - box.x) / box.scale, fy = (y - box.y) / box.scale;
-                const bool inside = x >= box.x && y >= box.y && fx < frame.width && fy < frame.height;
+                const bool inside =
+                    x >= box.x && y >= box.y && fx < frame.width && fy < frame.height;
                 const uint32_t expected =
                     inside ? shown(frame.pixels[size_t(fy) * size_t(frame.width) + size_t(fx)]) : 0;
                 if (surfacePixel(x, y) != expected) {

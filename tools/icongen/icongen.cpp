@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-
 namespace {
 
 struct RgbaImage {
@@ -50,7 +49,8 @@ std::vector<uint32_t> baseIcon(const RgbaImage& picture) {
     for (int y = 0; y < kCropH; ++y) {
         for (int x = 0; x < kCropW; ++x) {
             const uint8_t* p =
-                &picture.rgba[(size_t(kCropY + y) * size_t(picture.width) + size_t(kCropX + x)) * 4];
+                &picture
+                     .rgba[(size_t(kCropY + y) * size_t(picture.width) + size_t(kCropX + x)) * 4];
             if (p[0] == kSurround[0] && p[1] == kSurround[1] && p[2] == kSurround[2]) continue;
             icon[size_t(top + y) * kBase + size_t(left + x)] =
                 0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
@@ -64,7 +64,8 @@ std::vector<uint32_t> enlarged(const std::vector<uint32_t>& base, int factor) {
     std::vector<uint32_t> out(size_t(side) * size_t(side));
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x)
-            out[size_t(y) * size_t(side) + size_t(x)] = base[size_t(y / factor) * kBase + size_t(x / factor)];
+            out[size_t(y) * size_t(side) + size_t(x)] =
+                base[size_t(y / factor) * kBase + size_t(x / factor)];
     return out;
 }
 
@@ -108,8 +109,9 @@ void writeTable(const std::filesystem::path& file, const std::vector<uint32_t>& 
                  side * side);
     for (size_t i = 0; i < argb.size(); ++i)
         std::fprintf(out, "0x%08Xu,%s", argb[i], i % 8 == 7 ? "\n" : " ");
-    std::fprintf(out, "};\n}  // namespace\n\nIconImage windowIcon() {\n    return {%d, kIcon};\n}\n\n"
-                      "}  // namespace tamo\n",
+    std::fprintf(out,
+                 "};\n}  // namespace\n\nIconImage windowIcon() {\n    return {%d, kIcon};\n}\n\n"
+                 "}  // namespace tamo\n",
                  side);
     if (std::fclose(out) != 0) throw std::runtime_error("cannot write " + file.string());
 }
