@@ -329,8 +329,20 @@ void SdlHost::layOut() {
     height = std::min(height, surface_->h);
     box_ = fitLetterbox(width, height, frameWidth_, frameHeight_);
     // The borders are black; the picture is drawn whole at the next frame.
+    // A window surface on X11 starts black (zeroed shared memory), and only
+    // the picture is ever drawn: its borders are left untouched, so a large
+    // fullscreen surface costs no memory outside the picture. Elsewhere, or
+    // where the picture moved on the same surface, they are painted.
     const int pictureW = frameWidth_ * box_.scale, pictureH = frameHeight_ * box_.scale;
+    const SDL_Rect picture{box_.x, box_.y, pictureW, pictureH};
     const Uint32 black = SDL_MapRGB(surface_->format, 0, 0, 0);
+    const bool sameSurface = surface_ == paintedSurface_.surface &&
+                             surface_->w == paintedSurface_.w && surface_->h == paintedSurface_.h;
+    const bool blackAlready =
+        x11_.display && black == 0 &&
+        (!sameSurface || SDL_RectEquals(&picture, &paintedSurface_.picture));
+    paintedSurface_ = {surface_, surface_->w, surface_->h, picture};
+    if (blackAlready) return;
     const SDL_Rect borders[] = {
         {0, 0, surface_->w, box_.y},
         {0, box_.y + pictureH, surface_->w, surface_->h - box_.y - pictureH},
@@ -356,6 +368,7 @@ void SdlHost::closeWindow() {
     pointer_ = Pointer::None;
     window_ = nullptr;
     surface_ = nullptr;
+    paintedSurface_ = {};
     x11_ = {};
     windowGone_ = false;
     buttons_ = 0;

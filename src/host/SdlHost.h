@@ -9,6 +9,8 @@
 // only polls, the host sleeps until an event comes or the screen is next
 // looked at (60 times a second while the user acts, 10 when nobody does,
 // never while the window cannot be seen).
+#include <SDL_rect.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -91,6 +93,11 @@ private:
     int64_t startMicros_ = 0;
     SDL_Window* window_ = nullptr;
     SDL_Surface* surface_ = nullptr;  // the window's, valid until it is resized
+    struct {
+        SDL_Surface* surface = nullptr;
+        int w = 0, h = 0;
+        SDL_Rect picture{};
+    } paintedSurface_;  // the surface last laid out, and where the picture was on it
     X11Window x11_;                   // the X window behind it, when on X11
     bool lost_ = false;               // the display connection broke
     bool windowGone_ = false;         // another program destroyed the window
@@ -113,7 +120,7 @@ private:
     int64_t lastLookMicros_ = -1000000;   // when the display was last looked at
     int64_t lastInputMicros_ = -1000000;  // when input last came
     uint64_t serviceGeneration_ = ~uint64_t(0);
-    int64_t lastChangeMicros_ = 0;  // the first call that saw the display changed
+    int64_t lastChangeMicros_ = -1;  // the first call that saw the display change since a look
     uint64_t framesPresented_ = 0, pixelsPushed_ = 0;
 
     // The desktop's pointer: the driver's arrow over the picture while its
