@@ -158,6 +158,7 @@ constexpr int64_t kIdleLookMicros = 100000;     // how often an idle screen is l
 constexpr int64_t kBusyMicros = 500000;         // input keeps the screen looked at this long
 constexpr int kRestMillis = 100;                // longest sleep of an idle program
 constexpr int kHiddenRestMillis = 250;          // the same while the window cannot be seen
+constexpr int kTimerRestMillis = 2;             // the longest while the program waits for a tick
 constexpr int kTitleBarPx = 64;                 // room left for a window's frame
 
 bool environmentNames(const char* name) {
@@ -338,9 +339,8 @@ void SdlHost::layOut() {
     const Uint32 black = SDL_MapRGB(surface_->format, 0, 0, 0);
     const bool sameSurface = surface_ == paintedSurface_.surface &&
                              surface_->w == paintedSurface_.w && surface_->h == paintedSurface_.h;
-    const bool blackAlready =
-        x11_.display && black == 0 &&
-        (!sameSurface || SDL_RectEquals(&picture, &paintedSurface_.picture));
+    const bool blackAlready = x11_.display && black == 0 &&
+                              (!sameSurface || SDL_RectEquals(&picture, &paintedSurface_.picture));
     paintedSurface_ = {surface_, surface_->w, surface_->h, picture};
     if (blackAlready) return;
     const SDL_Rect borders[] = {
@@ -389,25 +389,18 @@ void SdlHost::service(Pc& pc, ReadPoint point) {
     releaseSeenButtons(pc);
     SDL_Event event;
     while (window_ && !lost_ && SDL_PollEvent(&event)) activity |= handleEvent(pc, event);
-    if (lost_) {
+    // What SDL does not tell: leave as closing the window does, and say why.
+    const char* gone = lost_         ? "the connection to the display was lost"
+                       : windowGone_ ? "the window was closed by another program"
+                                     : nullptr;
+    if (gone) {
         if (!pc.closeRequested()) {
-            std::fprintf(stderr,
-                         "tamo: the connection to the display was lost; leaving without writing "
-                         "the date\n");
+            std::fprintf(stderr, "tamo: %s; leaving without writing the date\n", gone);
             pc.requestClose();
         }
         return;
     }
     if (!window_) return;
-    if (windowGone_) {
-        if (!pc.closeRequested()) {
-            std::fprintf(stderr,
-                         "tamo: the window was closed by another program; leaving without "
-                         "writing the date\n");
-            pc.requestClose();
-        }
-        return;
-    }
     const uint64_t generation = pc.vga().generation();
     if (generation != serviceGeneration_ && lastChangeMicros_ < 0)
         lastChangeMicros_ = hostSteadyMicros();
@@ -415,15 +408,19 @@ void SdlHost::service(Pc& pc, ReadPoint point) {
     takePendingScreenshot(pc, point);
     presentIfDue(pc, activity);
     if (!idle_.mayRest(activity) || screenshotPending_) return;
-    // Only polling: sleep until an event comes, the next look is due or a while has passed.
+    // Only polling: sleep until an event comes, the next look is due or a while
+    // has passed. A program reading the timer waits for its next tick (a
+    // short pause of the program's own): it is woken often enough to see it.
     const int64_t now = monotonicMicros();
     int millis = kHiddenRestMillis;
     if (visible_) {
         const int64_t due = lastLookMicros_ + lookInterval(now) - now;
         millis = static_cast<int>(std::clamp<int64_t>(due / 1000 + 1, 1, kRestMillis));
     }
-    if (SDL_WaitEventTimeout(&event, millis) == 1) {
-        if (handleEvent(pc, event)) idle_.mayRest(true);
+    if (point == ReadPoint::Timer) millis = std::min(millis, kTimerRestMillis);
+    if (SDL_WaitEventTimeout(&event, millis) == 1 && handleEvent(pc, event)) {
+        idle_.mayRest(true);
+        lastInputMicros_ = monotonicMicros();  // the screen is looked at often again
     }
 }
 

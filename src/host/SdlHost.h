@@ -97,10 +97,10 @@ private:
         SDL_Surface* surface = nullptr;
         int w = 0, h = 0;
         SDL_Rect picture{};
-    } paintedSurface_;  // the surface last laid out, and where the picture was on it
-    X11Window x11_;                   // the X window behind it, when on X11
-    bool lost_ = false;               // the display connection broke
-    bool windowGone_ = false;         // another program destroyed the window
+    } paintedSurface_;         // the surface last laid out, and where the picture was on it
+    X11Window x11_;            // the X window behind it, when on X11
+    bool lost_ = false;        // the display connection broke
+    bool windowGone_ = false;  // another program destroyed the window
     int frameWidth_ = 640, frameHeight_ = 480;
     bool fullscreen_ = false;
     struct {
