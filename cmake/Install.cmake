@@ -8,6 +8,9 @@
 # An installed tamo finds the library as ../share/tamo/tamo.gsl from its own
 # folder when the current folder has none.
 include(GNUInstallDirs)
+# Installing and packaging take what is built (make package builds first):
+# they never rebuild under tests that are running the programs.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 set(TAMO_APP_ID "org.example.tamo" CACHE STRING
     "Desktop file, icon and AppStream id: the home page's domain reversed, then tamo")
