@@ -36,7 +36,7 @@ RgbaImage readPicture(const char* file) {
 }
 
 // Where the watch is in montre.gmp, and the colour around it there.
-constexpr int kCropX = 3, kCropY = 25, kCropW = 25, kCropH = 27;
+constexpr int kCropX = 4, kCropY = 28, kCropW = 22, kCropH = 22;
 constexpr uint8_t kSurround[3] = {0xAA, 0xAA, 0xAA};
 constexpr int kBase = 32;
 
