@@ -73,11 +73,11 @@ protected:
         for (int i = 0; i < 2000 && host->framesPresented() == before; ++i) serve();
         return host->framesPresented() != before;
     }
-    // The window made larger, as a user dragging its corner would.
+    // The window made larger, as a user dragging its corner would; the host
+    // hears of it at its next call.
     void resizeWindow(int w, int h) {
         SDL_SetWindowSize(window(), w, h);
         SDL_PumpEvents();
-        serve();
     }
     SDL_Window* window() {
         SDL_Window* found = nullptr;
