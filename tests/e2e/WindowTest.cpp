@@ -13,11 +13,14 @@
 #include <ostream>
 #include <regex>
 
-#include "app_process.h"
+#include "support/PngHeader.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
+#include "support/TestLibrary.h"
 #include "host/IndexedPng.h"
 #include "host/Present.h"
 
-namespace tamo::e2e {
+namespace tamo::testing {
 namespace {
 
 #ifdef TAMO_X11_PROBE
@@ -362,7 +365,7 @@ std::vector<Rgb> headlessShots(const std::vector<Input>& before, const std::vect
     TempDir state;
     RunResult r =
         runTamo({"--headless", "--clock", kClock, "--script", (work / "inputs.script").string()},
-                library, state.path);
+                library, state.path());
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<Rgb> shots;
     for (size_t i = 0; i < inputs.size(); ++i)
@@ -378,20 +381,20 @@ protected:
         if (!haveX()) GTEST_SKIP() << "Xvfb, xdotool or the X11 probe is missing";
         libraryFile = kBinDir / "tamo.gsl";
         ASSERT_TRUE(fs::exists(libraryFile)) << "the build packs tamo.gsl";
-        fs::copy_file(libraryFile, library.path / "tamo.gsl");
+        fs::copy_file(libraryFile, library.path() / "tamo.gsl");
     }
     // Gives each input to the window and checks the F12 file and the window's
     // pixels against the headless run after each one.
     void expectSameAsHeadless(WindowRun& run, const std::vector<Input>& inputs, const char* what) {
         const std::vector<Rgb> expected =
-            headlessShots(run.given(), inputs, library.path, work.path);
+            headlessShots(run.given(), inputs, library.path(), work.path());
         for (size_t i = 0; i < inputs.size(); ++i) {
             SCOPED_TRACE(std::string(what) + ": after '" + inputs[i].script + "'");
             run.give(inputs[i]);
             const fs::path file = run.screenshot();
             ASSERT_FALSE(file.empty()) << run.err().sofar();
             EXPECT_EQ(differences(fromPng(file), expected[i]), "") << "F12's file";
-            EXPECT_EQ(differences(run.grab(work.path / "grab.ppm"), expected[i]), "")
+            EXPECT_EQ(differences(run.grab(work.path() / "grab.ppm"), expected[i]), "")
                 << "the window";
         }
     }
@@ -406,8 +409,8 @@ class RealWindowAtScale : public RealWindow, public ::testing::WithParamInterfac
 TEST_P(RealWindowAtScale, EveryKeyAndClickShowsWhatAHeadlessRunShows) {
     XServer server("1920x1200", false);
     ASSERT_TRUE(server.ready());
-    WindowRun run(server, {"--scale", std::to_string(GetParam())}, library.path, state.path,
-                  pictures.path);
+    WindowRun run(server, {"--scale", std::to_string(GetParam())}, library.path(), state.path(),
+                  pictures.path());
     ASSERT_FALSE(run.window().empty()) << run.err().sofar();
     const auto g = run.geometry();
     EXPECT_EQ(g[2], 640 * GetParam());
@@ -437,8 +440,8 @@ TEST_P(RealWindowAtScale, FullscreenAndBackShowTheWholePicture) {
         SCOPED_TRACE(windowManager ? "openbox" : "no window manager");
         XServer server("1920x1200", windowManager);
         ASSERT_TRUE(server.ready());
-        WindowRun run(server, {"--scale", std::to_string(GetParam())}, library.path, state.path,
-                      pictures.path);
+        WindowRun run(server, {"--scale", std::to_string(GetParam())}, library.path(), state.path(),
+                      pictures.path());
         ASSERT_FALSE(run.window().empty()) << run.err().sofar();
         const auto before = run.geometry();
         run.xdotool({"windowfocus", "--sync", run.window(), "key", "alt+Return"});
@@ -466,8 +469,8 @@ TEST_P(RealWindowAtScale, FullscreenAndBackShowTheWholePicture) {
 TEST_P(RealWindowAtScale, AnOddSizeThenAClickLandsOnTheButton) {
     XServer server("1920x1200", false);
     ASSERT_TRUE(server.ready());
-    WindowRun run(server, {"--scale", std::to_string(GetParam())}, library.path, state.path,
-                  pictures.path);
+    WindowRun run(server, {"--scale", std::to_string(GetParam())}, library.path(), state.path(),
+                  pictures.path());
     ASSERT_FALSE(run.window().empty()) << run.err().sofar();
     const int w = 640 * GetParam() + 161, h = 480 * GetParam() + 97;
     RunResult r =
@@ -501,7 +504,7 @@ TEST_F(RealWindow, TheScreenDecidesTheScaleAndLimitsIt) {
             SCOPED_TRACE(std::string(c.screen) + (windowManager ? " openbox" : ""));
             XServer server(c.screen, windowManager);
             ASSERT_TRUE(server.ready());
-            WindowRun run(server, c.args, library.path, state.path, pictures.path);
+            WindowRun run(server, c.args, library.path(), state.path(), pictures.path());
             ASSERT_FALSE(run.window().empty()) << run.err().sofar();
             const auto g = run.geometry();
             EXPECT_EQ(g[2], c.width);
@@ -525,7 +528,7 @@ TEST_F(RealWindow, TheScreenDecidesTheScaleAndLimitsIt) {
 TEST_F(RealWindow, NoOpenGlIsLoadedAndTheWindowHasOurIcon) {
     XServer server("1280x1024", false);
     ASSERT_TRUE(server.ready());
-    WindowRun run(server, {"--scale", "1"}, library.path, state.path, pictures.path);
+    WindowRun run(server, {"--scale", "1"}, library.path(), state.path(), pictures.path());
     ASSERT_FALSE(run.window().empty()) << run.err().sofar();
     // A frame shown and a key taken: everything the window needs is loaded.
     ASSERT_FALSE(run.screenshot().empty());
@@ -534,9 +537,9 @@ TEST_F(RealWindow, NoOpenGlIsLoadedAndTheWindowHasOurIcon) {
     for (const char* gl : {"libGL", "libEGL", "libGLX", "libLLVM", "_dri.so", "libvulkan"})
         EXPECT_EQ(maps.find(gl), std::string::npos) << gl << " is mapped";
 
-    RunResult icon = run.probe({"icon", run.window(), (work.path / "icon").string()});
+    RunResult icon = run.probe({"icon", run.window(), (work.path() / "icon").string()});
     ASSERT_EQ(icon.status, 0) << icon.err;
-    const std::string data = readFile(work.path / "icon");
+    const std::string data = readFile(work.path() / "icon");
     std::istringstream header(data);
     int w = 0, h = 0;
     header >> w >> h;
@@ -565,8 +568,8 @@ TEST_F(RealWindow, NoOpenGlIsLoadedAndTheWindowHasOurIcon) {
 TEST_F(RealWindow, AHeldArrowStopsWhenReleased) {
     XServer server("1280x1024", false);
     ASSERT_TRUE(server.ready());
-    WindowRun run(server, {"--scale", "1"}, library.path, state.path, pictures.path,
-                  {{"TAMO_FRAME_LOG", (work.path / "frames").string()}});
+    WindowRun run(server, {"--scale", "1"}, library.path(), state.path(), pictures.path(),
+                  {{"TAMO_FRAME_LOG", (work.path() / "frames").string()}});
     ASSERT_FALSE(run.window().empty()) << run.err().sofar();
     // The server repeats a held key (xset r on is its default) every 40 ms or so.
     RunResult r = run.xdotool({"windowfocus", "--sync", run.window(), "keydown", "Right", "sleep",
@@ -575,7 +578,7 @@ TEST_F(RealWindow, AHeldArrowStopsWhenReleased) {
     ASSERT_FALSE(run.screenshot().empty());
     run.give(key("Esc", "Escape"));
     EXPECT_EQ(run.finish().status, 0);
-    std::istringstream log(readFile(work.path / "frames"));
+    std::istringstream log(readFile(work.path() / "frames"));
     std::string line;
     int repeats = 0, dropped = 0;
     long buffered = -1;
@@ -601,7 +604,7 @@ TEST_F(RealWindow, AWindowOrDisplayThatGoesAwayEndsTheRunCleanly) {
         SCOPED_TRACE(killServer ? "the server ends" : "the window is destroyed");
         XServer server("1280x1024", false);
         ASSERT_TRUE(server.ready());
-        WindowRun run(server, {"--scale", "1"}, library.path, state.path, pictures.path);
+        WindowRun run(server, {"--scale", "1"}, library.path(), state.path(), pictures.path());
         ASSERT_FALSE(run.window().empty()) << run.err().sofar();
         run.give(key("Right", "Right"));
         ASSERT_FALSE(run.screenshot().empty());
@@ -639,9 +642,9 @@ TEST_F(RealWindow, CtrlCOnTheTerminalPrintsTheExitLineOnItsOwnLine) {
         setenv("DISPLAY", server.display().c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("SDL_VIDEODRIVER");
-        if (chdir(library.path.c_str()) != 0) _exit(126);
+        if (chdir(library.path().c_str()) != 0) _exit(126);
         const std::string tamo = (kBinDir / "tamo").string();
-        execl(tamo.c_str(), tamo.c_str(), "--state-dir", state.path.c_str(), "--clock", kClock,
+        execl(tamo.c_str(), tamo.c_str(), "--state-dir", state.path().c_str(), "--clock", kClock,
               "--scale", "1", static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -681,8 +684,8 @@ TEST_P(Leaving, ThroughTheWindowPrintsTheExitLine) {
     XServer server("1280x1024", false);
     ASSERT_TRUE(server.ready());
     TempDir fresh;
-    writeTestLibrary(fresh.path / "tamo.gsl");
-    WindowRun run(server, {"--scale", "1"}, fresh.path, state.path, pictures.path);
+    writeTestLibrary(fresh.path() / "tamo.gsl");
+    WindowRun run(server, {"--scale", "1"}, fresh.path(), state.path(), pictures.path());
     ASSERT_FALSE(run.window().empty()) << run.err().sofar();
     std::vector<std::string> args = GetParam().xdotool;
     for (std::string& a : args)
@@ -727,4 +730,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace tamo::e2e
+}  // namespace tamo::testing

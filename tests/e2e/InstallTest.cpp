@@ -8,10 +8,13 @@
 
 #include <algorithm>
 
-#include "app_process.h"
+#include "support/PngHeader.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
+#include "support/TestLibrary.h"
 #include "support/WithoutWriteAccess.h"
 
-namespace tamo::e2e {
+namespace tamo::testing {
 namespace {
 
 const fs::path kBuildDir = kBinDir.parent_path();
@@ -30,8 +33,8 @@ std::vector<std::string> filesUnder(const fs::path& root) {
 // Lets the user the installed programs run as reach `root`, and keeps it
 // from writing the library there, as an installed package does.
 void installedForAnotherUser(const fs::path& root, const fs::path& library) {
-    ASSERT_TRUE(testing::letIn(root));
-    ASSERT_TRUE(testing::keepFromWriting(library));
+    ASSERT_TRUE(letIn(root));
+    ASSERT_TRUE(keepFromWriting(library));
 }
 
 // A headless run of `tamo` in `folder` that takes one screenshot after a key:
@@ -39,25 +42,25 @@ void installedForAnotherUser(const fs::path& root, const fs::path& library) {
 // user who may not write the installed files.
 std::string screenshotOfRun(const fs::path& tamo, const fs::path& folder, bool otherUser = false) {
     TempDir work, state;
-    std::ofstream(work.path / "s.script")
-        << "key Right\nscreenshot " << (work.path / "s.png").string() << "\n";
+    std::ofstream(work.path() / "s.script")
+        << "key Right\nscreenshot " << (work.path() / "s.png").string() << "\n";
     std::vector<std::string> argv;
     if (otherUser) {
-        argv = testing::withoutWriteAccessCommand();
-        EXPECT_TRUE(testing::letIn(work.path, true) && testing::letIn(state.path, true) &&
-                    testing::letIn(folder));
+        argv = withoutWriteAccessCommand();
+        EXPECT_TRUE(letIn(work.path(), true) && letIn(state.path(), true) &&
+                    letIn(folder));
     }
     for (const std::string& a :
-         {tamo.string(), std::string("--headless"), std::string("--state-dir"), state.path.string(),
+         {tamo.string(), std::string("--headless"), std::string("--state-dir"), state.path().string(),
           std::string("--clock"), std::string(kClock), std::string("--script"),
-          (work.path / "s.script").string()})
+          (work.path() / "s.script").string()})
         argv.push_back(a);
     RunOptions options;
     options.cwd = folder;
     RunResult r = runProcess(argv, options);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    return fs::exists(work.path / "s.png") ? readFile(work.path / "s.png") : "";
+    return fs::exists(work.path() / "s.png") ? readFile(work.path() / "s.png") : "";
 }
 
 // The built program on the built library: what an installed one must show.
@@ -100,25 +103,25 @@ void expectInstalledTree(const fs::path& prefix) {
 TEST(Install, PutsEveryFileInPlaceAndTheInstalledTamoFindsItsLibrary) {
     TempDir prefix, elsewhere;
     RunResult install =
-        runProcess({"cmake", "--install", kBuildDir.string(), "--prefix", prefix.path.string()});
+        runProcess({"cmake", "--install", kBuildDir.string(), "--prefix", prefix.path().string()});
     ASSERT_EQ(install.status, 0) << install.err;
-    expectInstalledTree(prefix.path);
-    installedForAnotherUser(prefix.path, prefix.path / "share/tamo/tamo.gsl");
+    expectInstalledTree(prefix.path());
+    installedForAnotherUser(prefix.path(), prefix.path() / "share/tamo/tamo.gsl");
 
     const std::string expected = expectedScreenshot();
     ASSERT_FALSE(expected.empty());
-    EXPECT_TRUE(screenshotOfRun(prefix.path / "bin/tamo", elsewhere.path, true) == expected)
+    EXPECT_TRUE(screenshotOfRun(prefix.path() / "bin/tamo", elsewhere.path(), true) == expected)
         << "run from a folder without a library: not the installed library's screen";
 
     // A library in the current folder comes first, as the original had it.
-    writeTestLibrary(elsewhere.path / "TAMO.GSL");
-    const std::string own = screenshotOfRun(prefix.path / "bin/tamo", elsewhere.path);
+    writeTestLibrary(elsewhere.path() / "TAMO.GSL");
+    const std::string own = screenshotOfRun(prefix.path() / "bin/tamo", elsewhere.path());
     EXPECT_FALSE(own == expected) << "the installed library was used";
-    EXPECT_TRUE(own == screenshotOfRun(kBinDir / "tamo", elsewhere.path));
+    EXPECT_TRUE(own == screenshotOfRun(kBinDir / "tamo", elsewhere.path()));
     // -C names the folder to run in: no other library is looked for.
     TempDir empty;
-    RunResult named = runProcess({(prefix.path / "bin/tamo").string(), "--headless", "--clock",
-                                  kClock, "-C", empty.path.string()});
+    RunResult named = runProcess({(prefix.path() / "bin/tamo").string(), "--headless", "--clock",
+                                  kClock, "-C", empty.path().string()});
     EXPECT_EQ(named.status, 0) << named.err;
     EXPECT_TRUE(named.out.starts_with("tamo.gsl absent\n")) << named.out;
 }
@@ -155,11 +158,11 @@ TEST(Package, TheDebPassesLintianAndRunsFromAScratchRoot) {
     RunOptions options;
     options.limitSeconds = 240;
     RunResult made = runProcess(
-        {"cpack", "--config", (kBuildDir / "CPackConfig.cmake").string(), "-B", out.path.string()},
+        {"cpack", "--config", (kBuildDir / "CPackConfig.cmake").string(), "-B", out.path().string()},
         options);
     ASSERT_EQ(made.status, 0) << made.out << made.err;
     fs::path deb;
-    for (const auto& entry : fs::directory_iterator(out.path))
+    for (const auto& entry : fs::directory_iterator(out.path()))
         if (entry.path().extension() == ".deb") deb = entry.path();
     ASSERT_FALSE(deb.empty()) << made.out;
 
@@ -173,13 +176,13 @@ TEST(Package, TheDebPassesLintianAndRunsFromAScratchRoot) {
     std::string line;
     while (std::getline(lines, line)) EXPECT_FALSE(line.starts_with("E:")) << line;
 
-    ASSERT_EQ(runProcess({"dpkg-deb", "-x", deb.string(), root.path.string()}).status, 0);
-    expectInstalledTree(root.path / "usr");
-    installedForAnotherUser(root.path, root.path / "usr/share/tamo/tamo.gsl");
+    ASSERT_EQ(runProcess({"dpkg-deb", "-x", deb.string(), root.path().string()}).status, 0);
+    expectInstalledTree(root.path() / "usr");
+    installedForAnotherUser(root.path(), root.path() / "usr/share/tamo/tamo.gsl");
     const std::string expected = expectedScreenshot();
-    EXPECT_TRUE(screenshotOfRun(root.path / "usr/bin/tamo", elsewhere.path, true) == expected)
+    EXPECT_TRUE(screenshotOfRun(root.path() / "usr/bin/tamo", elsewhere.path(), true) == expected)
         << "not the packaged library's screen";
 }
 
 }  // namespace
-}  // namespace tamo::e2e
+}  // namespace tamo::testing
