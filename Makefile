@@ -7,7 +7,7 @@ SETUP ?= yes
 setup_for_build = $(if $(filter no,$(SETUP)),,setup)
 setup_for_test = $(if $(filter no,$(SETUP)),,setup-test)
 
-.PHONY: all setup setup-test setup-lint build run test asan lint fuzz bench format clean web web-only run-web
+.PHONY: all setup setup-test setup-lint build run test asan lint fuzz bench package install format clean web web-only run-web
 
 all: build
 
@@ -52,6 +52,16 @@ fuzz: $(setup_for_test)
 
 bench: setup-test build
 	@bench/run-all
+
+# A Debian package of the program in build/package/ (its dependencies found by
+# dpkg-shlibdeps).
+package: build
+	@cd build && cpack --config CPackConfig.cmake
+
+# Into PREFIX (default /usr/local).
+PREFIX ?= /usr/local
+install: build
+	@cmake --install build --prefix $(PREFIX)
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -2,6 +2,7 @@
 // and turns its end into an exit status (0 normal, 1 fatal error, 2 usage).
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -38,6 +39,30 @@ void printWarnings(const std::string& warnings) {
     }
 }
 
+// Whether `folder` holds the library, under any letter case (DOS names
+// resolve so).
+bool holdsLibrary(const std::filesystem::path& folder) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        std::string name = entry.path().filename().string();
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (name == "tamo.gsl") return true;
+    }
+    return false;
+}
+
+// Where the program runs when the current folder has no library: beside the
+// installed one, ../share/tamo from the program's own folder.
+std::optional<std::filesystem::path> installedLibraryFolder() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return std::nullopt;
+    const fs::path folder = self.parent_path().parent_path() / "share" / "tamo";
+    if (!holdsLibrary(folder)) return std::nullopt;
+    return folder;
+}
+
 int usageError(const std::string& message) {
     std::fprintf(stderr, "tamo: %s\ntry 'tamo --help' for the options\n", message.c_str());
     return kExitUsage;
@@ -58,6 +83,9 @@ int run(const tamo::CommandLine& line) {
             !problem.empty())
             return usageError("-C: " + problem);
         config.workingDirectory = fs::absolute(*line.workingDirectory);
+    } else if (!holdsLibrary(startFolder)) {
+        // A tamo.gsl in the current folder comes first, as the original had it.
+        if (auto installed = installedLibraryFolder()) config.workingDirectory = *installed;
     }
 
     std::vector<tamo::ScriptCommand> script;

@@ -67,13 +67,7 @@ void HeadlessHost::typeIntoBuffer(Pc& pc) {
 }
 
 bool HeadlessHost::keysUnread(Pc& pc, ReadPoint point) const {
-    if (!typing_.empty()) return true;
-    if (!pc.keyboardPending()) return false;
-    // A scan code kept from a two-character key is read by the next key wait
-    // only; the loop's polls never see it. Holding the script for it anywhere
-    // else would hold it until the next help page, that is for ever.
-    const bool onlyKeptScanCode = pc.keyboard().bufferedCount() == 0;
-    return !onlyKeptScanCode || point == ReadPoint::KeyWait;
+    return !typing_.empty() || programHasUnreadKeys(pc, point);
 }
 
 void HeadlessHost::execute(Pc& pc, const ScriptCommand& command) {

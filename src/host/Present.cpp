@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/MouseDriver.h"
+#include "platform/Pc.h"
 
 namespace tamo {
 
@@ -71,21 +72,30 @@ IndexedImage frameToIndexedImage(const Frame& frame) {
 std::filesystem::path choosePicturesFolder(
     const std::optional<std::string>& xdgPicturesDir,
     const std::optional<std::string>& xdgUserDirAnswer, const std::optional<std::string>& home,
-    const std::function<bool(const std::filesystem::path&)>& isFolder) {
+    const std::filesystem::path& currentFolder,
+    const std::function<bool(const std::filesystem::path&)>& makeFolder) {
     namespace fs = std::filesystem;
-    if (xdgPicturesDir && !xdgPicturesDir->empty() && isFolder(*xdgPicturesDir))
-        return *xdgPicturesDir;
+    auto absolute = [&](const fs::path& p) {
+        fs::path full = (p.is_absolute() ? p : currentFolder / p).lexically_normal();
+        // "/home/u/" and "/home/u" name one folder.
+        if (!full.has_filename() && full.has_relative_path()) full = full.parent_path();
+        return full;
+    };
+    if (xdgPicturesDir && !xdgPicturesDir->empty()) {
+        fs::path named = absolute(*xdgPicturesDir);
+        if (makeFolder(named)) return named;
+    }
     if (xdgUserDirAnswer && !xdgUserDirAnswer->empty()) {
-        fs::path named(*xdgUserDirAnswer);
+        fs::path named = absolute(*xdgUserDirAnswer);
         // xdg-user-dir answers the home folder itself when no pictures folder is set.
-        bool isHome = home && fs::path(*home).lexically_normal() == named.lexically_normal();
-        if (!isHome && isFolder(named)) return named;
+        bool isHome = home && absolute(*home) == named;
+        if (!isHome && makeFolder(named)) return named;
     }
     if (home && !home->empty()) {
-        fs::path pictures = fs::path(*home) / "Pictures";
-        if (isFolder(pictures)) return pictures;
+        fs::path pictures = absolute(fs::path(*home) / "Pictures");
+        if (makeFolder(pictures)) return pictures;
     }
-    return ".";
+    return absolute(currentFolder);
 }
 
 std::filesystem::path screenshotFileName(
@@ -150,6 +160,101 @@ Frame frameFromShownBytes(const std::vector<uint8_t>& bytes, int heightPx) {
     for (size_t c = 0; c < 16; ++c)
         frame.palette[c] = {colours[3 * c], colours[3 * c + 1], colours[3 * c + 2]};
     return frame;
+}
+
+std::vector<PixelRect> changedRects(const std::vector<uint8_t>& before,
+                                    const std::vector<uint8_t>& after, int heightPx) {
+    const size_t lineBytes = Vga::kBytesPerLine;
+    const size_t length = size_t(heightPx) * lineBytes;
+    const PixelRect whole{0, 0, int(lineBytes) * 8, heightPx};
+    if (before.size() != after.size() || after.size() != 4 * length + 16 * 3 ||
+        std::memcmp(before.data() + 4 * length, after.data() + 4 * length, 16 * 3) != 0)
+        return {whole};
+    std::vector<PixelRect> rects;
+    PixelRect band;
+    bool open = false;
+    for (int y = 0; y < heightPx; ++y) {
+        // The first and last byte column that differs in any plane.
+        size_t first = lineBytes, last = 0;
+        for (size_t p = 0; p < 4; ++p) {
+            const uint8_t* a = before.data() + p * length + size_t(y) * lineBytes;
+            const uint8_t* b = after.data() + p * length + size_t(y) * lineBytes;
+            if (std::memcmp(a, b, lineBytes) == 0) continue;
+            size_t lo = 0, hi = lineBytes - 1;
+            while (a[lo] == b[lo]) ++lo;
+            while (a[hi] == b[hi]) --hi;
+            first = std::min(first, lo);
+            last = std::max(last, hi);
+        }
+        if (first == lineBytes) {
+            if (open) rects.push_back(band);
+            open = false;
+            continue;
+        }
+        const int x0 = int(first) * 8, x1 = int(last) * 8 + 8;
+        if (!open) {
+            band = {x0, y, x1 - x0, 1};
+            open = true;
+        } else {
+            const int left = std::min(band.x, x0), right = std::max(band.x + band.w, x1);
+            band = {left, band.y, right - left, band.h + 1};
+        }
+    }
+    if (open) rects.push_back(band);
+    return rects;
+}
+
+void scaleRectInto(const Frame& frame, const PixelRect& rect, const uint32_t (&colours)[16],
+                   int scale, uint8_t* buffer, int pitchBytes) {
+    const size_t rowBytes = size_t(rect.w) * size_t(scale) * 4;
+    for (int y = rect.y; y < rect.y + rect.h; ++y) {
+        const uint8_t* source =
+            frame.pixels.data() + size_t(y) * size_t(frame.width) + size_t(rect.x);
+        uint8_t* line = buffer + size_t(y - rect.y) * size_t(scale) * size_t(pitchBytes);
+        auto* out = reinterpret_cast<uint32_t*>(line);
+        if (scale == 1) {
+            for (int x = 0; x < rect.w; ++x) out[x] = colours[source[x] & 15];
+        } else {
+            for (int x = 0; x < rect.w; ++x) {
+                const uint32_t colour = colours[source[x] & 15];
+                for (int k = 0; k < scale; ++k) *out++ = colour;
+            }
+        }
+        // The other lines of the block are copies of the first.
+        for (int k = 1; k < scale; ++k)
+            std::memcpy(line + size_t(k) * size_t(pitchBytes), line, rowBytes);
+    }
+}
+
+std::vector<uint32_t> arrowCursorImage(int scale, uint32_t black, uint32_t white) {
+    const auto& screenMask = MouseDriver::arrowScreenMask();
+    const auto& cursorMask = MouseDriver::arrowCursorMask();
+    const int side = 16 * scale;
+    std::vector<uint32_t> image(size_t(side) * size_t(side), 0);
+    for (int row = 0; row < 16; ++row) {
+        for (int column = 0; column < 16; ++column) {
+            const uint16_t bit = static_cast<uint16_t>(0x8000u >> column);
+            const bool keep = screenMask[row] & bit, invert = cursorMask[row] & bit;
+            // Kept and inverted pixels depend on the picture under them: a
+            // pointer cannot show that, so they stay transparent.
+            if (keep) continue;
+            const uint32_t colour = 0xFF000000u | (invert ? white : black);
+            for (int dy = 0; dy < scale; ++dy)
+                for (int dx = 0; dx < scale; ++dx)
+                    image[size_t(row * scale + dy) * size_t(side) + size_t(column * scale + dx)] =
+                        colour;
+        }
+    }
+    return image;
+}
+
+bool programHasUnreadKeys(Pc& pc, ReadPoint point) {
+    if (!pc.keyboardPending()) return false;
+    // A scan code kept from a two-character key is read by the next key wait
+    // only; the loop's polls never see it. Waiting for it anywhere else would
+    // wait until the next help page, that is for ever.
+    const bool onlyKeptScanCode = pc.keyboard().bufferedCount() == 0;
+    return !onlyKeptScanCode || point == ReadPoint::KeyWait;
 }
 
 }  // namespace tamo

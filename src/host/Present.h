@@ -11,6 +11,7 @@
 
 #include "common/IndexedPng.h"
 #include "platform/Frame.h"
+#include "platform/Host.h"
 #include "platform/Vga.h"
 
 namespace tamo {
@@ -54,15 +55,47 @@ IndexedImage frameToIndexedImage(const Frame& frame);
 
 // The folder F12 screenshots go to: XDG_PICTURES_DIR, else what
 // `xdg-user-dir PICTURES` names (unless that is the home folder itself), else
-// ~/Pictures, else the current folder. `isFolder` tells which exist.
+// ~/Pictures, else the current folder, always as an absolute path. A pictures
+// folder that is missing is made, as the desktop makes its user folders;
+// `makeFolder` makes one (or finds it there) and says whether it now exists.
 std::filesystem::path choosePicturesFolder(
     const std::optional<std::string>& xdgPicturesDir,
     const std::optional<std::string>& xdgUserDirAnswer, const std::optional<std::string>& home,
-    const std::function<bool(const std::filesystem::path&)>& isFolder);
+    const std::filesystem::path& currentFolder,
+    const std::function<bool(const std::filesystem::path&)>& makeFolder);
 // tamo-YYYYMMDD-HHMMSS.png, with -2, -3 ... added when that name is taken.
 std::filesystem::path screenshotFileName(
     const std::filesystem::path& folder, int year, int month, int day, int hour, int minute,
     int second, const std::function<bool(const std::filesystem::path&)>& exists);
+
+// A rectangle of frame or window pixels.
+struct PixelRect {
+    int x = 0, y = 0, w = 0, h = 0;
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// Where two sets of shown bytes (from takeShownBytes, same height) differ, as
+// bands of frame pixels: each run of changed lines becomes one rectangle as
+// wide as its changes. Different sizes or colours change the whole frame.
+std::vector<PixelRect> changedRects(const std::vector<uint8_t>& before,
+                                    const std::vector<uint8_t>& after, int heightPx);
+
+// Writes `rect` of the frame, each pixel as a scale x scale block of its
+// colour from `colours` (4-byte pixels), into a buffer that starts at the
+// rectangle's top-left corner. `pitchBytes` is the buffer's line length.
+void scaleRectInto(const Frame& frame, const PixelRect& rect, const uint32_t (&colours)[16],
+                   int scale, uint8_t* buffer, int pitchBytes);
+
+// The driver's arrow as a colour picture for the desktop's own pointer, at a
+// whole scale: 0xAARRGGBB, transparent where the arrow leaves the picture as
+// it is, `black` for its outline and `white` for its body (colours 0 and 15,
+// where the driver's masks put them on a 16-colour screen).
+std::vector<uint32_t> arrowCursorImage(int scale, uint32_t black, uint32_t white);
+
+// Whether the program has keys still to take: a script command or a
+// screenshot that follows keys waits for them. A scan code kept from a
+// two-character key counts only where a key wait would read it.
+bool programHasUnreadKeys(Pc& pc, ReadPoint point);
 
 // Counts the service calls in a row that found nothing to do; past a few of
 // them the program is only polling and the host may sleep.

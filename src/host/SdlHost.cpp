@@ -17,17 +17,14 @@
 #include "host/HostTime.h"
 #include "host/Keys.h"
 #include "host/Terminal.h"
+#include "host/WindowIcon.h"
+#include "host/X11Watch.h"
 #include "platform/Frame.h"
 #include "platform/Pc.h"
 
 namespace tamo {
 
 namespace {
-
-constexpr int64_t kFrameMicros = 1000000 / 60;  // at most 60 frames a second
-constexpr int64_t kIdleLookMicros = 100000;     // how often an idle screen is looked at
-constexpr int64_t kBusyMicros = 500000;         // input keeps the screen looked at this long
-constexpr int kRestMillis = 25;                 // longest sleep of an idle program
 
 // The PC (set 1) make code of a physical key; 0 when the PC has none.
 uint8_t pcMakeCode(SDL_Scancode code) {
@@ -136,27 +133,6 @@ std::optional<KeyStroke> immediateKey(const SDL_Keysym& key) {
     return std::nullopt;
 }
 
-// Whether an OpenGL renderer runs on Mesa's software rasterizers. Its context
-// is current once it is created, so glGetString answers.
-bool drawsWithSoftwareGl(SDL_Renderer* renderer) {
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name ||
-        !std::string_view(info.name).starts_with("opengl"))
-        return false;
-    using GetString = const unsigned char* (*)(unsigned int);
-    void* address = SDL_GL_GetProcAddress("glGetString");
-    if (!address) return false;
-    GetString getString = nullptr;
-    std::memcpy(&getString, &address, sizeof getString);
-    constexpr unsigned int kGlRenderer = 0x1F01;
-    const unsigned char* name = getString(kGlRenderer);
-    if (!name) return false;
-    const std::string_view glName(reinterpret_cast<const char*>(name));
-    for (std::string_view soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
-        if (glName.find(soft) != std::string_view::npos) return true;
-    return false;
-}
-
 std::optional<std::string> xdgUserDir(const char* which) {
     std::string command = std::string("xdg-user-dir ") + which + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
@@ -171,6 +147,19 @@ std::optional<std::string> xdgUserDir(const char* which) {
     return out;
 }
 
+constexpr int64_t kFrameMicros = 1000000 / 60;  // at most 60 frames a second
+constexpr int64_t kIdleLookMicros = 100000;     // how often an idle screen is looked at
+constexpr int64_t kBusyMicros = 500000;         // input keeps the screen looked at this long
+constexpr int kRestMillis = 100;                // longest sleep of an idle program
+constexpr int kHiddenRestMillis = 250;          // the same while the window cannot be seen
+constexpr int kTimerRestMillis = 2;             // the longest while the program waits for a tick
+constexpr int kTitleBarPx = 64;                 // room left for a window's frame
+
+bool environmentNames(const char* name) {
+    const std::optional<std::string> value = environmentValue(name);
+    return value && !value->empty();
+}
+
 }  // namespace
 
 SdlHost::SdlHost(SdlOptions options)
@@ -178,7 +167,24 @@ SdlHost::SdlHost(SdlOptions options)
       startMicros_(hostSteadyMicros()),
       fullscreen_(options.fullscreen),
       echo_(stdout, isatty(STDOUT_FILENO) == 1) {
+    if (const auto log = environmentValue("TAMO_FRAME_LOG"); log && !log->empty()) {
+        frameLog_ = std::fopen(log->c_str(), "w");
+        logLine("start");
+    }
+    // Without a display named in the environment SDL would only probe and
+    // complain; there is nothing to open.
+    if (!environmentNames("DISPLAY") && !environmentNames("WAYLAND_DISPLAY") &&
+        !environmentNames("SDL_VIDEODRIVER")) {
+        std::fprintf(stderr,
+                     "tamo: no display could be opened (neither DISPLAY nor WAYLAND_DISPLAY is "
+                     "set); use --headless to run without a window\n");
+        return;
+    }
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The window surface as plain memory the display reads (shared memory on
+    // X11), drawn by us: no renderer, so no OpenGL library is ever loaded.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    installX11ErrorHandlers();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr,
                      "tamo: no display could be opened (%s); use --headless to run without a "
@@ -189,7 +195,7 @@ SdlHost::SdlHost(SdlOptions options)
     // A driver that shows nothing is no display unless asked for by name.
     std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     if ((driver == "dummy" || driver == "offscreen" || driver == "evdev") &&
-        !environmentValue("SDL_VIDEODRIVER")) {
+        !environmentNames("SDL_VIDEODRIVER")) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         std::fprintf(stderr,
                      "tamo: no display could be opened (only the %.*s video driver is "
@@ -202,8 +208,12 @@ SdlHost::SdlHost(SdlOptions options)
 
 SdlHost::~SdlHost() {
     closeWindow();
-    if (videoReady_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_Quit();
+    // A connection that broke cannot be closed in order; the process ends anyway.
+    if (!lost_) {
+        if (videoReady_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
+    }
+    if (frameLog_) std::fclose(frameLog_);
 }
 
 int64_t SdlHost::monotonicMicros() {
@@ -214,9 +224,19 @@ int64_t SdlHost::localWallMicros() {
     return hostLocalWallMicros();
 }
 
+void SdlHost::logLine(const char* what, int64_t a, int64_t b) {
+    if (!frameLog_) return;
+    // Times on the steady clock, as other processes on the machine read it.
+    std::fprintf(frameLog_, "%s %lld", what, static_cast<long long>(hostSteadyMicros()));
+    if (a >= 0) std::fprintf(frameLog_, " %lld", static_cast<long long>(a));
+    if (b >= 0) std::fprintf(frameLog_, " %lld", static_cast<long long>(b));
+    std::fputc('\n', frameLog_);
+    std::fflush(frameLog_);
+}
+
 void SdlHost::modeChanged(Pc&, ScreenMode mode) {
     mode_ = mode;
-    if (!videoReady_) return;
+    if (!videoReady_ || lost_) return;
     if (mode == ScreenMode::Text) {
         closeWindow();
         return;
@@ -225,66 +245,129 @@ void SdlHost::modeChanged(Pc&, ScreenMode mode) {
     openWindow(640, height);
 }
 
-void SdlHost::openWindow(int frameWidth, int frameHeight) {
-    if (window_ && frameWidth == frameWidth_ && frameHeight == frameHeight_) {
-        dirty_ = true;
-        return;
+int SdlHost::chooseScale() {
+    SDL_Rect usable{0, 0, 640, 480 + kTitleBarPx};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 640, 480 + kTitleBarPx};
+    const int fits = largestScale(usable.w, usable.h - kTitleBarPx, 640, 480);
+    if (options_.scale <= 0) return fits;
+    if (options_.scale > fits) {
+        std::fprintf(stderr,
+                     "tamo: --scale %d does not fit the screen (%dx%d usable), using --scale %d\n",
+                     options_.scale, usable.w, usable.h, fits);
+        return fits;
     }
+    return options_.scale;
+}
+
+void SdlHost::openWindow(int frameWidth, int frameHeight) {
     frameWidth_ = frameWidth;
     frameHeight_ = frameHeight;
-    if (!window_) {
-        int scale = options_.scale;
-        if (scale <= 0) {
-            SDL_Rect usable{0, 0, 640, 480};
-            if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 640, 480};
-            // Leave room for the window's title bar and borders.
-            scale = largestScale(usable.w, usable.h - 64, 640, 480);
-        }
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-        if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        window_ = SDL_CreateWindow("TAMO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   640 * scale, 480 * scale, flags);
-        if (!window_)
-            throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
-        SDL_SetWindowMinimumSize(window_, 640, 480);
-        renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (renderer_ && !environmentValue("SDL_RENDER_DRIVER") && drawsWithSoftwareGl(renderer_)) {
-            // OpenGL emulated on the processor (no graphics card, a virtual X
-            // server) costs more than SDL's own drawing for one flat picture.
-            SDL_DestroyRenderer(renderer_);
-            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-            renderer_ = nullptr;
-        }
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer_) {
-            std::string error = SDL_GetError();
-            closeWindow();
-            throw std::runtime_error("cannot draw in the window: " + error);
-        }
-        SDL_ShowCursor(SDL_DISABLE);  // the driver's own arrow is drawn instead
-        SDL_StartTextInput();
+    layoutStale_ = true;
+    surfaceBytes_.clear();
+    if (window_) return;
+    const int scale = chooseScale();
+    window_ = SDL_CreateWindow("TAMO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
+                               480 * scale, SDL_WINDOW_RESIZABLE);
+    if (!window_) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+    SDL_SetWindowMinimumSize(window_, 640, 480);
+    const IconImage icon = windowIcon();
+    if (SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<uint32_t*>(icon.argb), icon.size, icon.size, 32, icon.size * 4,
+            SDL_PIXELFORMAT_ARGB8888)) {
+        SDL_SetWindowIcon(window_, picture);
+        SDL_FreeSurface(picture);
     }
-    if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 frameWidth_, frameHeight_);
-    if (!texture_) {
-        std::string error = SDL_GetError();
-        closeWindow();
-        throw std::runtime_error("cannot draw in the window: " + error);
+    watchX11();
+    // A pointer with no picture, for when the driver hides its arrow.
+    uint32_t clear = 0;
+    if (SDL_Surface* none =
+            SDL_CreateRGBSurfaceWithFormatFrom(&clear, 1, 1, 32, 4, SDL_PIXELFORMAT_ARGB8888)) {
+        blank_ = SDL_CreateColorCursor(none, 0, 0);
+        SDL_FreeSurface(none);
     }
-    dirty_ = true;
+    SDL_StartTextInput();
+    visible_ = true;
+    if (fullscreen_) {
+        fullscreen_ = false;
+        toggleFullscreen();
+    }
+}
+
+void SdlHost::watchX11() {
+    x11_ = watchX11Window(window_, *this);
+}
+
+void SdlHost::displayLost() {
+    lost_ = true;
+}
+
+void SdlHost::xRequestFailed(unsigned long resource) {
+    if (x11_.window != 0 && resource == x11_.window) windowGone_ = true;
+}
+
+void SdlHost::realWindowSize(int& width, int& height) const {
+    // SDL takes a fullscreen window for the size of the screen even when no
+    // window manager made it so; the X server knows what it is.
+    if (!lost_ && x11WindowSize(x11_, width, height)) return;
+    SDL_GetWindowSize(window_, &width, &height);
+}
+
+void SdlHost::layOut() {
+    layoutStale_ = false;
+    surfaceBytes_.clear();
+    surface_ = SDL_GetWindowSurface(window_);
+    if (!surface_)
+        throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());
+    int width = 0, height = 0;
+    realWindowSize(width, height);
+    width = std::min(width, surface_->w);
+    height = std::min(height, surface_->h);
+    box_ = fitLetterbox(width, height, frameWidth_, frameHeight_);
+    // The borders are black; the picture is drawn whole at the next frame.
+    // A window surface on X11 starts black (zeroed shared memory), and only
+    // the picture is ever drawn: its borders are left untouched, so a large
+    // fullscreen surface costs no memory outside the picture. Elsewhere, or
+    // where the picture moved on the same surface, they are painted.
+    const int pictureW = frameWidth_ * box_.scale, pictureH = frameHeight_ * box_.scale;
+    const SDL_Rect picture{box_.x, box_.y, pictureW, pictureH};
+    const Uint32 black = SDL_MapRGB(surface_->format, 0, 0, 0);
+    const bool sameSurface = surface_ == paintedSurface_.surface &&
+                             surface_->w == paintedSurface_.w && surface_->h == paintedSurface_.h;
+    const bool blackAlready = x11_.display && black == 0 &&
+                              (!sameSurface || SDL_RectEquals(&picture, &paintedSurface_.picture));
+    paintedSurface_ = {surface_, surface_->w, surface_->h, picture};
+    if (blackAlready) return;
+    const SDL_Rect borders[] = {
+        {0, 0, surface_->w, box_.y},
+        {0, box_.y + pictureH, surface_->w, surface_->h - box_.y - pictureH},
+        {0, box_.y, box_.x, pictureH},
+        {box_.x + pictureW, box_.y, surface_->w - box_.x - pictureW, pictureH},
+    };
+    for (const SDL_Rect& border : borders)
+        if (border.w > 0 && border.h > 0) SDL_FillRect(surface_, &border, black);
 }
 
 void SdlHost::closeWindow() {
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
-    texture_ = nullptr;
-    renderer_ = nullptr;
+    if (!lost_) {
+        if (arrow_) SDL_FreeCursor(arrow_);
+        if (blank_) SDL_FreeCursor(blank_);
+        if (window_) SDL_DestroyWindow(window_);
+        // A window another program destroyed makes these requests fail;
+        // their errors are ours to drop, before SDL puts Xlib's own handler back.
+        x11Flush(x11_);
+        x11Forget(x11_);
+    }
+    arrow_ = blank_ = nullptr;
+    arrowScale_ = 0;
+    pointer_ = Pointer::None;
     window_ = nullptr;
+    surface_ = nullptr;
+    paintedSurface_ = {};
+    x11_ = {};
+    windowGone_ = false;
     buttons_ = 0;
     pendingMake_ = 0;
+    screenshotPending_ = false;
 }
 
 void SdlHost::service(Pc& pc, ReadPoint point) {
@@ -297,60 +380,97 @@ void SdlHost::service(Pc& pc, ReadPoint point) {
     // pass, so display writes alone say nothing about whether it is idle.
     bool activity = false;
     SDL_Event event;
-    while (window_ && SDL_PollEvent(&event)) activity |= handleEvent(pc, event);
+    while (window_ && !lost_ && SDL_PollEvent(&event)) activity |= handleEvent(pc, event);
+    // What SDL does not tell: leave as closing the window does, and say why.
+    const char* gone = lost_         ? "the connection to the display was lost"
+                       : windowGone_ ? "the window was closed by another program"
+                                     : nullptr;
+    if (gone) {
+        if (!pc.closeRequested()) {
+            std::fprintf(stderr, "tamo: %s; leaving without writing the date\n", gone);
+            pc.requestClose();
+        }
+        return;
+    }
     if (!window_) return;
+    const uint64_t generation = pc.vga().generation();
+    if (generation != serviceGeneration_ && lastChangeMicros_ < 0)
+        lastChangeMicros_ = hostSteadyMicros();
+    serviceGeneration_ = generation;
+    takePendingScreenshot(pc, point);
     presentIfDue(pc, activity);
-    if (!idle_.mayRest(activity)) return;
-    // Only polling: sleep until an event comes, the next look is due or a while has passed.
+    if (!idle_.mayRest(activity) || screenshotPending_) return;
+    // Only polling: sleep until an event comes, the next look is due or a while
+    // has passed. A program reading the timer waits for its next tick (a
+    // short pause of the program's own): it is woken often enough to see it.
     const int64_t now = monotonicMicros();
-    const int64_t due = lastLookMicros_ + lookInterval(now) - now;
-    int millis = static_cast<int>(std::clamp<int64_t>(due / 1000 + 1, 1, kRestMillis));
-    if (SDL_WaitEventTimeout(&event, millis) == 1) {
-        if (handleEvent(pc, event)) idle_.mayRest(true);
+    int millis = kHiddenRestMillis;
+    if (visible_) {
+        const int64_t due = lastLookMicros_ + lookInterval(now) - now;
+        millis = static_cast<int>(std::clamp<int64_t>(due / 1000 + 1, 1, kRestMillis));
+    }
+    if (point == ReadPoint::Timer) millis = std::min(millis, kTimerRestMillis);
+    if (SDL_WaitEventTimeout(&event, millis) == 1 && handleEvent(pc, event)) {
+        idle_.mayRest(true);
+        lastInputMicros_ = monotonicMicros();  // the screen is looked at often again
     }
 }
 
 bool SdlHost::handleEvent(Pc& pc, const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
+            // Not from the window: an interrupt (Ctrl+C) or the session
+            // ending. The terminal shows ^C where its cursor is; the exit line
+            // starts on a line of its own.
+            if (!sawWindowClose_ && isatty(STDOUT_FILENO) == 1) {
+                std::fputc('\n', stdout);
+                std::fflush(stdout);
+            }
             pc.requestClose();
             return true;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
-                pc.requestClose();
-            } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                       event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-                       event.window.event == SDL_WINDOWEVENT_RESTORED) {
-                dirty_ = true;
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    sawWindowClose_ = true;
+                    pc.requestClose();
+                    break;
+                case SDL_WINDOWEVENT_HIDDEN:
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    visible_ = false;
+                    break;
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_RESIZED:
+                    visible_ = true;
+                    layoutStale_ = true;
+                    break;
+                case SDL_WINDOWEVENT_ENTER:
+                    pointerInWindow_ = true;
+                    break;
+                case SDL_WINDOWEVENT_LEAVE:
+                    pointerInWindow_ = false;
+                    break;
+                default:
+                    break;
             }
             return true;
-        case SDL_KEYDOWN: {
-            const SDL_Keysym& key = event.key.keysym;
-            bool alt = (key.mod & KMOD_ALT) != 0;
-            if (alt &&
-                (key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER)) {
-                if (!event.key.repeat) toggleFullscreen();
-                return true;
-            }
-            if (key.scancode == SDL_SCANCODE_F12) {
-                if (!event.key.repeat) writeScreenshot(pc);
-                return true;
-            }
-            if (auto stroke = immediateKey(key)) {
-                pc.keyboard().keyEvent(stroke->makeCode, true, stroke->pair);
-                pendingMake_ = 0;
-            } else {
-                // A character key: its text event follows with the character.
-                pendingMake_ = pcMakeCode(key.scancode);
-            }
+        case SDL_KEYDOWN:
+            handleKeyDown(pc, event);
             return true;
-        }
         case SDL_KEYUP: {
+            logLine("up", static_cast<int64_t>(pc.keyboard().bufferedCount()));
             uint8_t make = pcMakeCode(event.key.keysym.scancode);
             if (make != 0) pc.keyboard().keyEvent(make, false, KeyPair{});
             return true;
         }
         case SDL_TEXTINPUT: {
+            if (dropText_) {
+                dropText_ = false;  // the text of an auto-repeat left out
+                return true;
+            }
             bool shift = (SDL_GetModState() & KMOD_SHIFT) != 0;
             bool capsLock = (pc.bios().keyboardFlags() & 0x40) != 0;
             for (const char* p = event.text.text; *p; ++p) {
@@ -365,7 +485,9 @@ bool SdlHost::handleEvent(Pc& pc, const SDL_Event& event) {
             return true;
         }
         case SDL_MOUSEMOTION:
+            pointerInWindow_ = true;
             mouseAt(pc, event.motion.x, event.motion.y);
+            updatePointer(pc);
             return true;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -388,93 +510,216 @@ bool SdlHost::handleEvent(Pc& pc, const SDL_Event& event) {
     }
 }
 
+void SdlHost::handleKeyDown(Pc& pc, const SDL_Event& event) {
+    const SDL_Keysym& key = event.key.keysym;
+    const bool repeat = event.key.repeat != 0;
+    if (!repeat) dropText_ = false;
+    bool alt = (key.mod & KMOD_ALT) != 0;
+    if (alt && (key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER)) {
+        if (!repeat) toggleFullscreen();
+        return;
+    }
+    if (key.scancode == SDL_SCANCODE_F12) {
+        if (!repeat) screenshotPending_ = true;
+        return;
+    }
+    const std::optional<KeyStroke> stroke = immediateKey(key);
+    // A held key repeats only while the program keeps up: repeats piling up
+    // in the BIOS buffer would go on acting long after the key is let go.
+    // Keys the user presses are never left out.
+    if (repeat && pc.keyboard().bufferedCount() > 0) {
+        pendingMake_ = 0;
+        dropText_ = !stroke;  // a character key's text event follows
+        logLine("dropped");
+        return;
+    }
+    logLine(repeat ? "repeat" : "key");
+    if (stroke) {
+        pc.keyboard().keyEvent(stroke->makeCode, true, stroke->pair);
+        pendingMake_ = 0;
+    } else {
+        // A character key: its text event follows with the character.
+        pendingMake_ = pcMakeCode(key.scancode);
+    }
+}
+
 void SdlHost::mouseAt(Pc& pc, int windowX, int windowY) {
-    int windowW = 0, windowH = 0, outW = 0, outH = 0;
-    SDL_GetWindowSize(window_, &windowW, &windowH);
-    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-    if (windowW <= 0 || windowH <= 0) return;
-    // Window points to output pixels (they differ on high-density screens).
-    int outX = static_cast<int>(int64_t(windowX) * outW / windowW);
-    int outY = static_cast<int>(int64_t(windowY) * outH / windowH);
-    Letterbox box = fitLetterbox(outW, outH, frameWidth_, frameHeight_);
-    FramePoint p = outputToFrame(box, frameWidth_, frameHeight_, outX, outY);
+    if (layoutStale_) layOut();
+    pointerX_ = windowX;
+    pointerY_ = windowY;
+    FramePoint p = outputToFrame(box_, frameWidth_, frameHeight_, windowX, windowY);
     pc.mouse().hostMove(p.x, p.y);
+}
+
+void SdlHost::makeArrow(const Frame& frame) {
+    auto argb = [](const std::array<uint8_t, 3>& c) {
+        return uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | uint32_t(c[2]);
+    };
+    const uint32_t black = argb(frame.palette[0]), white = argb(frame.palette[15]);
+    if (arrow_ && arrowScale_ == box_.scale && arrowColours_[0] == black &&
+        arrowColours_[1] == white)
+        return;
+    std::vector<uint32_t> image = arrowCursorImage(box_.scale, black, white);
+    const int side = 16 * box_.scale;
+    SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(image.data(), side, side, 32,
+                                                              side * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!picture) return;
+    // The hot spot is the arrow's tip, its top-left pixel.
+    SDL_Cursor* made = SDL_CreateColorCursor(picture, 0, 0);
+    SDL_FreeSurface(picture);
+    if (!made) return;
+    if (arrow_) {
+        if (pointer_ == Pointer::Arrow) SDL_SetCursor(made);
+        SDL_FreeCursor(arrow_);
+    }
+    arrow_ = made;
+    arrowScale_ = box_.scale;
+    arrowColours_[0] = black;
+    arrowColours_[1] = white;
+}
+
+void SdlHost::updatePointer(Pc& pc) {
+    const int pictureW = frameWidth_ * box_.scale, pictureH = frameHeight_ * box_.scale;
+    const bool overPicture = pointerInWindow_ && pointerX_ >= box_.x &&
+                             pointerX_ < box_.x + pictureW && pointerY_ >= box_.y &&
+                             pointerY_ < box_.y + pictureH;
+    Pointer want = Pointer::Desktop;
+    if (overPicture) want = pc.mouse().cursorVisible() ? Pointer::Arrow : Pointer::Hidden;
+    if (want == Pointer::Arrow && !arrow_) want = Pointer::Desktop;
+    if (want == Pointer::Hidden && !blank_) want = Pointer::Desktop;
+    if (want == pointer_) return;
+    pointer_ = want;
+    SDL_SetCursor(want == Pointer::Arrow    ? arrow_
+                  : want == Pointer::Hidden ? blank_
+                                            : SDL_GetDefaultCursor());
 }
 
 void SdlHost::presentIfDue(Pc& pc, bool input) {
     // At most 60 looks a second while the user acts, fewer when nobody does,
-    // and a frame only when what shows has changed.
+    // none while the window cannot be seen, and a frame only when what shows
+    // has changed.
     const int64_t now = monotonicMicros();
     if (input) lastInputMicros_ = now;
-    if (now - lastLookMicros_ < lookInterval(now)) return;
+    if (!visible_ || now - lastLookMicros_ < lookInterval(now)) return;
     lastLookMicros_ = now;
-    MouseDriver& mouse = pc.mouse();
-    const bool cursorVisible = mouse.cursorVisible();
-    bool changed = dirty_ || cursorVisible != presentedCursorVisible_ ||
-                   (cursorVisible &&
-                    (mouse.cursorX() != presentedCursorX_ || mouse.cursorY() != presentedCursorY_));
+    const int64_t changedAt = lastChangeMicros_;
+    lastChangeMicros_ = -1;
     const uint64_t generation = pc.vga().generation();
-    if (generation != lookedGeneration_) {
+    if (generation != lookedGeneration_ || surfaceBytes_.empty() || layoutStale_) {
         lookedGeneration_ = generation;
         // A write put back before this look (digits drawn again over themselves)
         // leaves the picture as it was.
         takeShownBytes(pc.vga(), frameHeight_, lookBytes_);
-        if (lookBytes_ != presentedBytes_) {
-            changed = true;
-            presentedBytes_.swap(lookBytes_);
+        if (layoutStale_ || lookBytes_ != surfaceBytes_) {
+            present();
+            logLine("frame", changedAt);
         }
     }
-    if (changed) present(pc);
+    updatePointer(pc);
 }
 
 int64_t SdlHost::lookInterval(int64_t now) const {
     return now - lastInputMicros_ < kBusyMicros ? kFrameMicros : kIdleLookMicros;
 }
 
-void SdlHost::present(Pc& pc) {
-    MouseDriver& mouse = pc.mouse();
-    presentedCursorVisible_ = mouse.cursorVisible();
-    presentedCursorX_ = mouse.cursorX();
-    presentedCursorY_ = mouse.cursorY();
-    dirty_ = false;
-
-    if (lookedGeneration_ != pc.vga().generation()) {
-        takeShownBytes(pc.vga(), frameHeight_, presentedBytes_);
-        lookedGeneration_ = pc.vga().generation();
+void SdlHost::present() {
+    if (layoutStale_) layOut();
+    const Frame frame = frameFromShownBytes(lookBytes_, frameHeight_);
+    makeArrow(frame);
+    const bool whole = surfaceBytes_.empty();
+    std::vector<PixelRect> rects = whole ? std::vector<PixelRect>{{0, 0, frame.width, frame.height}}
+                                         : changedRects(surfaceBytes_, lookBytes_, frameHeight_);
+    surfaceBytes_ = lookBytes_;
+    const int s = box_.scale;
+    SDL_PixelFormat* format = surface_->format;
+    uint32_t colours[16];
+    for (int i = 0; i < 16; ++i)
+        colours[i] =
+            SDL_MapRGB(format, frame.palette[i][0], frame.palette[i][1], frame.palette[i][2]);
+    if (SDL_MUSTLOCK(surface_)) SDL_LockSurface(surface_);
+    std::vector<SDL_Rect> pushed;
+    for (const PixelRect& r : rects) {
+        const SDL_Rect target{box_.x + r.x * s, box_.y + r.y * s, r.w * s, r.h * s};
+        uint8_t* corner = static_cast<uint8_t*>(surface_->pixels) + target.y * surface_->pitch +
+                          target.x * format->BytesPerPixel;
+        if (format->BytesPerPixel == 4) {
+            scaleRectInto(frame, r, colours, s, corner, surface_->pitch);
+        } else {
+            // Rare screens of 15, 16 or 24 bits: scaled as 32 bits, then converted.
+            uint32_t argb[16];
+            for (int i = 0; i < 16; ++i)
+                argb[i] = 0xFF000000u | uint32_t(frame.palette[i][0]) << 16 |
+                          uint32_t(frame.palette[i][1]) << 8 | uint32_t(frame.palette[i][2]);
+            std::vector<uint8_t> scratch(size_t(target.w) * size_t(target.h) * 4);
+            scaleRectInto(frame, r, argb, s, scratch.data(), target.w * 4);
+            SDL_ConvertPixels(target.w, target.h, SDL_PIXELFORMAT_ARGB8888, scratch.data(),
+                              target.w * 4, format->format, corner, surface_->pitch);
+        }
+        pushed.push_back(target);
+        pixelsPushed_ += uint64_t(target.w) * uint64_t(target.h);
     }
-    Frame frame = frameFromShownBytes(presentedBytes_, frameHeight_);
-    if (presentedCursorVisible_) overlayCursor(frame, presentedCursorX_, presentedCursorY_);
-    frameToArgb(frame, argb_);
-    SDL_UpdateTexture(texture_, nullptr, argb_.data(), frame.width * 4);
-    int outW = 0, outH = 0;
-    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-    Letterbox box = fitLetterbox(outW, outH, frame.width, frame.height);
-    SDL_Rect target{box.x, box.y, frame.width * box.scale, frame.height * box.scale};
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
-    SDL_RenderPresent(renderer_);
+    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+    if (whole) pushed = {SDL_Rect{0, 0, surface_->w, surface_->h}};
+    if (SDL_UpdateWindowSurfaceRects(window_, pushed.data(), static_cast<int>(pushed.size())) != 0)
+        layoutStale_ = true;  // the surface went with a resize: draw it whole again
+    ++framesPresented_;
 }
 
 void SdlHost::toggleFullscreen() {
     fullscreen_ = !fullscreen_;
-    SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    dirty_ = true;
+    layoutStale_ = true;
+    if (!x11_.display || x11HasWindowManager(x11_)) {
+        SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        return;
+    }
+    // No window manager to ask: SDL would take the window for fullscreen
+    // (and hold the pointer in it) while it keeps its size. Cover the screen
+    // by hand instead, and come back to where it was.
+    if (fullscreen_) {
+        SDL_GetWindowPosition(window_, &windowedRect_.x, &windowedRect_.y);
+        SDL_GetWindowSize(window_, &windowedRect_.w, &windowedRect_.h);
+        SDL_Rect screen{};
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &screen) != 0)
+            return;
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, screen.x, screen.y);
+        SDL_SetWindowSize(window_, screen.w, screen.h);
+    } else {
+        SDL_SetWindowSize(window_, windowedRect_.w, windowedRect_.h);
+        SDL_SetWindowPosition(window_, windowedRect_.x, windowedRect_.y);
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+    }
+}
+
+void SdlHost::takePendingScreenshot(Pc& pc, ReadPoint point) {
+    // As a script's screenshot: at a keyboard or mouse read, once the program
+    // has taken the keys and seen the clicks that came before.
+    if (!screenshotPending_ || pc.mouse().unseenPresses() != 0 || programHasUnreadKeys(pc, point))
+        return;
+    if (point != ReadPoint::KeyPoll && point != ReadPoint::KeyWait && point != ReadPoint::Mouse)
+        return;
+    screenshotPending_ = false;
+    // The window shows what the file holds.
+    lastLookMicros_ = -1000000;
+    presentIfDue(pc, false);
+    writeScreenshot(pc);
 }
 
 void SdlHost::writeScreenshot(Pc& pc) {
     namespace fs = std::filesystem;
-    auto isFolder = [](const fs::path& p) {
+    auto makeFolder = [](const fs::path& p) {
         std::error_code ec;
+        fs::create_directories(p, ec);
         return fs::is_directory(p, ec);
     };
+    std::error_code ec;
+    const fs::path here = fs::current_path(ec);
+    fs::path folder = choosePicturesFolder(environmentValue("XDG_PICTURES_DIR"), xdgUserDir("PICTURES"),
+                                           environmentValue("HOME"), here, makeFolder);
     auto exists = [](const fs::path& p) {
-        std::error_code ec;
-        return fs::exists(p, ec);
+        std::error_code error;
+        return fs::exists(p, error);
     };
-    fs::path folder =
-        choosePicturesFolder(environmentValue("XDG_PICTURES_DIR"), xdgUserDir("PICTURES"),
-                             environmentValue("HOME"), isFolder);
     const CivilTime now = civilFromMicros(hostLocalWallMicros());
     fs::path file = screenshotFileName(folder, now.year, now.month, now.day, now.hour, now.minute,
                                        now.second, exists);

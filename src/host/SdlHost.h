@@ -1,21 +1,29 @@
 #pragma once
-// The window host: graphics modes in an SDL2 window (whole-factor scale,
-// letterboxed, nearest neighbour, Alt+Enter fullscreen, F12 screenshots),
-// text mode on the terminal. Keeps an idle program from spinning: when the
-// program only polls, it sleeps until an event comes or the screen is next
-// looked at (60 times a second while the user acts, 10 when nobody does); a
-// frame is drawn only when what the screen shows has changed.
+// The window host: graphics modes in an SDL2 window, text mode on the
+// terminal. The frame goes to the window's own surface (no OpenGL): scaled by
+// a whole factor, letterboxed, and only the rectangles that changed since the
+// last frame are converted and pushed. The mouse driver's arrow is the
+// desktop's own pointer, so it follows the hand at the desktop's speed.
+// Alt+Enter toggles fullscreen, F12 writes a screenshot once the program has
+// taken the keys pressed before it. An idle program does not spin: when it
+// only polls, the host sleeps until an event comes or the screen is next
+// looked at (60 times a second while the user acts, 10 when nobody does,
+// never while the window cannot be seen).
+#include <SDL_rect.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "host/Present.h"
 #include "host/TextEcho.h"
+#include "host/X11Watch.h"
 #include "platform/Host.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Surface;
+struct SDL_Cursor;
 union SDL_Event;
 
 namespace tamo {
@@ -25,10 +33,11 @@ struct SdlOptions {
     bool fullscreen = false;
 };
 
-class SdlHost : public Host {
+class SdlHost : public Host, private X11Listener {
 public:
-    // Opens the video subsystem; without a display, hasDisplay() is false and
-    // stderr says so (the program then meets a PC with no adapter).
+    // Opens the video subsystem when the environment names a display; without
+    // one, hasDisplay() is false and stderr says so (the program then meets a
+    // PC with no adapter).
     explicit SdlHost(SdlOptions options);
     ~SdlHost() override;
     SdlHost(const SdlHost&) = delete;
@@ -46,41 +55,92 @@ public:
     // Closes the window at once (before a fatal error is reported).
     void closeWindow();
 
+    // What the window has done so far, for tests and the frame log.
+    uint64_t framesPresented() const { return framesPresented_; }
+    uint64_t pixelsPushed() const { return pixelsPushed_; }
+    // Where the frame sits in the window now, in window pixels.
+    Letterbox letterbox() const { return box_; }
+
 private:
+    // The X server went away: the host stops talking to it and leaves.
+    void displayLost() override;
+    void xRequestFailed(unsigned long resource) override;
+
+    enum class Pointer { None, Arrow, Hidden, Desktop };
+
     bool handleEvent(Pc& pc, const SDL_Event& event);
+    void handleKeyDown(Pc& pc, const SDL_Event& event);
     void openWindow(int frameWidth, int frameHeight);
-    void present(Pc& pc);
+    int chooseScale();
+    void layOut();
+    void present();
     void presentIfDue(Pc& pc, bool input);
+    void updatePointer(Pc& pc);
+    void makeArrow(const Frame& frame);
     int64_t lookInterval(int64_t now) const;
     void toggleFullscreen();
+    void takePendingScreenshot(Pc& pc, ReadPoint point);
     void writeScreenshot(Pc& pc);
     void terminalKeyWait(Pc& pc);
     void mouseAt(Pc& pc, int windowX, int windowY);
+    void watchX11();
+    void realWindowSize(int& width, int& height) const;
+    void logLine(const char* what, int64_t a = -1, int64_t b = -1);
 
     SdlOptions options_;
     bool videoReady_ = false;
     int64_t startMicros_ = 0;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    SDL_Surface* surface_ = nullptr;  // the window's, valid until it is resized
+    struct {
+        SDL_Surface* surface = nullptr;
+        int w = 0, h = 0;
+        SDL_Rect picture{};
+    } paintedSurface_;         // the surface last laid out, and where the picture was on it
+    X11Window x11_;            // the X window behind it, when on X11
+    bool lost_ = false;        // the display connection broke
+    bool windowGone_ = false;  // another program destroyed the window
     int frameWidth_ = 640, frameHeight_ = 480;
     bool fullscreen_ = false;
+    struct {
+        int x = 0, y = 0, w = 640, h = 480;
+    } windowedRect_;       // where the window was before it covered the screen by hand
+    bool visible_ = true;  // shown and not minimised
     ScreenMode mode_ = ScreenMode::Text;
 
-    // What was last presented, to present again only on a change.
+    // The layout, taken from the size the window really has.
+    bool layoutStale_ = true;
+    Letterbox box_;
+
+    // What the surface shows (shown bytes, see takeShownBytes), and what the
+    // display last held when looked at.
     uint64_t lookedGeneration_ = ~uint64_t(0);
-    std::vector<uint8_t> presentedBytes_, lookBytes_;
-    bool presentedCursorVisible_ = false;
-    int presentedCursorX_ = -1, presentedCursorY_ = -1;
-    bool dirty_ = true;
+    std::vector<uint8_t> surfaceBytes_, lookBytes_;
     int64_t lastLookMicros_ = -1000000;   // when the display was last looked at
     int64_t lastInputMicros_ = -1000000;  // when input last came
+    uint64_t serviceGeneration_ = ~uint64_t(0);
+    int64_t lastChangeMicros_ = -1;  // the first call that saw the display change since a look
+    uint64_t framesPresented_ = 0, pixelsPushed_ = 0;
+
+    // The desktop's pointer: the driver's arrow over the picture while its
+    // count says visible, nothing over the picture otherwise, the desktop's
+    // own in the borders.
+    SDL_Cursor* arrow_ = nullptr;
+    SDL_Cursor* blank_ = nullptr;
+    int arrowScale_ = 0;
+    uint32_t arrowColours_[2] = {0, 0};
+    Pointer pointer_ = Pointer::None;
+    bool pointerInWindow_ = false;
+    int pointerX_ = -1, pointerY_ = -1;
 
     uint8_t pendingMake_ = 0;  // make code of the key whose text is still to come
+    bool dropText_ = false;    // the text of an auto-repeat left out is to be dropped
+    bool sawWindowClose_ = false;
+    bool screenshotPending_ = false;
     uint16_t buttons_ = 0;     // the buttons held down on the real mouse
     IdleGovernor idle_;
     TextEcho echo_;
-    std::vector<uint32_t> argb_;
+    std::FILE* frameLog_ = nullptr;  // TAMO_FRAME_LOG: one line per key and frame
 };
 
 }  // namespace tamo

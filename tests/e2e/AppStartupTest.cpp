@@ -63,11 +63,15 @@ TEST_F(App, WithoutADisplayAWindowRunSaysSoAndPointsToHeadless) {
     RunOptions options;
     options.env = {{"DISPLAY", std::nullopt},
                    {"WAYLAND_DISPLAY", std::nullopt},
-                   {"SDL_VIDEODRIVER", std::nullopt}};
+                   {"SDL_VIDEODRIVER", std::nullopt},
+                   {"XDG_RUNTIME_DIR", std::nullopt}};
     RunResult r = tamo({"--clock", kFixedClock, "-C", library.path().string()}, options);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("no display could be opened"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+    // Our one line only: SDL's video is not started to find out.
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.err.find("XDG_RUNTIME_DIR"), std::string::npos) << r.err;
     auto lines = r.lines();
     ASSERT_GE(lines.size(), 2u) << r.out;
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Moniteur incompatible"), lines.end()) << r.out;

@@ -52,11 +52,13 @@ const std::map<std::string, Rule> kMayInclude = {
     {"tools/tamo-gsl/fuzz", {{"libfile", "toolkit", "platform", "host", "common", "support"}}},
     {"tools/tamo-specimen", {{"subfont", "toolkit", "platform", "host", "common"}}},
     {"tools/fontgen", {{}}},
+    {"tools/icongen", {{}}},
 };
 // Folders that must be there: a rule for a folder that has gone is a stale rule.
 const std::set<std::string> kRequired = {
     "src/common", "src/platform", "src/toolkit", "src/libfile", "src/subfont",    "src/showicon",
-    "src/map",    "src/editor",   "src/host",    "src/app",     "tools/tamo-gsl", "tools/fontgen"};
+    "src/map",    "src/editor",   "src/host",    "src/app",     "tools/tamo-gsl", "tools/fontgen",
+    "tools/icongen"};
 
 // The program's modules (everything above the emulated PC) must not touch the host.
 const std::set<std::string> kProgramLayers = {"toolkit",  "libfile", "subfont",
@@ -79,7 +81,7 @@ const std::regex kRealWorld(
     R"re(settimeofday|gettimeofday|popen|system)\s*\(|time\s*\(\s*(nullptr|NULL|0\b|&))|)re"
     R"re("/proc/|#include\s*<(SDL2?/.*|SDL\.h)>)re");
 // A window, or the host that opens one.
-const std::regex kWindow(R"(#include\s*[<"](SDL2?/.*|SDL\.h|host/SdlHost.*)[>"])");
+const std::regex kWindow(R"(#include\s*[<"](SDL2?/.*|SDL\.h|host/SdlHost.*|host/X11Watch.*)[>"])");
 
 std::string readAll(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -166,10 +168,11 @@ TEST(Layering, TheRealWorldStaysOnTheHostSide) {
         std::smatch found;
         EXPECT_FALSE(std::regex_search(text, found, kRealWorld)) << file << ": " << found.str();
     }
-    // Only the window's own files (SdlHost*) may use SDL: the rest of the host
+    // Only the window's own files (SdlHost*, X11Watch*) may use SDL: the rest of the host
     // side is what the tools link.
     for (const fs::path& file : sourcesOf("src/host")) {
-        if (file.filename().string().starts_with("SdlHost")) continue;
+        const std::string name = file.filename().string();
+        if (name.starts_with("SdlHost") || name.starts_with("X11Watch")) continue;
         const std::string text = readAll(file);
         std::smatch found;
         EXPECT_FALSE(std::regex_search(text, found, kWindow)) << file << ": " << found.str();

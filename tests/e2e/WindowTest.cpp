@@ -1,137 +1,704 @@
-// The real SDL window under a virtual X server, driven with xdotool: a key,
-// the right button, the exit area and the window's close button all leave and
-// print the exit line, with the edited date written or not as each way says.
+// The real SDL window under a virtual X server, driven with xdotool, with and
+// without a window manager (openbox): what the window shows equals, in
+// 640x480, a headless run of the same inputs; the ways out print the exit
+// line; a window or a connection that goes away, Ctrl+C on a terminal, a
+// scale too large, fullscreen and odd sizes are handled. Tests wait for the
+// program (its stderr, the X server's answers), never for a time.
 #include <gtest/gtest.h>
+#include <pty.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <ostream>
 #include <regex>
 
+#include "support/PngHeader.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/TestLibrary.h"
+#include "common/IndexedPng.h"
+#include "host/Present.h"
 
 namespace tamo::testing {
 namespace {
 
-// A virtual X server of the test's own. Xvfb picks a free display itself and
-// writes its number once it accepts clients (-displayfd), so tests running side
-// by side never share or race for one.
+#ifdef TAMO_X11_PROBE
+const std::string kProbe = TAMO_X11_PROBE;
+#else
+const std::string kProbe;
+#endif
+constexpr const char* kClock = "fixed:1995-06-05T10:15:00";
+constexpr int kLimitSeconds = 30;  // only keeps a broken run from hanging the suite
+
+bool haveX() {
+    static const bool have = !kProbe.empty() && commandExists("Xvfb") && commandExists("xdotool");
+    return have;
+}
+
+// Reads a pipe as it fills, for waiting on what the program says.
+class PipeReader {
+public:
+    explicit PipeReader(int fd) : fd_(fd) {}
+    ~PipeReader() {
+        if (fd_ >= 0) close(fd_);
+    }
+    // Reads until `text` has appeared after `from`; returns where, or npos at the
+    // end of the pipe or the safety limit.
+    size_t waitFor(const std::string& text, size_t from = 0) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::seconds(kLimitSeconds);
+        while (true) {
+            size_t at = data_.find(text, from);
+            if (at != std::string::npos) return at;
+            if (fd_ < 0 || std::chrono::steady_clock::now() > deadline) return std::string::npos;
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 200) <= 0) continue;
+            char buffer[4096];
+            ssize_t n = read(fd_, buffer, sizeof buffer);
+            if (n <= 0) {
+                close(fd_);
+                fd_ = -1;
+            } else {
+                data_.append(buffer, size_t(n));
+            }
+        }
+    }
+    // Everything up to the end of the pipe.
+    const std::string& all() {
+        waitFor(std::string(1, '\0'));
+        return data_;
+    }
+    const std::string& sofar() const { return data_; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+    std::string data_;
+};
+
+// A virtual X server of the test's own, with a window manager when asked.
+// Xvfb picks a free display itself and writes its number once it accepts
+// clients (-displayfd), so tests running side by side never share one.
 class XServer {
 public:
-    XServer() {
+    XServer(const std::string& size, bool windowManager) {
         int ready[2];
         if (pipe(ready) != 0) return;
         log_ = std::fopen("/dev/null", "w");
         pid_ = startProcess({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
-                             "1280x1024x24", "-nolisten", "tcp"},
+                             size + "x24", "-nolisten", "tcp"},
                             RunOptions{}, fileno(log_), fileno(log_));
         close(ready[1]);
         std::string number;
         pollfd p{ready[0], POLLIN, 0};
-        // The limit only keeps a broken Xvfb from hanging the suite.
-        while (poll(&p, 1, 30000) > 0) {
+        while (poll(&p, 1, kLimitSeconds * 1000) > 0) {
             char c = 0;
             if (read(ready[0], &c, 1) != 1 || c == '\n') break;
             number += c;
         }
         close(ready[0]);
-        if (!number.empty()) display_ = ":" + number;
+        if (number.empty()) return;
+        display_ = ":" + number;
+        if (windowManager) {
+            RunOptions options;
+            options.env = {{"DISPLAY", display_}};
+            wm_ = startProcess({"openbox", "--sm-disable"}, options, fileno(log_), fileno(log_));
+            // Managing once it has named itself on the root window.
+            options.limitSeconds = kLimitSeconds;
+            wmReady_ = runProcess({kProbe, "wait-wm", "0"}, options).status == 0;
+        }
     }
     ~XServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
+        stop();
         if (log_) std::fclose(log_);
     }
-    bool ready() const { return pid_ > 0 && !display_.empty(); }
+    void stop() {
+        for (pid_t* pid : {&wm_, &pid_}) {
+            if (*pid > 0) {
+                kill(*pid, SIGTERM);
+                waitpid(*pid, nullptr, 0);
+                *pid = -1;
+            }
+        }
+    }
+    bool ready() const { return pid_ > 0 && !display_.empty() && (wm_ < 0 || wmReady_); }
     const std::string& display() const { return display_; }
 
 private:
     std::string display_;
-    pid_t pid_ = -1;
+    pid_t pid_ = -1, wm_ = -1;
+    bool wmReady_ = false;
     std::FILE* log_ = nullptr;
 };
 
-struct WindowCase {
+struct Rgb {
+    int width = 0, height = 0;
+    std::vector<uint8_t> bytes;  // 3 a pixel
+    std::array<uint8_t, 3> at(int x, int y) const {
+        const uint8_t* p = &bytes[(size_t(y) * size_t(width) + size_t(x)) * 3];
+        return {p[0], p[1], p[2]};
+    }
+};
+
+Rgb readPpm(const fs::path& file) {
+    Rgb image;
+    std::string data = readFile(file);
+    std::istringstream header(data);
+    std::string magic;
+    int maxValue = 0;
+    header >> magic >> image.width >> image.height >> maxValue;
+    const size_t start = size_t(header.tellg()) + 1;
+    if (magic != "P6" || data.size() < start + size_t(image.width) * size_t(image.height) * 3)
+        return {};
+    image.bytes.assign(data.begin() + long(start), data.end());
+    return image;
+}
+
+Rgb fromPng(const fs::path& file) {
+    const RgbaImage png = readPngRgba(file);
+    Rgb image{png.width, png.height, {}};
+    for (size_t i = 0; i < png.rgba.size(); i += 4)
+        image.bytes.insert(image.bytes.end(), png.rgba.begin() + long(i),
+                           png.rgba.begin() + long(i) + 3);
+    return image;
+}
+
+// The clock's seconds digits run on with real time in the window and with
+// simulated time headless: the one place the two may differ.
+bool inSeconds(int x, int y) {
+    return x >= 240 && x < 256 && y >= 80 && y < 96;
+}
+
+// Where `shot` (640x480) differs from `expected` outside the seconds; empty when equal.
+std::string differences(const Rgb& shot, const Rgb& expected) {
+    if (shot.width != expected.width || shot.height != expected.height)
+        return "sizes differ: " + std::to_string(shot.width) + "x" + std::to_string(shot.height) +
+               " and " + std::to_string(expected.width) + "x" + std::to_string(expected.height);
+    int count = 0;
+    std::string first;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+            if (!inSeconds(x, y) && shot.at(x, y) != expected.at(x, y)) {
+                if (count++ == 0) first = std::to_string(x) + "," + std::to_string(y);
+            }
+    return count == 0 ? "" : std::to_string(count) + " pixels differ, the first at " + first;
+}
+
+// The window's pixels brought back to 640x480: each scale x scale block must
+// be one colour, and everything around the picture black.
+std::string unscale(const Rgb& window, Rgb& frame) {
+    const Letterbox box = fitLetterbox(window.width, window.height, 640, 480);
+    frame = Rgb{640, 480, std::vector<uint8_t>(640 * 480 * 3)};
+    for (int y = 0; y < window.height; ++y) {
+        for (int x = 0; x < window.width; ++x) {
+            const int fx = (x - box.x) / box.scale, fy = (y - box.y) / box.scale;
+            const bool inside = x >= box.x && y >= box.y && fx < 640 && fy < 480;
+            const auto pixel = window.at(x, y);
+            if (!inside) {
+                if (pixel != std::array<uint8_t, 3>{0, 0, 0})
+                    return "the border is not black at " + std::to_string(x) + "," +
+                           std::to_string(y);
+                continue;
+            }
+            uint8_t* out = &frame.bytes[(size_t(fy) * 640 + size_t(fx)) * 3];
+            if ((x - box.x) % box.scale == 0 && (y - box.y) % box.scale == 0) {
+                std::copy(pixel.begin(), pixel.end(), out);
+            } else if (!inSeconds(fx, fy) && !std::equal(pixel.begin(), pixel.end(), out)) {
+                return "the block of " + std::to_string(fx) + "," + std::to_string(fy) +
+                       " is not one colour";
+            }
+        }
+    }
+    return "";
+}
+
+// One input, as xdotool gives it to the window and as a script gives it to a
+// headless run. Positions are in 640x480; the window maps them.
+struct Input {
+    std::string script;             // a script line
+    std::vector<std::string> keys;  // xdotool key names, or
+    int clickX = -1, clickY = -1;   // a left click
+    std::string button = "1";
+};
+Input key(const std::string& script, const std::string& xkey) {
+    return Input{"key " + script, {xkey}};
+}
+Input click(int x, int y) {
+    return Input{"click " + std::to_string(x) + " " + std::to_string(y), {}, x, y};
+}
+
+// tamo in a window on a server; what it says on stderr is read as it comes.
+class WindowRun {
+public:
+    WindowRun(const XServer& server, std::vector<std::string> args, const fs::path& library,
+              const fs::path& state, const fs::path& pictures,
+              std::map<std::string, std::optional<std::string>> extraEnv = {})
+        : display_(server.display()) {
+        RunOptions options;
+        options.env = {{"DISPLAY", display_},
+                       {"WAYLAND_DISPLAY", std::nullopt},
+                       {"SDL_VIDEODRIVER", std::nullopt},
+                       {"XDG_PICTURES_DIR", pictures.string()}};
+        for (auto& [name, value] : extraEnv) options.env[name] = value;
+        options.cwd = library;
+        int out[2], err[2];
+        if (pipe(out) != 0 || pipe(err) != 0) return;
+        std::vector<std::string> argv{(kBinDir / "tamo").string(), "--state-dir", state.string(),
+                                      "--clock", kClock};
+        argv.insert(argv.end(), args.begin(), args.end());
+        pid_ = startProcess(argv, options, out[1], err[1]);
+        close(out[1]);
+        close(err[1]);
+        out_ = std::make_unique<PipeReader>(out[0]);
+        err_ = std::make_unique<PipeReader>(err[0]);
+        RunResult search = xdotool({"search", "--sync", "--onlyvisible", "--name", "^TAMO$"});
+        window_ = search.out.substr(0, search.out.find('\n'));
+    }
+    ~WindowRun() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return pid_; }
+    const std::string& window() const { return window_; }
+    PipeReader& err() { return *err_; }
+
+    RunResult xdotool(std::vector<std::string> args) const {
+        args.insert(args.begin(), "xdotool");
+        return runIn(args);
+    }
+    RunResult probe(const std::vector<std::string>& args) const {
+        std::vector<std::string> argv{kProbe};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return runIn(argv);
+    }
+    // The window's place and size, and the smallest size it takes.
+    std::array<int, 6> geometry() const {
+        std::array<int, 6> g{};
+        std::istringstream(probe({"geometry", window_}).out) >> g[0] >> g[1] >> g[2] >> g[3] >>
+            g[4] >> g[5];
+        return g;
+    }
+
+    // Everything given so far, for the headless run to replay.
+    const std::vector<Input>& given() const { return given_; }
+
+    void give(const Input& input) {
+        given_.push_back(input);
+        if (!input.keys.empty()) {
+            // Typed as on the keyboard (XTEST), to the window with the focus.
+            std::vector<std::string> args{"windowfocus", "--sync", window_, "key"};
+            args.insert(args.end(), input.keys.begin(), input.keys.end());
+            RunResult r = xdotool(args);
+            EXPECT_EQ(r.status, 0) << r.err;
+            return;
+        }
+        const auto g = geometry();
+        const Letterbox box = fitLetterbox(g[2], g[3], 640, 480);
+        // The middle of the window pixels that show the frame pixel.
+        const int x = box.x + input.clickX * box.scale + box.scale / 2;
+        const int y = box.y + input.clickY * box.scale + box.scale / 2;
+        RunResult r = xdotool({"mousemove", "--window", window_, std::to_string(x),
+                               std::to_string(y), "click", input.button});
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+
+    // F12, once the program has taken what came before: the file it wrote.
+    fs::path screenshot() {
+        const size_t from = err_->sofar().size();
+        RunResult r = xdotool({"windowfocus", "--sync", window_, "key", "F12"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string said = "tamo: screenshot written to ";
+        const size_t at = err_->waitFor(said, from);
+        if (at == std::string::npos) return {};
+        const size_t end = err_->waitFor("\n", at);
+        return err_->sofar().substr(at + said.size(), end - at - said.size());
+    }
+    // What the X server shows in the window, brought back to 640x480.
+    Rgb grab(const fs::path& file) {
+        RunResult r = probe({"grab", window_, file.string()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        Rgb frame;
+        const std::string problem = unscale(readPpm(file), frame);
+        EXPECT_EQ(problem, "");
+        return frame;
+    }
+
+    RunResult finish() {
+        RunResult result = finishProcess(pid_, out_->release(), err_->release(), kLimitSeconds);
+        result.err = err_->sofar() + result.err;
+        pid_ = -1;
+        return result;
+    }
+
+private:
+    RunResult runIn(const std::vector<std::string>& argv) const {
+        RunOptions options;
+        options.env = {{"DISPLAY", display_}};
+        options.limitSeconds = kLimitSeconds;
+        return runProcess(argv, options);
+    }
+
+    std::string display_;
+    pid_t pid_ = -1;
+    std::string window_;
+    std::unique_ptr<PipeReader> out_, err_;
+    std::vector<Input> given_;
+};
+
+// The headless run of the same inputs: those before, then a screenshot after
+// each of `inputs`.
+std::vector<Rgb> headlessShots(const std::vector<Input>& before, const std::vector<Input>& inputs,
+                               const fs::path& library, const fs::path& work) {
+    std::string script;
+    for (const Input& input : before) script += input.script + "\n";
+    for (size_t i = 0; i < inputs.size(); ++i)
+        script += inputs[i].script + "\nscreenshot " +
+                  (work / ("h" + std::to_string(i) + ".png")).string() + "\n";
+    std::ofstream(work / "inputs.script") << script;
+    TempDir state;
+    RunResult r =
+        runTamo({"--headless", "--clock", kClock, "--script", (work / "inputs.script").string()},
+                library, state.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<Rgb> shots;
+    for (size_t i = 0; i < inputs.size(); ++i)
+        shots.push_back(fromPng(work / ("h" + std::to_string(i) + ".png")));
+    return shots;
+}
+
+const std::regex kExitLine("^\\d\\d-\\d\\d-\\d{4} {59}\\d\\d:\\d\\d:\\d\\d$");
+
+class RealWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!haveX()) GTEST_SKIP() << "Xvfb, xdotool or the X11 probe is missing";
+        libraryFile = kBinDir / "tamo.gsl";
+        ASSERT_TRUE(fs::exists(libraryFile)) << "the build packs tamo.gsl";
+        fs::copy_file(libraryFile, library.path() / "tamo.gsl");
+    }
+    // Gives each input to the window and checks the F12 file and the window's
+    // pixels against the headless run after each one.
+    void expectSameAsHeadless(WindowRun& run, const std::vector<Input>& inputs, const char* what) {
+        const std::vector<Rgb> expected =
+            headlessShots(run.given(), inputs, library.path(), work.path());
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            SCOPED_TRACE(std::string(what) + ": after '" + inputs[i].script + "'");
+            run.give(inputs[i]);
+            const fs::path file = run.screenshot();
+            ASSERT_FALSE(file.empty()) << run.err().sofar();
+            EXPECT_EQ(differences(fromPng(file), expected[i]), "") << "F12's file";
+            EXPECT_EQ(differences(run.grab(work.path() / "grab.ppm"), expected[i]), "")
+                << "the window";
+        }
+    }
+
+    fs::path libraryFile;
+    TempDir library, state, work, pictures;
+};
+
+class RealWindowAtScale : public RealWindow, public ::testing::WithParamInterface<int> {};
+
+// Every key and click of the README's table, and F1 with a key to close the help.
+TEST_P(RealWindowAtScale, EveryKeyAndClickShowsWhatAHeadlessRunShows) {
+    XServer server("1920x1200", false);
+    ASSERT_TRUE(server.ready());
+    WindowRun run(server, {"--scale", std::to_string(GetParam())}, library.path(), state.path(),
+                  pictures.path());
+    ASSERT_FALSE(run.window().empty()) << run.err().sofar();
+    const auto g = run.geometry();
+    EXPECT_EQ(g[2], 640 * GetParam());
+    EXPECT_EQ(g[3], 480 * GetParam());
+    const std::vector<Input> inputs = {
+        key("Right", "Right"),  key("Left", "Left"),  key("Up", "Up"),      key("Down", "Down"),
+        key("PgUp", "Prior"),   key("PgDn", "Next"),  key("+", "plus"),     key("-", "minus"),
+        key("Right", "Right"),  key("*", "asterisk"), click(375, 168),      click(278 + 10, 168),
+        click(619, 34),         click(594, 193),      key("?", "question"), key("F1", "F1"),
+        key("Enter", "Return"), click(390, 240),
+    };
+    expectSameAsHeadless(run, inputs, "keys and clicks");
+    // Esc leaves writing the edited date: July 1995 after the clicks above.
+    run.give(key("Esc", "Escape"));
+    RunResult r = run.finish();
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto lines = r.lines();
+    ASSERT_FALSE(lines.empty()) << r.err;
+    EXPECT_TRUE(std::regex_match(lines.back(), kExitLine)) << "'" << lines.back() << "'";
+}
+
+// Alt+Enter and back: the picture is laid out from the size the window really
+// has, with a window manager (it fills the screen) and without one (it keeps
+// its size); a click lands where the picture shows its button.
+TEST_P(RealWindowAtScale, FullscreenAndBackShowTheWholePicture) {
+    for (bool windowManager : {false, true}) {
+        SCOPED_TRACE(windowManager ? "openbox" : "no window manager");
+        XServer server("1920x1200", windowManager);
+        ASSERT_TRUE(server.ready());
+        WindowRun run(server, {"--scale", std::to_string(GetParam())}, library.path(), state.path(),
+                      pictures.path());
+        ASSERT_FALSE(run.window().empty()) << run.err().sofar();
+        const auto before = run.geometry();
+        run.xdotool({"windowfocus", "--sync", run.window(), "key", "alt+Return"});
+        // Wait until the window covers the screen (made so by the window
+        // manager, or without one by the program itself).
+        RunResult grown = run.probe({"wait-size", run.window(), "1920", "1200"});
+        EXPECT_EQ(grown.status, 0) << grown.err;
+        expectSameAsHeadless(run, {click(375, 168), key("Left", "Left")}, "fullscreen");
+        const auto full = run.geometry();
+        EXPECT_EQ(full[0], 0);
+        EXPECT_EQ(full[1], 0);
+        run.xdotool({"windowfocus", "--sync", run.window(), "key", "alt+Return"});
+        RunResult back = run.probe(
+            {"wait-size", run.window(), std::to_string(before[2]), std::to_string(before[3])});
+        EXPECT_EQ(back.status, 0) << back.err;
+        EXPECT_EQ(run.geometry(), before);
+        expectSameAsHeadless(run, {click(375, 168), key("Up", "Up")}, "back from fullscreen");
+        run.give(key("Esc", "Escape"));
+        EXPECT_EQ(run.finish().status, 0);
+    }
+}
+
+// Made an odd size by hand, the window centres the largest whole scale that fits
+// and maps clicks through it.
+TEST_P(RealWindowAtScale, AnOddSizeThenAClickLandsOnTheButton) {
+    XServer server("1920x1200", false);
+    ASSERT_TRUE(server.ready());
+    WindowRun run(server, {"--scale", std::to_string(GetParam())}, library.path(), state.path(),
+                  pictures.path());
+    ASSERT_FALSE(run.window().empty()) << run.err().sofar();
+    const int w = 640 * GetParam() + 161, h = 480 * GetParam() + 97;
+    RunResult r =
+        run.xdotool({"windowsize", "--sync", run.window(), std::to_string(w), std::to_string(h)});
+    ASSERT_EQ(r.status, 0) << r.err;
+    expectSameAsHeadless(run, {click(375, 168), click(389, 280)}, "odd size");
+    run.give(key("Esc", "Escape"));
+    EXPECT_EQ(run.finish().status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, RealWindowAtScale, ::testing::Values(1, 2),
+                         [](const auto& info) { return "Scale" + std::to_string(info.param); });
+
+// Without --scale the window takes the largest whole scale the screen holds
+// with room for a title bar; too large a scale is brought down and said.
+TEST_F(RealWindow, TheScreenDecidesTheScaleAndLimitsIt) {
+    struct Case {
+        const char* screen;
+        std::vector<std::string> args;
+        int width, height;
+        const char* said;  // on stderr, or empty
+    };
+    const Case cases[] = {
+        {"1920x1200", {}, 1280, 960, ""},
+        {"1280x1024", {}, 1280, 960, ""},
+        {"1024x768", {}, 640, 480, ""},
+        {"1920x1200", {"--scale", "3"}, 1280, 960, "--scale 3 does not fit the screen"},
+    };
+    for (bool windowManager : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.screen) + (windowManager ? " openbox" : ""));
+            XServer server(c.screen, windowManager);
+            ASSERT_TRUE(server.ready());
+            WindowRun run(server, c.args, library.path(), state.path(), pictures.path());
+            ASSERT_FALSE(run.window().empty()) << run.err().sofar();
+            const auto g = run.geometry();
+            EXPECT_EQ(g[2], c.width);
+            EXPECT_EQ(g[3], c.height);
+            EXPECT_GE(g[1], 0) << "the window starts above the screen";
+            EXPECT_EQ(g[4], 640) << "smallest width";
+            EXPECT_EQ(g[5], 480) << "smallest height";
+            run.give(key("Esc", "Escape"));
+            RunResult r = run.finish();
+            EXPECT_EQ(r.status, 0);
+            if (*c.said) {
+                EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+            } else {
+                EXPECT_EQ(r.err, "");
+            }
+        }
+    }
+}
+
+// The window is light: no OpenGL library in the process, our icon on it.
+TEST_F(RealWindow, NoOpenGlIsLoadedAndTheWindowHasOurIcon) {
+    XServer server("1280x1024", false);
+    ASSERT_TRUE(server.ready());
+    WindowRun run(server, {"--scale", "1"}, library.path(), state.path(), pictures.path());
+    ASSERT_FALSE(run.window().empty()) << run.err().sofar();
+    // A frame shown and a key taken: everything the window needs is loaded.
+    ASSERT_FALSE(run.screenshot().empty());
+    const std::string maps = readFile("/proc/" + std::to_string(run.pid()) + "/maps");
+    ASSERT_NE(maps.find("libSDL2"), std::string::npos) << "not the window's process";
+    for (const char* gl : {"libGL", "libEGL", "libGLX", "libLLVM", "_dri.so", "libvulkan"})
+        EXPECT_EQ(maps.find(gl), std::string::npos) << gl << " is mapped";
+
+    RunResult icon = run.probe({"icon", run.window(), (work.path() / "icon").string()});
+    ASSERT_EQ(icon.status, 0) << icon.err;
+    const std::string data = readFile(work.path() / "icon");
+    std::istringstream header(data);
+    int w = 0, h = 0;
+    header >> w >> h;
+    ASSERT_EQ(w, 64);
+    ASSERT_EQ(h, 64);
+    const RgbaImage drawn = readPngRgba(fs::path(TAMO_ICON_DIR) / "tamo-64.png");
+    const size_t start = data.find('\n') + 1;
+    ASSERT_EQ(data.size(), start + 64 * 64 * 4);
+    int opaque = 0;
+    for (size_t i = 0; i < 64 * 64; ++i) {
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, data.data() + start + i * 4, 4);
+        const uint8_t* p = &drawn.rgba[i * 4];
+        const uint32_t expected =
+            uint32_t(p[3]) << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        ASSERT_EQ(pixel, expected) << "icon pixel " << i;
+        opaque += p[3] == 255;
+    }
+    EXPECT_GT(opaque, 64 * 64 / 4) << "the icon shows something";
+    run.give(key("Esc", "Escape"));
+    EXPECT_EQ(run.finish().status, 0);
+}
+
+// A held arrow stops acting when it is let go: while the program is busy its
+// repeats are left out, so at most the key it is on is still to come.
+TEST_F(RealWindow, AHeldArrowStopsWhenReleased) {
+    XServer server("1280x1024", false);
+    ASSERT_TRUE(server.ready());
+    WindowRun run(server, {"--scale", "1"}, library.path(), state.path(), pictures.path(),
+                  {{"TAMO_FRAME_LOG", (work.path() / "frames").string()}});
+    ASSERT_FALSE(run.window().empty()) << run.err().sofar();
+    // The server repeats a held key (xset r on is its default) every 40 ms or so.
+    RunResult r = run.xdotool({"windowfocus", "--sync", run.window(), "keydown", "Right", "sleep",
+                               "2", "keyup", "Right"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_FALSE(run.screenshot().empty());
+    run.give(key("Esc", "Escape"));
+    EXPECT_EQ(run.finish().status, 0);
+    std::istringstream log(readFile(work.path() / "frames"));
+    std::string line;
+    int repeats = 0, dropped = 0;
+    long buffered = -1;
+    while (std::getline(log, line)) {
+        std::istringstream words(line);
+        std::string what;
+        long when = 0;
+        words >> what >> when;
+        if (what == "repeat") ++repeats;
+        if (what == "dropped") ++dropped;
+        if (what == "up" && buffered < 0) words >> buffered;
+    }
+    EXPECT_GT(repeats + dropped, 5) << "the key did not repeat";
+    EXPECT_GT(dropped, 0) << "the program kept up with every repeat";
+    EXPECT_LE(buffered, 1) << "keys left in the BIOS buffer when the arrow was let go";
+}
+
+// Another program destroying the window, or the X server going away, is no
+// crash: the program leaves as closing the window does, says why in one line,
+// and prints its exit line.
+TEST_F(RealWindow, AWindowOrDisplayThatGoesAwayEndsTheRunCleanly) {
+    for (bool killServer : {false, true}) {
+        SCOPED_TRACE(killServer ? "the server ends" : "the window is destroyed");
+        XServer server("1280x1024", false);
+        ASSERT_TRUE(server.ready());
+        WindowRun run(server, {"--scale", "1"}, library.path(), state.path(), pictures.path());
+        ASSERT_FALSE(run.window().empty()) << run.err().sofar();
+        run.give(key("Right", "Right"));
+        ASSERT_FALSE(run.screenshot().empty());
+        if (killServer) {
+            server.stop();
+        } else {
+            EXPECT_EQ(run.probe({"destroy", run.window()}).status, 0);
+        }
+        RunResult r = run.finish();
+        ASSERT_FALSE(r.killed) << r.err;
+        EXPECT_EQ(r.status, 0) << r.err;
+        const auto lines = r.lines();
+        ASSERT_FALSE(lines.empty()) << r.err;
+        // The edit is not written, as when the window is closed.
+        EXPECT_TRUE(lines.back().starts_with("06-05-1995")) << "'" << lines.back() << "'";
+        EXPECT_TRUE(std::regex_match(lines.back(), kExitLine)) << "'" << lines.back() << "'";
+        const std::string said = r.err.substr(r.err.find("\n", r.err.find("screenshot")) + 1);
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(
+            said.find(killServer ? "connection to the display was lost" : "window was closed"),
+            std::string::npos)
+            << said;
+    }
+}
+
+// Ctrl+C on the terminal: the terminal shows ^C where its cursor is; the exit
+// line then starts a line of its own.
+TEST_F(RealWindow, CtrlCOnTheTerminalPrintsTheExitLineOnItsOwnLine) {
+    XServer server("1280x1024", false);
+    ASSERT_TRUE(server.ready());
+    int master = -1;
+    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("DISPLAY", server.display().c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("SDL_VIDEODRIVER");
+        if (chdir(library.path().c_str()) != 0) _exit(126);
+        const std::string tamo = (kBinDir / "tamo").string();
+        execl(tamo.c_str(), tamo.c_str(), "--state-dir", state.path().c_str(), "--clock", kClock,
+              "--scale", "1", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    RunOptions options;
+    options.env = {{"DISPLAY", server.display()}};
+    options.limitSeconds = kLimitSeconds;
+    RunResult search =
+        runProcess({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^TAMO$"}, options);
+    ASSERT_EQ(search.status, 0) << search.err;
+    // The terminal's interrupt key, as typed.
+    ASSERT_EQ(write(master, "\x03", 1), 1);
+    PipeReader terminal(master);
+    const std::string& shown = terminal.all();
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    ASSERT_NE(shown.find("^C"), std::string::npos) << shown;
+    // The terminal gets the exit line in its colours; the text is what counts.
+    const std::string text = std::regex_replace(shown, std::regex("\x1b\\[[0-9;]*m"), "");
+    const std::regex exitLine("\\^C\r?\n\\d\\d-\\d\\d-\\d{4} {59}\\d\\d:\\d\\d:\\d\\d\r?\n");
+    EXPECT_TRUE(std::regex_search(text, exitLine)) << text;
+}
+
+struct WayOut {
     const char* name;
     std::vector<std::string> xdotool;  // after "xdotool", with WID for the window
     const char* date;                  // the date the exit line prints
     bool closeAfter = false;           // then close the window as a window manager would
 };
-void PrintTo(const WindowCase& c, std::ostream* os) {
+void PrintTo(const WayOut& c, std::ostream* os) {
     *os << c.name;
 }
 
-class Window : public ::testing::TestWithParam<WindowCase> {
-protected:
-    static void SetUpTestSuite() {
-        if (commandExists("Xvfb") && commandExists("xdotool")) server_ = new XServer();
+class Leaving : public RealWindow, public ::testing::WithParamInterface<WayOut> {};
+
+TEST_P(Leaving, ThroughTheWindowPrintsTheExitLine) {
+    XServer server("1280x1024", false);
+    ASSERT_TRUE(server.ready());
+    TempDir fresh;
+    writeTestLibrary(fresh.path() / "tamo.gsl");
+    WindowRun run(server, {"--scale", "1"}, fresh.path(), state.path(), pictures.path());
+    ASSERT_FALSE(run.window().empty()) << run.err().sofar();
+    std::vector<std::string> args = GetParam().xdotool;
+    for (std::string& a : args)
+        if (a == "WID") a = run.window();
+    RunResult act = run.xdotool(args);
+    EXPECT_EQ(act.status, 0) << act.err;
+    if (GetParam().closeAfter) {
+        // Once the program has taken the key, so there is an edit to drop.
+        ASSERT_FALSE(run.screenshot().empty());
+        RunResult closed = run.probe({"close", run.window()});
+        EXPECT_EQ(closed.status, 0) << closed.err;
     }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    static XServer* server_;
-};
-XServer* Window::server_ = nullptr;
-
-RunResult xdotool(const std::string& display, std::vector<std::string> args, int limitSeconds) {
-    args.insert(args.begin(), "xdotool");
-    RunOptions options;
-    options.env = {{"DISPLAY", display}};
-    options.limitSeconds = limitSeconds;
-    return runProcess(args, options);
-}
-
-TEST_P(Window, LeavesThroughTheWindowAndPrintsTheExitLine) {
-    if (!server_) GTEST_SKIP() << "Xvfb or xdotool is missing";
-    ASSERT_TRUE(server_->ready()) << "Xvfb did not start";
-    TempDir state, library;
-    writeTestLibrary(library.path() / "tamo.gsl", TestPictures::Varied);
-
-    RunOptions options;
-    options.env = {{"DISPLAY", server_->display()},
-                   {"WAYLAND_DISPLAY", std::nullopt},
-                   {"SDL_VIDEODRIVER", std::nullopt}};
-    options.cwd = library.path();
-    int out[2], err[2];
-    ASSERT_EQ(pipe(out), 0);
-    ASSERT_EQ(pipe(err), 0);
-    pid_t tamo = startProcess({(kBinDir / "tamo").string(), "--state-dir", state.path().string(),
-                               "--clock", "fixed:1995-06-05T10:15:00", "--scale", "1"},
-                              options, out[1], err[1]);
-    close(out[1]);
-    close(err[1]);
-
-    // The window is mapped once start-up has set the graphics mode. Input from
-    // then on waits for the program: keys in the BIOS buffer, a click held down
-    // until the program has read the mouse.
-    RunResult search =
-        xdotool(server_->display(), {"search", "--sync", "--onlyvisible", "--name", "^TAMO$"}, 30);
-    std::string window = search.out.substr(0, search.out.find('\n'));
-    EXPECT_FALSE(window.empty()) << "no TAMO window: " << search.err;
-    if (!window.empty()) {
-        std::vector<std::string> args = GetParam().xdotool;
-        for (std::string& a : args)
-            if (a == "WID") a = window;
-        RunResult act = xdotool(server_->display(), args, 30);
-        EXPECT_EQ(act.status, 0) << act.err;
-        if (GetParam().closeAfter) {
-#ifdef TAMO_CLOSE_WINDOW
-            RunOptions closeOptions;
-            closeOptions.env = {{"DISPLAY", server_->display()}};
-            closeOptions.limitSeconds = 30;
-            RunResult closed = runProcess({TAMO_CLOSE_WINDOW, window}, closeOptions);
-            EXPECT_EQ(closed.status, 0) << closed.err;
-#else
-            kill(tamo, SIGTERM);
-            finishProcess(tamo, out[0], err[0], 30);
-            GTEST_SKIP() << "built without X11: the window cannot be asked to close";
-#endif
-        }
-    }
-    RunResult r = finishProcess(tamo, out[0], err[0], 30);
+    RunResult r = run.finish();
     ASSERT_FALSE(r.killed) << "tamo did not leave; stderr: " << r.err;
     EXPECT_EQ(r.status, 0) << r.err;
     auto lines = r.lines();
@@ -141,28 +708,25 @@ TEST_P(Window, LeavesThroughTheWindowAndPrintsTheExitLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Ways, Window,
+    Ways, Leaving,
     ::testing::Values(
         // Right arrow: the edited date is July; leaving by a key or the right
         // button writes it, the exit area does not.
-        WindowCase{
+        WayOut{
             "EscapeKey", {"windowfocus", "--sync", "WID", "key", "Right", "Escape"}, "07-05-1995"},
-        WindowCase{"EnterKey", {"windowfocus", "--sync", "WID", "key", "Return"}, "06-05-1995"},
-        WindowCase{"RightButton",
-                   {"windowfocus", "--sync", "WID", "key", "Right", "mousemove", "--window", "WID",
-                    "300", "200", "click", "3"},
-                   "07-05-1995"},
+        WayOut{"EnterKey", {"windowfocus", "--sync", "WID", "key", "Return"}, "06-05-1995"},
+        WayOut{"RightButton",
+               {"windowfocus", "--sync", "WID", "key", "Right", "mousemove", "--window", "WID",
+                "300", "200", "click", "3"},
+               "07-05-1995"},
         // The exit door of the calendar page (x 239-267, y 160-176) at scale 1.
-        WindowCase{"ExitArea",
-                   {"windowfocus", "--sync", "WID", "key", "Right", "mousemove", "--window", "WID",
-                    "253", "168", "click", "1"},
-                   "06-05-1995"},
+        WayOut{"ExitArea",
+               {"windowfocus", "--sync", "WID", "key", "Right", "mousemove", "--window", "WID",
+                "253", "168", "click", "1"},
+               "06-05-1995"},
         // Closing the window leaves as the exit area does: the date is not written.
-        // The pause lets the program take the key first, so there is an edit to drop.
-        WindowCase{"CloseButton",
-                   {"windowfocus", "--sync", "WID", "key", "Right", "sleep", "0.5"},
-                   "06-05-1995",
-                   true}),
+        WayOut{
+            "CloseButton", {"windowfocus", "--sync", "WID", "key", "Right"}, "06-05-1995", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

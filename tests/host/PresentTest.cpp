@@ -103,6 +103,99 @@ TEST(Present, CursorIsClippedAtTheFrameEdges) {
     EXPECT_NE(frame.pixels[size_t(470) * 640 + 635], 3);
 }
 
+// The desktop pointer made from the arrow covers exactly what the driver's
+// arrow changes whatever lies under it, in the colours it gives there.
+TEST(Present, ArrowPointerIsTheDriversArrowAtEveryScale) {
+    for (int scale : {1, 2, 3}) {
+        const std::vector<uint32_t> image = arrowCursorImage(scale, 0x000011, 0xEEEEEE);
+        ASSERT_EQ(image.size(), size_t(16 * scale) * size_t(16 * scale));
+        Frame under[16];
+        for (uint8_t c = 0; c < 16; ++c) {
+            under[c] = plainFrame(16, 16, c);
+            overlayCursor(under[c], 0, 0);
+        }
+        for (int y = 0; y < 16 * scale; ++y) {
+            for (int x = 0; x < 16 * scale; ++x) {
+                const size_t cell = size_t(y / scale) * 16 + size_t(x / scale);
+                bool fixed = true;
+                for (uint8_t c = 1; c < 16; ++c)
+                    fixed &= under[c].pixels[cell] == under[0].pixels[cell];
+                const uint32_t got = image[size_t(y) * size_t(16 * scale) + size_t(x)];
+                if (!fixed) {
+                    EXPECT_EQ(got >> 24, 0u) << "scale " << scale << " at " << x << "," << y;
+                } else {
+                    const uint32_t expected =
+                        under[0].pixels[cell] == 15 ? 0xFFEEEEEEu : 0xFF000011u;
+                    EXPECT_EQ(got, expected) << "scale " << scale << " at " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+// Only what changed is converted and pushed: runs of changed lines, as wide as
+// their changes (whole plane bytes, 8 pixels).
+TEST(Present, ChangedRectsCoverEveryChangeAndLittleElse) {
+    HeadlessHost host({}, HeadlessOptions{});
+    std::string warnings;
+    Pc pc(host, makeClockBackend(*parseClockOption("fixed:1995-06-05T10:15:00"), host, warnings),
+          PcConfig{});
+    pc.screen().setMode(ScreenMode::Graphics640x480);
+    std::vector<uint8_t> before, after;
+    takeShownBytes(pc.vga(), 480, before);
+    struct Box {
+        int x0, y0, x1, y1;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Box> boxes;
+        std::vector<PixelRect> expected;
+    };
+    const Case cases[] = {
+        {"nothing", {}, {}},
+        {"one pixel", {{9, 3, 9, 3}}, {{8, 3, 8, 1}}},
+        {"a box across bytes", {{14, 10, 17, 12}}, {{8, 10, 16, 3}}},
+        {"two apart", {{0, 0, 0, 0}, {639, 479, 639, 479}}, {{0, 0, 8, 1}, {632, 479, 8, 1}}},
+        {"touching lines join", {{100, 20, 103, 21}, {300, 22, 301, 22}}, {{96, 20, 208, 3}}},
+    };
+    for (const Case& c : cases) {
+        pc.screen().fillBox(0, 0, 639, 479, 0);
+        takeShownBytes(pc.vga(), 480, before);
+        for (const Box& b : c.boxes) pc.screen().fillBox(b.x0, b.y0, b.x1, b.y1, 13);
+        takeShownBytes(pc.vga(), 480, after);
+        EXPECT_EQ(changedRects(before, after, 480), c.expected) << c.name;
+    }
+    // A colour shown differently changes everything.
+    takeShownBytes(pc.vga(), 480, before);
+    after = before;
+    after.back() ^= 1;
+    EXPECT_EQ(changedRects(before, after, 480), (std::vector<PixelRect>{{0, 0, 640, 480}}));
+}
+
+TEST(Present, ScalingWritesBlocksOfTheColourAndNothingOutside) {
+    Frame frame = plainFrame(16, 4, 0);
+    for (int i = 0; i < 64; ++i) frame.pixels[size_t(i)] = uint8_t(i & 15);
+    uint32_t colours[16];
+    for (uint32_t i = 0; i < 16; ++i) colours[i] = 0x100u + i;
+    const PixelRect rect{2, 1, 5, 2};
+    for (int scale : {1, 3}) {
+        const int pitch = 40 * 4;
+        std::vector<uint32_t> buffer(40 * 12, 0xDEADu);
+        scaleRectInto(frame, rect, colours, scale,
+                      reinterpret_cast<uint8_t*>(buffer.data()) + pitch, pitch);
+        for (int y = 0; y < 12; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                const int fx = x / scale + rect.x, fy = (y - 1) / scale + rect.y;
+                const bool inside = y >= 1 && y < 1 + rect.h * scale && x < rect.w * scale;
+                const uint32_t expected =
+                    inside ? colours[frame.pixels[size_t(fy) * 16 + size_t(fx)]] : 0xDEADu;
+                EXPECT_EQ(buffer[size_t(y) * 40 + size_t(x)], expected)
+                    << "scale " << scale << " at " << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(Present, ScreenshotImageKeepsColourNumbersAndSixteenPaletteEntries) {
     Frame frame = plainFrame(4, 2, 0);
     frame.pixels = {0, 1, 14, 15, 7, 8, 9, 2};
@@ -121,21 +214,54 @@ TEST(Present, ScreenshotImageKeepsColourNumbersAndSixteenPaletteEntries) {
     EXPECT_EQ(argb[0], 0xFF00FF00u);
 }
 
+// Each candidate is made when missing (as the desktop makes its user
+// folders); one that cannot be made is passed over. The answer is absolute.
 TEST(Present, PicturesFolderFollowsTheXdgRulesInOrder) {
-    auto folders = [](const std::set<std::string>& existing) {
-        return
-            [existing](const std::filesystem::path& p) { return existing.count(p.string()) > 0; };
+    struct Case {
+        const char* name;
+        std::optional<std::string> xdg, userDir, home;
+        std::set<std::string> cannotMake;
+        std::string expected;
+        std::vector<std::string> made;  // the folders asked for, in order
     };
     using S = std::optional<std::string>;
-    auto all = folders({"/x/pics", "/home/u/Bilder", "/home/u/Pictures", "/home/u"});
-    EXPECT_EQ(choosePicturesFolder(S("/x/pics"), S("/home/u/Bilder"), S("/home/u"), all),
-              "/x/pics");
-    EXPECT_EQ(choosePicturesFolder(S("/gone"), S("/home/u/Bilder"), S("/home/u"), all),
-              "/home/u/Bilder");
-    EXPECT_EQ(choosePicturesFolder(std::nullopt, S("/home/u"), S("/home/u"), all),
-              "/home/u/Pictures");
-    EXPECT_EQ(choosePicturesFolder(std::nullopt, std::nullopt, S("/home/u"), folders({})), ".");
-    EXPECT_EQ(choosePicturesFolder(S(""), std::nullopt, std::nullopt, all), ".");
+    const Case cases[] = {
+        {"xdg first", S("/x/pics"), S("/home/u/Bilder"), S("/home/u"), {}, "/x/pics", {"/x/pics"}},
+        {"xdg relative", S("pics"), std::nullopt, S("/home/u"), {}, "/work/pics", {"/work/pics"}},
+        {"xdg cannot be made",
+         S("/ro/pics"),
+         S("/home/u/Bilder"),
+         S("/home/u"),
+         {"/ro/pics"},
+         "/home/u/Bilder",
+         {"/ro/pics", "/home/u/Bilder"}},
+        {"user dir is home",
+         std::nullopt,
+         S("/home/u/"),
+         S("/home/u"),
+         {},
+         "/home/u/Pictures",
+         {"/home/u/Pictures"}},
+        {"nothing can be made",
+         std::nullopt,
+         std::nullopt,
+         S("/home/u"),
+         {"/home/u/Pictures"},
+         "/work",
+         {"/home/u/Pictures"}},
+        {"empty names", S(""), S(""), std::nullopt, {}, "/work", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> asked;
+        auto make = [&](const std::filesystem::path& p) {
+            asked.push_back(p.string());
+            return c.cannotMake.count(p.string()) == 0;
+        };
+        EXPECT_EQ(choosePicturesFolder(c.xdg, c.userDir, c.home, "/work", make).string(),
+                  c.expected)
+            << c.name;
+        EXPECT_EQ(asked, c.made) << c.name;
+    }
 }
 
 TEST(Present, ScreenshotNamesCarryTheTimeAndNeverReplaceAFile) {

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
 #include "common/IndexedPng.h"
 #include "host/SdlHost.h"
 #include "host/clocks/HostClock.h"
+#include "platform/Frame.h"
 #include "platform/Pc.h"
 #include "support/TempDir.h"
 
@@ -26,7 +28,7 @@ protected:
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_RENDER_DRIVER", "software", 1);
         setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
-        host = std::make_unique<SdlHost>(SdlOptions{2, false});
+        host = std::make_unique<SdlHost>(SdlOptions{1, false});
         if (!host->hasDisplay()) GTEST_SKIP() << "SDL has no offscreen video driver here";
         std::string warnings;
         pc = std::make_unique<Pc>(
@@ -65,6 +67,61 @@ protected:
         push(event);
     }
     void serve() { host->service(*pc, ReadPoint::KeyPoll); }
+    // Serves until the host has presented another frame (it looks at the
+    // display at most 60 times a second); false if it never does.
+    bool serveUntilPresented() {
+        const uint64_t before = host->framesPresented();
+        for (int i = 0; i < 2000 && host->framesPresented() == before; ++i) serve();
+        return host->framesPresented() != before;
+    }
+    // The window made larger, as a user dragging its corner would; the host
+    // hears of it at its next call.
+    void resizeWindow(int w, int h) {
+        SDL_SetWindowSize(window(), w, h);
+        SDL_PumpEvents();
+    }
+    SDL_Window* window() {
+        SDL_Window* found = nullptr;
+        for (Uint32 id = 1; id < 16 && !found; ++id) found = SDL_GetWindowFromID(id);
+        return found;
+    }
+    // The window surface's pixel at (x, y) as 0xRRGGBB.
+    uint32_t surfacePixel(int x, int y) {
+        SDL_Surface* surface = SDL_GetWindowSurface(window());
+        uint32_t raw = 0;
+        std::memcpy(&raw,
+                    static_cast<uint8_t*>(surface->pixels) + y * surface->pitch +
+                        x * surface->format->BytesPerPixel,
+                    surface->format->BytesPerPixel);
+        uint8_t r = 0, g = 0, b = 0;
+        SDL_GetRGB(raw, surface->format, &r, &g, &b);
+        return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+    }
+    uint32_t shown(uint8_t colour) {
+        auto c = pc->vga().shownColour(colour);
+        return uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2];
+    }
+    // Every window pixel is the frame's colour under it, or black outside it.
+    void expectSurfaceShowsTheFrame(const char* when) {
+        const Frame frame = captureFrame(*pc);
+        const Letterbox box = host->letterbox();
+        SDL_Surface* surface = SDL_GetWindowSurface(window());
+        int wrong = 0;
+        for (int y = 0; y < surface->h && wrong < 5; y += 3) {
+            for (int x = 0; x < surface->w && wrong < 5; x += 3) {
+                const int fx = (x - box.x) / box.scale, fy = (y - box.y) / box.scale;
+                const bool inside =
+                    x >= box.x && y >= box.y && fx < frame.width && fy < frame.height;
+                const uint32_t expected =
+                    inside ? shown(frame.pixels[size_t(fy) * size_t(frame.width) + size_t(fx)]) : 0;
+                if (surfacePixel(x, y) != expected) {
+                    ++wrong;
+                    ADD_FAILURE() << when << ": window pixel " << x << "," << y << " is "
+                                  << std::hex << surfacePixel(x, y) << ", not " << expected;
+                }
+            }
+        }
+    }
     struct MouseState {
         uint16_t x = 0, y = 0, buttons = 0;
     };
@@ -96,6 +153,7 @@ TEST_F(Window, TheDesktopAskingToQuitClosesThePc) {
 }
 
 TEST_F(Window, PointsOfTheScaledWindowMapBackTo640x480) {
+    resizeWindow(1280, 960);
     SDL_Event motion{};
     motion.type = SDL_MOUSEMOTION;
     motion.motion.x = 201;
@@ -115,6 +173,7 @@ TEST_F(Window, PointsOfTheScaledWindowMapBackTo640x480) {
 }
 
 TEST_F(Window, AClickQuickerThanAPassIsSeenOnceThenReleased) {
+    resizeWindow(1280, 960);
     pushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 80, 120);
     pushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 80, 120);
     serve();
@@ -144,17 +203,22 @@ TEST_F(Window, KeysBecomeBiosPairs) {
 }
 
 TEST_F(Window, F12WritesAnIndexedScreenshotToThePicturesFolderAndIsNoKey) {
-    const testing::TempDir pictures;
-    const fs::path& folder = pictures.path();
+    // A pictures folder that does not exist yet is made.
+    const testing::TempDir parent;
+    const fs::path folder = parent.path() / "Pictures";
     setenv("XDG_PICTURES_DIR", folder.c_str(), 1);
     pc->screen().fillBox(0, 0, 9, 9, 12);
     pushKey(SDL_SCANCODE_F12);
+    ::testing::internal::CaptureStderr();
     serve();
+    const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(pc->keyboard().take()) << "the program never sees F12";
     std::vector<fs::path> shots;
-    for (const auto& entry : fs::directory_iterator(folder)) shots.push_back(entry.path());
-    ASSERT_EQ(shots.size(), 1u);
+    if (fs::is_directory(folder))
+        for (const auto& entry : fs::directory_iterator(folder)) shots.push_back(entry.path());
+    ASSERT_EQ(shots.size(), 1u) << said;
     EXPECT_TRUE(shots[0].filename().string().starts_with("tamo-")) << shots[0];
+    EXPECT_EQ(said, "tamo: screenshot written to " + shots[0].string() + "\n");
     const RgbaImage image = readPngRgba(shots[0]);
     EXPECT_EQ(image.width, 640);
     EXPECT_EQ(image.height, 480);
@@ -162,6 +226,144 @@ TEST_F(Window, F12WritesAnIndexedScreenshotToThePicturesFolderAndIsNoKey) {
     EXPECT_EQ(image.rgba[0], red[0]);
     EXPECT_EQ(image.rgba[1], red[1]);
     EXPECT_EQ(image.rgba[2], red[2]);
+}
+
+// F12 shows what the keys pressed before it did, as a script's screenshot
+// does: it waits until the program has taken them.
+TEST_F(Window, F12WaitsForTheKeysBeforeIt) {
+    const testing::TempDir pictures;
+    const fs::path& folder = pictures.path();
+    setenv("XDG_PICTURES_DIR", folder.c_str(), 1);
+    pushKey(SDL_SCANCODE_RIGHT);
+    pushKey(SDL_SCANCODE_F12);
+    ::testing::internal::CaptureStderr();
+    serve();
+    serve();
+    EXPECT_TRUE(fs::is_empty(folder)) << "written before the program took the arrow";
+    EXPECT_EQ(pc->keyboard().take(), (KeyPair{0, 77}));
+    serve();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(fs::is_empty(folder));
+}
+
+// A held key's repeats reach the program only while it keeps up with them;
+// keys pressed are never left out.
+TEST_F(Window, HeldKeysRepeatOnlyWhileTheBufferIsEmpty) {
+    auto down = [&](SDL_Scancode code, bool repeat) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.scancode = code;
+        event.key.repeat = repeat ? 1 : 0;
+        push(event);
+    };
+    auto text = [&](char c) {
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        event.text.text[0] = c;
+        push(event);
+    };
+    down(SDL_SCANCODE_RIGHT, false);
+    down(SDL_SCANCODE_RIGHT, true);  // the first is still waiting: left out
+    down(SDL_SCANCODE_RIGHT, true);
+    down(SDL_SCANCODE_LEFT, false);  // pressed: kept
+    serve();
+    EXPECT_EQ(pc->keyboard().bufferedCount(), 2u);
+    EXPECT_EQ(pc->keyboard().take(), (KeyPair{0, 77}));
+    EXPECT_EQ(pc->keyboard().take(), (KeyPair{0, 75}));
+    down(SDL_SCANCODE_RIGHT, true);  // taken all: the repeat goes in
+    serve();
+    EXPECT_EQ(pc->keyboard().take(), (KeyPair{0, 77}));
+    // A character key: its repeat's text is left out with it.
+    down(SDL_SCANCODE_EQUALS, false);
+    text('+');
+    down(SDL_SCANCODE_EQUALS, true);
+    text('+');
+    down(SDL_SCANCODE_MINUS, false);
+    text('-');
+    serve();
+    EXPECT_EQ(pc->keyboard().take(), (KeyPair{'+', 0x0D}));
+    EXPECT_EQ(pc->keyboard().take(), (KeyPair{'-', 0x0C}));
+    EXPECT_FALSE(pc->keyboard().take());
+}
+
+// The window shows the frame scaled by a whole factor and centred in the size
+// the window has, black around it; a later change is pushed alone.
+TEST_F(Window, TheSurfaceShowsTheFrameAndOnlyChangesArePushed) {
+    pc->screen().fillBox(0, 0, 639, 479, 1);
+    pc->screen().fillBox(100, 50, 300, 200, 14);
+    ASSERT_TRUE(serveUntilPresented());
+    EXPECT_EQ(host->letterbox(), (Letterbox{0, 0, 1}));
+    expectSurfaceShowsTheFrame("scale 1");
+
+    resizeWindow(1300, 970);
+    ASSERT_TRUE(serveUntilPresented());
+    EXPECT_EQ(host->letterbox(), (Letterbox{10, 5, 2}));
+    expectSurfaceShowsTheFrame("scale 2, letterboxed");
+
+    // An 8x4 block that starts on a byte of the planes: 16x8 window pixels.
+    const uint64_t pushed = host->pixelsPushed();
+    pc->screen().fillBox(320, 400, 327, 403, 12);
+    ASSERT_TRUE(serveUntilPresented());
+    EXPECT_EQ(host->pixelsPushed() - pushed, 16u * 8u);
+    expectSurfaceShowsTheFrame("after a small change");
+
+    // Drawn again as it was: nothing to present.
+    const uint64_t frames = host->framesPresented();
+    pc->screen().fillBox(320, 400, 327, 403, 12);
+    for (int i = 0; i < 50; ++i) serve();
+    EXPECT_EQ(host->framesPresented(), frames);
+}
+
+TEST_F(Window, NothingIsPresentedWhileTheWindowCannotBeSeen) {
+    ASSERT_TRUE(serveUntilPresented());
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_MINIMIZED;
+    push(event);
+    serve();
+    const uint64_t frames = host->framesPresented();
+    pc->screen().fillBox(0, 0, 639, 479, 4);
+    // Long enough for several looks had the window been shown (the host
+    // sleeps a while at each call once the program only polls).
+    for (int i = 0; i < 8; ++i) serve();
+    EXPECT_EQ(host->framesPresented(), frames);
+    event.window.event = SDL_WINDOWEVENT_RESTORED;
+    push(event);
+    ASSERT_TRUE(serveUntilPresented());
+    expectSurfaceShowsTheFrame("restored");
+}
+
+// A scale the screen cannot hold is brought down to one it can, and said.
+TEST(WindowScale, AScaleTooLargeForTheScreenIsClampedAndSaid) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ::testing::internal::CaptureStderr();
+    {
+        SdlHost host(SdlOptions{5, false});
+        if (!host.hasDisplay()) {
+            ::testing::internal::GetCapturedStderr();
+            unsetenv("SDL_VIDEODRIVER");
+            GTEST_SKIP() << "SDL has no offscreen video driver here";
+        }
+        std::string warnings;
+        Pc pc(host,
+              makeClockBackend(*parseClockOption("fixed:1995-06-05T10:15:00"), host, warnings),
+              PcConfig{});
+        pc.screen().setMode(ScreenMode::Graphics640x480);
+        int w = 0, h = 0;
+        SDL_Window* window = nullptr;
+        for (Uint32 id = 1; id < 16 && !window; ++id) window = SDL_GetWindowFromID(id);
+        ASSERT_NE(window, nullptr);
+        SDL_GetWindowSize(window, &w, &h);
+        SDL_Rect usable{};
+        SDL_GetDisplayUsableBounds(0, &usable);
+        EXPECT_LE(h, usable.h);
+        EXPECT_LE(w, usable.w);
+        EXPECT_EQ(w % 640, 0);
+        EXPECT_GE(w, 640);
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    unsetenv("SDL_VIDEODRIVER");
+    EXPECT_NE(said.find("--scale 5 does not fit the screen"), std::string::npos) << said;
 }
 
 TEST_F(Window, AltEnterIsNoKeyForTheProgram) {

@@ -1,0 +1,120 @@
+#include "host/X11Watch.h"
+
+#include <SDL.h>
+
+#ifdef TAMO_HAVE_X11
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#endif
+
+namespace tamo {
+
+#ifdef TAMO_HAVE_X11
+namespace {
+
+// The listener of a connection hangs on its root window, so the handlers,
+// which Xlib gives no data of ours, find it without a global. Other
+// connections (SDL opens one of its own) have none, and their errors are dropped.
+constexpr XContext kListenerContext = 0x54414D4F;
+
+X11Listener* listenerOf(Display* display) {
+    XPointer found = nullptr;
+    if (XFindContext(display, DefaultRootWindow(display), kListenerContext, &found) != 0)
+        return nullptr;
+    return reinterpret_cast<X11Listener*>(found);
+}
+
+int onRequestFailed(Display* display, XErrorEvent* error) {
+    if (X11Listener* listener = listenerOf(display)) listener->xRequestFailed(error->resourceid);
+    return 0;
+}
+
+// Said by the host instead, in its own words.
+int onConnectionError(Display*) {
+    return 0;
+}
+
+void onConnectionLost(Display*, void* listener) {
+    static_cast<X11Listener*>(listener)->displayLost();
+}
+
+}  // namespace
+
+void installX11ErrorHandlers() {
+    XSetErrorHandler(onRequestFailed);
+    XSetIOErrorHandler(onConnectionError);
+}
+
+X11Window watchX11Window(SDL_Window* window, X11Listener& listener) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return {};
+    Display* display = info.info.x11.display;
+    XSaveContext(display, DefaultRootWindow(display), kListenerContext,
+                 reinterpret_cast<XPointer>(&listener));
+    XSetIOErrorExitHandler(info.info.x11.display, onConnectionLost, &listener);
+    return {info.info.x11.display, info.info.x11.window};
+}
+
+void x11Flush(const X11Window& window) {
+    if (window.display) XSync(static_cast<Display*>(window.display), False);
+}
+
+void x11Forget(const X11Window& window) {
+    if (!window.display) return;
+    Display* display = static_cast<Display*>(window.display);
+    XDeleteContext(display, DefaultRootWindow(display), kListenerContext);
+    XSetIOErrorExitHandler(display, nullptr, nullptr);
+}
+
+bool x11HasWindowManager(const X11Window& window) {
+    if (!window.display) return false;
+    Display* display = static_cast<Display*>(window.display);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool named =
+        XGetWindowProperty(display, DefaultRootWindow(display),
+                           XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False,
+                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        count == 1;
+    if (data) XFree(data);
+    return named;
+}
+
+bool x11WindowSize(const X11Window& window, int& width, int& height) {
+    if (!window.display) return false;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(static_cast<Display*>(window.display), window.window, &attributes))
+        return false;
+    width = attributes.width;
+    height = attributes.height;
+    return true;
+}
+
+#else
+
+void installX11ErrorHandlers() {}
+
+void x11Flush(const X11Window&) {}
+
+void x11Forget(const X11Window&) {}
+
+bool x11HasWindowManager(const X11Window&) {
+    return true;
+}
+
+X11Window watchX11Window(SDL_Window*, X11Listener&) {
+    return {};
+}
+
+bool x11WindowSize(const X11Window&, int&, int&) {
+    return false;
+}
+
+#endif
+
+}  // namespace tamo

@@ -1,0 +1,49 @@
+#pragma once
+// The X11 side of the window host, kept apart from the rest because Xlib's
+// headers define names (None, Status...) the emulated PC uses.
+#include <cstdint>
+
+struct SDL_Window;
+
+namespace tamo {
+
+// The X window behind an SDL window; empty when SDL runs on another system.
+struct X11Window {
+    void* display = nullptr;
+    unsigned long window = 0;
+};
+
+// Told what goes wrong on the X connection, from inside Xlib: keep it short.
+class X11Listener {
+public:
+    // A request naming `resource` failed (the window destroyed by another client).
+    virtual void xRequestFailed(unsigned long resource) = 0;
+    // The connection broke; Xlib sends nothing from now on.
+    virtual void displayLost() = 0;
+
+protected:
+    ~X11Listener() = default;
+};
+
+// Replaces Xlib's error handlers, which print a dump and end the process.
+// Called before SDL starts its video, so that SDL, which puts back the
+// handlers it found when it stops, puts back these.
+void installX11ErrorHandlers();
+
+// Finds the X window; from now on the errors of its connection go to
+// `listener` (until x11Forget).
+X11Window watchX11Window(SDL_Window* window, X11Listener& listener);
+// Stops telling the listener about the window's connection.
+void x11Forget(const X11Window& window);
+
+// Waits until the X server has answered every request sent so far, so that
+// the errors they caused reach the handlers above while they are in place.
+void x11Flush(const X11Window& window);
+
+// Whether a window manager runs (one that has named itself on the root window).
+bool x11HasWindowManager(const X11Window& window);
+
+// The size the X server gives the window; false when it cannot be asked.
+bool x11WindowSize(const X11Window& window, int& width, int& height);
+
+}  // namespace tamo

@@ -1,0 +1,188 @@
+// The program as a user installs it: `cmake --install` into a prefix and the
+// Debian package unpacked into a scratch root. Each installed tamo runs from
+// another folder on its installed library, as a user who may read it but not
+// write it; a tamo.gsl in the current folder comes first. The desktop file,
+// the AppStream metainfo and the package pass their checkers.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "support/PngHeader.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
+#include "support/TestLibrary.h"
+#include "support/WithoutWriteAccess.h"
+
+namespace tamo::testing {
+namespace {
+
+const fs::path kBuildDir = kBinDir.parent_path();
+constexpr const char* kClock = "fixed:1995-06-05T10:15:00";
+constexpr const char* kAppId = "org.example.tamo";
+
+// Every file below `root`, as paths relative to it.
+std::vector<std::string> filesUnder(const fs::path& root) {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), root).string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Lets the user the installed programs run as reach `root`, and keeps it
+// from writing the library there, as an installed package does.
+void installedForAnotherUser(const fs::path& root, const fs::path& library) {
+    ASSERT_TRUE(letIn(root));
+    ASSERT_TRUE(keepFromWriting(library));
+}
+
+// A headless run of `tamo` in `folder` that takes one screenshot after a key:
+// the screenshot's bytes, or empty when the run failed. `otherUser`: as a
+// user who may not write the installed files.
+std::string screenshotOfRun(const fs::path& tamo, const fs::path& folder, bool otherUser = false) {
+    TempDir work, state;
+    std::ofstream(work.path() / "s.script")
+        << "key Right\nscreenshot " << (work.path() / "s.png").string() << "\n";
+    std::vector<std::string> argv;
+    if (otherUser) {
+        argv = withoutWriteAccessCommand();
+        EXPECT_TRUE(letIn(work.path(), true) && letIn(state.path(), true) &&
+                    letIn(folder));
+    }
+    for (const std::string& a :
+         {tamo.string(), std::string("--headless"), std::string("--state-dir"), state.path().string(),
+          std::string("--clock"), std::string(kClock), std::string("--script"),
+          (work.path() / "s.script").string()})
+        argv.push_back(a);
+    RunOptions options;
+    options.cwd = folder;
+    RunResult r = runProcess(argv, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    return fs::exists(work.path() / "s.png") ? readFile(work.path() / "s.png") : "";
+}
+
+// The built program on the built library: what an installed one must show.
+std::string expectedScreenshot() {
+    return screenshotOfRun(kBinDir / "tamo", kBinDir);
+}
+
+const std::vector<std::string> kInstalledFiles = {
+    "bin/tamo",
+    "bin/tamo-gsl",
+    "share/applications/" + std::string(kAppId) + ".desktop",
+    "share/doc/tamo/changelog.gz",
+    "share/doc/tamo/copyright",
+    "share/icons/hicolor/128x128/apps/" + std::string(kAppId) + ".png",
+    "share/icons/hicolor/32x32/apps/" + std::string(kAppId) + ".png",
+    "share/icons/hicolor/64x64/apps/" + std::string(kAppId) + ".png",
+    "share/man/man1/tamo-gsl.1.gz",
+    "share/man/man6/tamo.6.gz",
+    "share/metainfo/" + std::string(kAppId) + ".metainfo.xml",
+    "share/tamo/tamo.gsl",
+};
+
+// What the installed files must hold beyond being there.
+void expectInstalledTree(const fs::path& prefix) {
+    std::vector<std::string> files = filesUnder(prefix);
+    // The text routines' page writer comes with them when it is built.
+    files.erase(std::remove(files.begin(), files.end(), "bin/tamo-specimen"), files.end());
+    EXPECT_EQ(files, kInstalledFiles);
+    for (int size : {32, 64, 128}) {
+        const auto header = readPngHeader(prefix / "share/icons/hicolor" /
+                                          (std::to_string(size) + "x" + std::to_string(size)) /
+                                          "apps" / (std::string(kAppId) + ".png"));
+        ASSERT_TRUE(header) << size;
+        EXPECT_EQ(header->width, uint32_t(size));
+        EXPECT_EQ(header->height, uint32_t(size));
+    }
+    EXPECT_EQ(readFile(prefix / "share/tamo/tamo.gsl"), readFile(kBinDir / "tamo.gsl"));
+}
+
+TEST(Install, PutsEveryFileInPlaceAndTheInstalledTamoFindsItsLibrary) {
+    TempDir prefix, elsewhere;
+    RunResult install =
+        runProcess({"cmake", "--install", kBuildDir.string(), "--prefix", prefix.path().string()});
+    ASSERT_EQ(install.status, 0) << install.err;
+    expectInstalledTree(prefix.path());
+    installedForAnotherUser(prefix.path(), prefix.path() / "share/tamo/tamo.gsl");
+
+    const std::string expected = expectedScreenshot();
+    ASSERT_FALSE(expected.empty());
+    EXPECT_TRUE(screenshotOfRun(prefix.path() / "bin/tamo", elsewhere.path(), true) == expected)
+        << "run from a folder without a library: not the installed library's screen";
+
+    // A library in the current folder comes first, as the original had it.
+    writeTestLibrary(elsewhere.path() / "TAMO.GSL");
+    const std::string own = screenshotOfRun(prefix.path() / "bin/tamo", elsewhere.path());
+    EXPECT_FALSE(own == expected) << "the installed library was used";
+    EXPECT_TRUE(own == screenshotOfRun(kBinDir / "tamo", elsewhere.path()));
+    // -C names the folder to run in: no other library is looked for.
+    TempDir empty;
+    RunResult named = runProcess({(prefix.path() / "bin/tamo").string(), "--headless", "--clock",
+                                  kClock, "-C", empty.path().string()});
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_TRUE(named.out.starts_with("tamo.gsl absent\n")) << named.out;
+}
+
+TEST(Install, TheDesktopFileAndTheMetainfoPassTheirCheckers) {
+    const fs::path staged = kBuildDir / "packaging";
+    struct Check {
+        const char* tool;
+        std::vector<std::string> args;
+    };
+    const Check checks[] = {
+        {"desktop-file-validate", {(staged / (std::string(kAppId) + ".desktop")).string()}},
+        {"appstreamcli",
+         {"validate", "--no-net", (staged / (std::string(kAppId) + ".metainfo.xml")).string()}},
+    };
+    for (const Check& c : checks) {
+        if (!commandExists(c.tool)) {
+            ADD_FAILURE() << c.tool << " is missing (scripts/setup-deps --test installs it)";
+            continue;
+        }
+        std::vector<std::string> argv{c.tool};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        RunResult r = runProcess(argv);
+        EXPECT_EQ(r.status, 0) << c.tool << ":\n" << r.out << r.err;
+        // desktop-file-validate passes with hints; ours has none.
+        EXPECT_EQ(r.out.find("hint:"), std::string::npos) << r.out;
+    }
+}
+
+TEST(Package, TheDebPassesLintianAndRunsFromAScratchRoot) {
+    for (const char* tool : {"cpack", "dpkg-deb", "dpkg-shlibdeps", "lintian"})
+        if (!commandExists(tool)) GTEST_SKIP() << tool << " is missing";
+    TempDir out, root, elsewhere;
+    RunOptions options;
+    options.limitSeconds = 240;
+    RunResult made = runProcess(
+        {"cpack", "--config", (kBuildDir / "CPackConfig.cmake").string(), "-B", out.path().string()},
+        options);
+    ASSERT_EQ(made.status, 0) << made.out << made.err;
+    fs::path deb;
+    for (const auto& entry : fs::directory_iterator(out.path()))
+        if (entry.path().extension() == ".deb") deb = entry.path();
+    ASSERT_FALSE(deb.empty()) << made.out;
+
+    // Its dependencies are what dpkg-shlibdeps found the programs use.
+    RunResult depends = runProcess({"dpkg-deb", "-f", deb.string(), "Depends"});
+    for (const char* library : {"libsdl2-2.0-0", "libpng16-16", "libstdc++6", "libc6"})
+        EXPECT_NE(depends.out.find(library), std::string::npos) << depends.out;
+
+    RunResult lint = runProcess({"lintian", "--no-cfg", deb.string()}, options);
+    std::istringstream lines(lint.out);
+    std::string line;
+    while (std::getline(lines, line)) EXPECT_FALSE(line.starts_with("E:")) << line;
+
+    ASSERT_EQ(runProcess({"dpkg-deb", "-x", deb.string(), root.path().string()}).status, 0);
+    expectInstalledTree(root.path() / "usr");
+    installedForAnotherUser(root.path(), root.path() / "usr/share/tamo/tamo.gsl");
+    const std::string expected = expectedScreenshot();
+    EXPECT_TRUE(screenshotOfRun(root.path() / "usr/bin/tamo", elsewhere.path(), true) == expected)
+        << "not the packaged library's screen";
+}
+
+}  // namespace
+}  // namespace tamo::testing

@@ -1,0 +1,179 @@
+// What the window tests ask the X server, as another client would:
+//   x11-probe close WINDOW          a window manager's close button (WM_DELETE_WINDOW)
+//   x11-probe destroy WINDOW        another program destroying the window
+//   x11-probe grab WINDOW OUT.ppm   the window's pixels as the server holds them
+//   x11-probe icon WINDOW OUT       _NET_WM_ICON: a "W H" line, then W*H 0xAARRGGBB words
+//   x11-probe geometry WINDOW       "X Y W H MINW MINH": place and size on the screen,
+//                                   and the smallest size the window accepts
+//   x11-probe wait-size WINDOW W H  returns once the window is W x H
+//   x11-probe wait-wm 0             returns once a window manager has named itself
+// WINDOW is decimal, as xdotool prints it; the display is $DISPLAY.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+int closeWindow(Display* display, Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+    return sent ? 0 : 1;
+}
+
+unsigned char channel(unsigned long pixel, unsigned long mask) {
+    if (mask == 0) return 0;
+    while (!(mask & 1)) {
+        mask >>= 1;
+        pixel >>= 1;
+    }
+    return static_cast<unsigned char>((pixel & mask) * 255 / mask);
+}
+
+int grab(Display* display, Window window, const char* file) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes)) return 1;
+    XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
+                              unsigned(attributes.height), AllPlanes, ZPixmap);
+    if (!image) return 1;
+    FILE* out = std::fopen(file, "wb");
+    if (!out) return 1;
+    std::fprintf(out, "P6\n%d %d\n255\n", attributes.width, attributes.height);
+    for (int y = 0; y < attributes.height; ++y) {
+        for (int x = 0; x < attributes.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            const unsigned char rgb[3] = {channel(pixel, image->red_mask),
+                                          channel(pixel, image->green_mask),
+                                          channel(pixel, image->blue_mask)};
+            std::fwrite(rgb, 1, 3, out);
+        }
+    }
+    XDestroyImage(image);
+    return std::fclose(out) == 0 ? 0 : 1;
+}
+
+int icon(Display* display, Window window, const char* file) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0, 1 << 20,
+                           False, XA_CARDINAL, &type, &format, &count, &after, &data) != Success ||
+        !data || count < 2) {
+        std::fprintf(stderr, "x11-probe: the window has no _NET_WM_ICON\n");
+        return 1;
+    }
+    // 32-bit properties come as longs: width, height, then the pixels.
+    const long* words = reinterpret_cast<const long*>(data);
+    const unsigned long w = static_cast<unsigned long>(words[0]);
+    const unsigned long h = static_cast<unsigned long>(words[1]);
+    FILE* out = std::fopen(file, "wb");
+    if (!out || count < 2 + w * h) return 1;
+    std::fprintf(out, "%lu %lu\n", w, h);
+    for (unsigned long i = 0; i < w * h; ++i) {
+        const uint32_t pixel = static_cast<uint32_t>(words[2 + i]);
+        std::fwrite(&pixel, 4, 1, out);
+    }
+    XFree(data);
+    return std::fclose(out) == 0 ? 0 : 1;
+}
+
+int geometry(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes)) return 1;
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, attributes.root, 0, 0, &x, &y, &child);
+    XSizeHints hints{};
+    long supplied = 0;
+    int minW = 0, minH = 0;
+    if (XGetWMNormalHints(display, window, &hints, &supplied) && (hints.flags & PMinSize)) {
+        minW = hints.min_width;
+        minH = hints.min_height;
+    }
+    std::printf("%d %d %d %d %d %d\n", x, y, attributes.width, attributes.height, minW, minH);
+    return 0;
+}
+
+// Waits for events of `mask` on `window` until `done` holds.
+template <typename Done>
+int waitUntil(Display* display, Window window, long mask, Done done) {
+    XSelectInput(display, window, mask);
+    XSync(display, False);
+    while (!done()) {
+        XEvent event;
+        XNextEvent(display, &event);
+    }
+    return 0;
+}
+
+int waitSize(Display* display, Window window, int width, int height) {
+    return waitUntil(display, window, StructureNotifyMask, [&] {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display, window, &attributes);
+        return attributes.width == width && attributes.height == height;
+    });
+}
+
+int waitWindowManager(Display* display) {
+    const Window root = DefaultRootWindow(display);
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    return waitUntil(display, root, PropertyChangeMask, [&] {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool named = XGetWindowProperty(display, root, check, 0, 1, False, XA_WINDOW, &type,
+                                              &format, &count, &after, &data) == Success &&
+                           count == 1;
+        if (data) XFree(data);
+        return named;
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: x11-probe close|destroy|grab|icon|geometry WINDOW [FILE]\n");
+        return 2;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "x11-probe: cannot open the display\n");
+        return 1;
+    }
+    const std::string what = argv[1];
+    const Window window = std::strtoul(argv[2], nullptr, 10);
+    int status = 2;
+    if (what == "close") {
+        status = closeWindow(display, window);
+    } else if (what == "destroy") {
+        XDestroyWindow(display, window);
+        XSync(display, False);
+        status = 0;
+    } else if (what == "grab" && argc == 4) {
+        status = grab(display, window, argv[3]);
+    } else if (what == "icon" && argc == 4) {
+        status = icon(display, window, argv[3]);
+    } else if (what == "geometry") {
+        status = geometry(display, window);
+    } else if (what == "wait-size" && argc == 5) {
+        status = waitSize(display, window, std::atoi(argv[3]), std::atoi(argv[4]));
+    } else if (what == "wait-wm") {
+        status = waitWindowManager(display);
+    }
+    XCloseDisplay(display);
+    return status;
+}
