@@ -8,6 +8,7 @@
 #include "platform/Bios.h"
 #include "platform/Pc.h"
 #include "subfont/Styles.h"
+#include "subfont/Wrap16.h"
 
 namespace tamo {
 
@@ -41,16 +42,6 @@ int16_t inkColour(const Pen& pen, Ink ink) {
         default:
             return pen.colour;
     }
-}
-
-// Signed 16-bit steps with the wrap-around of the original registers.
-int16_t add16(int16_t a, int16_t b) {
-    return static_cast<int16_t>(
-        static_cast<uint16_t>(static_cast<uint16_t>(a) + static_cast<uint16_t>(b)));
-}
-int16_t sub16(int16_t a, int16_t b) {
-    return static_cast<int16_t>(
-        static_cast<uint16_t>(static_cast<uint16_t>(a) - static_cast<uint16_t>(b)));
 }
 
 int glyphHeight(Table table) {
