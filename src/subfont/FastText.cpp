@@ -123,15 +123,15 @@ void writeText(Pc& pc, const Layout& layout, FarPointer table, const std::string
 
 void FastText::FastText8(const std::string& text, int16_t& x, int16_t& y, int16_t dx, int16_t dy,
                          int16_t colour) {
-    writeText(pc_, kOnce8, kFont8x8Address, text, x, y, dx, dy, colour);
+    writeText(pc_, kOnce8, subfont_.tables().rows8, text, x, y, dx, dy, colour);
 }
 void FastText::FastText8Tall2(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
                               int16_t dy, int16_t colour) {
-    writeText(pc_, kTall8, kFont8x8Address, text, x, y, dx, dy, colour);
+    writeText(pc_, kTall8, subfont_.tables().rows8, text, x, y, dx, dy, colour);
 }
 void FastText::FastText8WideTall2(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
                                   int16_t dy, int16_t colour) {
-    writeText(pc_, kWideTall8, kFont8x8Address, text, x, y, dx, dy, colour);
+    writeText(pc_, kWideTall8, subfont_.tables().rows8, text, x, y, dx, dy, colour);
 }
 void FastText::FastText14(const std::string& text, int16_t& x, int16_t& y, int16_t dx, int16_t dy,
                           int16_t colour) {

@@ -17,7 +17,8 @@ class Subfont;
 
 class FastText {
 public:
-    // The 8x14 routines read the table `subfont`'s GetRomFontTables last found.
+    // The 8x8 routines read the 8-row table `subfont` reads; the 8x14 routines
+    // the table its GetRomFontTables last found.
     FastText(Pc& pc, const Subfont& subfont) : pc_(pc), subfont_(subfont) {}
 
     void FastText8(const std::string& text, int16_t& x, int16_t& y, int16_t dx, int16_t dy,

@@ -13,9 +13,22 @@ namespace tamo {
 
 class Pc;
 
+// Where the members find their glyphs: one byte a row, top row first, bit 7
+// the leftmost pixel; code k at offset + height*k of the segment.
+struct FontTables {
+    FarPointer rows8;   // 8 bytes a glyph
+    FarPointer rows14;  // 14 bytes a glyph
+    FarPointer rows16;  // 16 bytes a glyph
+};
+
 class Subfont {
 public:
-    explicit Subfont(Pc& pc) : pc_(pc) {}
+    // The BIOS's tables: the 8x8 one at F000:FA6E, the 8x14 and 8x16 ones
+    // where the video BIOS says (1130h, BH = 2 and BH = 6).
+    explicit Subfont(Pc& pc);
+    // Tables of the caller's own, in the PC's memory.
+    Subfont(Pc& pc, const FontTables& tables) : pc_(pc), tables_(tables) {}
+    const FontTables& tables() const { return tables_; }
 
     // Plain.
     void DrawFontText(const std::string& text, int16_t& x, int16_t& y, int16_t dx, int16_t dy,
@@ -210,6 +223,7 @@ public:
 
 private:
     Pc& pc_;
+    FontTables tables_;
     uint16_t table14Segment_ = 0, table14Offset_ = 0;
 };
 
