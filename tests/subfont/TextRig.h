@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Pc.h"
+#include "platform/RomFonts.h"
 #include "subfont/Catalogue.h"
 #include "subfont/FastText.h"
 #include "subfont/Subfont.h"
@@ -27,6 +28,7 @@ inline constexpr int16_t kA = 14, kB = 12, kC = 9;  // the colours the cases dra
 //   'L' row 4 = 20, row 5 = 10 (the upper one left)  'R' row 4 = 08, row 5 = 10 (right)
 //   'E' rows 0, 13 and 15 = FF (the rows some groups skip)
 //   'K' row 7 = FF    'G' row 8 = FF
+inline constexpr uint16_t kTable16x24Segment = 0x3000;
 inline constexpr FontTables kTestTables{{0x1000, 0x0000}, {0x1000, 0x0800}, {0x1000, 0x1800}};
 
 class TextRig : public ::testing::Test {
@@ -39,6 +41,10 @@ public:
         rom = std::make_unique<Subfont>(*pc);
         fast = std::make_unique<FastText>(*pc, *font);
         romFast = std::make_unique<FastText>(*pc, *rom);
+        // As a caller of the direct 8x14 routines must, first.
+        uint16_t segment = 0, offset = 0, graphicsSegment = 0, graphicsOffset = 0;
+        font->GetRomFontTables(segment, offset, graphicsSegment, graphicsOffset);
+        rom->GetRomFontTables(segment, offset, graphicsSegment, graphicsOffset);
         setRow('F', 5, 0xFF);
         setRow('B', 5, 0x01);
         setRow('W', 5, 0x81);
@@ -53,6 +59,15 @@ public:
         for (int r : {0, 13, 15}) setRow('E', r, 0xFF);
         setRow('K', 7, 0xFF);
         setRow('G', 8, 0xFF);
+        // A 16x24 table at 3000:0000 to have something to draw: each row two
+        // copies side by side of a row of the ROM's 8x16 glyph.
+        for (int code = 0; code < 256; ++code)
+            for (int r = 0; r < 24; ++r) {
+                const uint8_t bits = romfonts::kFont8x16[static_cast<size_t>(code * 16 + r % 16)];
+                const auto at = static_cast<uint16_t>(48 * code + 2 * r);
+                pc->memory().writeByte({kTable16x24Segment, at}, bits);
+                pc->memory().writeByte({kTable16x24Segment, static_cast<uint16_t>(at + 1)}, bits);
+            }
     }
 
     // Row `row` of glyph `code` in each test table tall enough to have it.
