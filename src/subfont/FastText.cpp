@@ -99,10 +99,12 @@ void writeText(Pc& pc, const Layout& layout, FarPointer table, const std::string
             for (int copy = 0; copy < layout.copies; ++copy) {
                 const int line = cy + layout.pitch * r + copy;
                 for (int i = 0; i < rowBytes; ++i) {
-                    const int topBit = 8 * (rowBytes - 1 - i);
+                    const auto mask = static_cast<uint8_t>(bits >> (8 * (rowBytes - 1 - i)));
+                    // A byte the row does not reach would be written back as it is.
+                    if (mask == 0) continue;
                     const auto offset =
                         static_cast<uint16_t>(line * Vga::kBytesPerLine + column + i);
-                    vga.writeGraphics(GcIndex::BitMask, static_cast<uint8_t>(bits >> topBit));
+                    vga.writeGraphics(GcIndex::BitMask, mask);
                     // The read loads the latches, so the write keeps the unmasked pixels.
                     vga.readByte(offset);
                     vga.writeByte(offset, 0xFF);
