@@ -14,18 +14,18 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tamo-specimen DIR\n"
-    "       tamo-specimen draw ROUTINE TEXT X Y DX DY [FURTHER...] OUT.png\n"
+    "       tamo-specimen draw MEMBER TEXT X Y DX DY [FURTHER...] OUT.png\n"
     "       tamo-specimen list\n"
     "\n"
     "  DIR   writes page-01.png, page-02.png ... into DIR (made if need be): every\n"
     "        SUBFONT member and every FastText routine drawn once under its name,\n"
     "        on 640x480 pages of the emulated PC\n"
-    "  draw  runs one routine once on a fresh 640x480 16-colour screen cleared to\n"
-    "        colour 0 and writes the screen to OUT.png; prints the x and y the routine\n"
-    "        handed back. FURTHER are the routine's arguments after DY, in order:\n"
-    "        its colours, then sx and sy for the outline and filled members\n"
-    "        (`list` names them)\n"
-    "  list  every routine with the names of its FURTHER arguments\n"
+    "  draw  runs MEMBER (a SUBFONT member or a FastText routine) once on a fresh\n"
+    "        640x480 16-colour screen cleared to colour 0 and writes the screen to\n"
+    "        OUT.png; prints the x and y it handed back. FURTHER are its arguments\n"
+    "        after DY, in order: its colours, then sx and sy for the outline and\n"
+    "        filled members (`list` names them)\n"
+    "  list  every member with the names of its FURTHER arguments\n"
     "\n"
     "The ROM font tables are looked up (GetRomFontTables) before anything is drawn.\n"
     "The FastText16 routines are given the ROM 8x16 table's address. FastText24 is\n"
@@ -66,11 +66,11 @@ int16_t parseWord(const std::string& what, const std::string& text) {
 
 int draw(const std::vector<std::string>& args) {
     using namespace tamo;
-    // draw ROUTINE TEXT X Y DX DY [FURTHER...] OUT.png
-    if (args.size() < 8) throw UsageError("draw takes ROUTINE TEXT X Y DX DY [FURTHER...] OUT.png");
+    // draw MEMBER TEXT X Y DX DY [FURTHER...] OUT.png
+    if (args.size() < 8) throw UsageError("draw takes MEMBER TEXT X Y DX DY [FURTHER...] OUT.png");
     const TextRoutine* routine = findTextRoutine(args[1]);
     if (!routine)
-        throw UsageError("no routine named " + args[1] + " (tamo-specimen list names them)");
+        throw UsageError("no member named " + args[1] + " (tamo-specimen list names them all)");
     const size_t further = args.size() - 8;
     if (further != routine->further.size()) {
         std::string names;
