@@ -16,59 +16,43 @@ using subfont::add16;
 
 namespace {
 
+// Where glyphs come from; the value is the number of rows a glyph has.
 enum class Source : uint8_t {
-    Rows8,     // the BIOS's 8x8 table, 8 bytes a glyph
-    Rows14,    // the 8x14 table GetRomFontTables found, 14 bytes a glyph
-    Caller16,  // the caller's 8x16 table, 16 bytes a glyph
-    Caller24,  // the caller's 16x24 table, 24 little-endian words a glyph
+    Rows8 = 8,      // the text family's 8x8 table, 8 bytes a glyph
+    Rows14 = 14,    // the 8x14 table GetRomFontTables found, 14 bytes a glyph
+    Caller16 = 16,  // the caller's 8x16 table, 16 bytes a glyph
+    Caller24 = 24,  // the caller's 16x24 table, 24 little-endian words a glyph
 };
 
 struct Layout {
-    Source source;
-    bool doubled;   // each glyph bit two pixels wide
-    int8_t pitch;   // glyph row r starts at scan line y + pitch*r
-    int8_t copies;  // scan lines each row is written to, one under the other
+    bool doubled = false;  // each glyph bit two pixels wide
+    int8_t pitch = 1;      // glyph row r starts at scan line y + pitch*r
+    int8_t copies = 1;     // scan lines each row is written to, one under the other
 };
 
-constexpr Layout kOnce8{Source::Rows8, false, 1, 1};
-constexpr Layout kTall8{Source::Rows8, false, 2, 2};
-constexpr Layout kWideTall8{Source::Rows8, true, 2, 2};
-constexpr Layout kOnce14{Source::Rows14, false, 1, 1};
-constexpr Layout kTall14{Source::Rows14, false, 2, 2};
-constexpr Layout kWide14{Source::Rows14, true, 1, 1};
+constexpr Layout Once{false, 1, 1};
+constexpr Layout Tall{false, 2, 2};
 // The lines between the rows keep what was there.
-constexpr Layout kWideLined14Every2{Source::Rows14, true, 2, 1};
-constexpr Layout kWideLined14Every3{Source::Rows14, true, 3, 1};
-constexpr Layout kOnce16{Source::Caller16, false, 1, 1};
-constexpr Layout kTall16{Source::Caller16, false, 2, 2};
-constexpr Layout kWide16{Source::Caller16, true, 1, 1};
-constexpr Layout kWideLined16Every2{Source::Caller16, true, 2, 1};
-constexpr Layout kOnce24{Source::Caller24, false, 1, 1};
-
-int glyphRows(Source source) {
-    switch (source) {
-        case Source::Rows8:
-            return 8;
-        case Source::Rows14:
-            return 14;
-        case Source::Caller16:
-            return 16;
-        case Source::Caller24:
-        default:
-            return 24;
-    }
+constexpr Layout Lined2{false, 2, 1};
+constexpr Layout Lined3{false, 3, 1};
+struct Widened {};
+constexpr Widened Wide;
+constexpr Layout operator|(Widened, Layout layout) {
+    layout.doubled = true;
+    return layout;
 }
 
-void writeText(Pc& pc, const Layout& layout, FarPointer table, const std::string& text, int16_t& x,
-               int16_t& y, int16_t dx, int16_t dy, int16_t colour) {
+void writeText(Pc& pc, Source source, const Layout& layout, FarPointer table,
+               const std::string& text, int16_t& x, int16_t& y, int16_t dx, int16_t dy,
+               int16_t colour) {
     Vga& vga = pc.vga();
     // All four planes take the set/reset colour; the bit mask picks the pixels.
     vga.writeSequencer(SeqIndex::MapMask, 0x0F);
     vga.writeGraphics(GcIndex::EnableSetReset, 0x0F);
     vga.writeGraphics(GcIndex::SetReset, static_cast<uint8_t>(colour & 0x0F));
 
-    const int rows = glyphRows(layout.source);
-    const bool words = layout.source == Source::Caller24;
+    const int rows = static_cast<int>(source);
+    const bool words = source == Source::Caller24;
     const int glyphBytes = words ? 2 * rows : rows;
     // 8 pixels a row make two display bytes, 16 make three.
     const int rowBytes = (words || layout.doubled) ? 3 : 2;
@@ -123,58 +107,16 @@ void writeText(Pc& pc, const Layout& layout, FarPointer table, const std::string
 
 }  // namespace
 
-void FastText::FastText8(const std::string& text, int16_t& x, int16_t& y, int16_t dx, int16_t dy,
-                         int16_t colour) {
-    writeText(pc_, kOnce8, subfont_.tables().rows8, text, x, y, dx, dy, colour);
-}
-void FastText::FastText8Tall2(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                              int16_t dy, int16_t colour) {
-    writeText(pc_, kTall8, subfont_.tables().rows8, text, x, y, dx, dy, colour);
-}
-void FastText::FastText8WideTall2(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                  int16_t dy, int16_t colour) {
-    writeText(pc_, kWideTall8, subfont_.tables().rows8, text, x, y, dx, dy, colour);
-}
-void FastText::FastText14(const std::string& text, int16_t& x, int16_t& y, int16_t dx, int16_t dy,
-                          int16_t colour) {
-    writeText(pc_, kOnce14, subfont_.table14Address(), text, x, y, dx, dy, colour);
-}
-void FastText::FastText14Tall2(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                               int16_t dy, int16_t colour) {
-    writeText(pc_, kTall14, subfont_.table14Address(), text, x, y, dx, dy, colour);
-}
-void FastText::FastText14Wide(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                              int16_t dy, int16_t colour) {
-    writeText(pc_, kWide14, subfont_.table14Address(), text, x, y, dx, dy, colour);
-}
-void FastText::FastText14WideLined2(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                    int16_t dy, int16_t colour) {
-    writeText(pc_, kWideLined14Every2, subfont_.table14Address(), text, x, y, dx, dy, colour);
-}
-void FastText::FastText14WideLined3(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                    int16_t dy, int16_t colour) {
-    writeText(pc_, kWideLined14Every3, subfont_.table14Address(), text, x, y, dx, dy, colour);
-}
-void FastText::FastText16(uint16_t tableSegment, uint16_t tableOffset, const std::string& text,
-                          int16_t& x, int16_t& y, int16_t dx, int16_t dy, int16_t colour) {
-    writeText(pc_, kOnce16, {tableSegment, tableOffset}, text, x, y, dx, dy, colour);
-}
-void FastText::FastText16Tall2(uint16_t tableSegment, uint16_t tableOffset, const std::string& text,
-                               int16_t& x, int16_t& y, int16_t dx, int16_t dy, int16_t colour) {
-    writeText(pc_, kTall16, {tableSegment, tableOffset}, text, x, y, dx, dy, colour);
-}
-void FastText::FastText16Wide(uint16_t tableSegment, uint16_t tableOffset, const std::string& text,
-                              int16_t& x, int16_t& y, int16_t dx, int16_t dy, int16_t colour) {
-    writeText(pc_, kWide16, {tableSegment, tableOffset}, text, x, y, dx, dy, colour);
-}
-void FastText::FastText16WideLined2(uint16_t tableSegment, uint16_t tableOffset,
-                                    const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                    int16_t dy, int16_t colour) {
-    writeText(pc_, kWideLined16Every2, {tableSegment, tableOffset}, text, x, y, dx, dy, colour);
-}
-void FastText::FastText24(uint16_t tableSegment, uint16_t, const std::string& text, int16_t& x,
-                          int16_t& y, int16_t dx, int16_t dy, int16_t colour) {
-    writeText(pc_, kOnce24, {tableSegment, 0}, text, x, y, dx, dy, colour);
-}
+#define FAST_TEXT_TABLE_Rows8 subfont_.tables().rows8
+#define FAST_TEXT_TABLE_Rows14 subfont_.table14Address()
+#define FAST_TEXT_TABLE_Caller16 (FarPointer{tableSegment, tableOffset})
+#define FAST_TEXT_TABLE_Caller24 FAST_TEXT_TABLE_Caller16
+#define FAST_TEXT(name, source, layout)                                                      \
+    void FastText::name(FAST_TEXT_ARGUMENTS_##source) {                                      \
+        writeText(pc_, Source::source, layout, FAST_TEXT_TABLE_##source, text, x, y, dx, dy, \
+                  colour);                                                                   \
+    }
+#include "subfont/FastTexts.h"
+#undef FAST_TEXT
 
 }  // namespace tamo

@@ -15,44 +15,30 @@ namespace tamo {
 class Pc;
 class Subfont;
 
+// What the routines of each glyph source take.
+// clang-format off
+#define FAST_TEXT_ARGUMENTS_Rows8 \
+    const std::string& text, int16_t& x, int16_t& y, int16_t dx, int16_t dy, int16_t colour
+#define FAST_TEXT_ARGUMENTS_Rows14 FAST_TEXT_ARGUMENTS_Rows8
+#define FAST_TEXT_ARGUMENTS_Caller16 \
+    uint16_t tableSegment, uint16_t tableOffset, const std::string& text, int16_t& x, \
+    int16_t& y, int16_t dx, int16_t dy, int16_t colour
+#define FAST_TEXT_ARGUMENTS_Caller24 FAST_TEXT_ARGUMENTS_Caller16
+// clang-format on
+
 class FastText {
 public:
     // The 8x8 routines read the 8-row table `subfont` reads; the 8x14 routines
     // the table its GetRomFontTables last found.
     FastText(Pc& pc, const Subfont& subfont) : pc_(pc), subfont_(subfont) {}
 
-    void FastText8(const std::string& text, int16_t& x, int16_t& y, int16_t dx, int16_t dy,
-                   int16_t colour);
-    void FastText8Tall2(const std::string& text, int16_t& x, int16_t& y, int16_t dx, int16_t dy,
-                        int16_t colour);
-    void FastText8WideTall2(const std::string& text, int16_t& x, int16_t& y, int16_t dx, int16_t dy,
-                            int16_t colour);
-    void FastText14(const std::string& text, int16_t& x, int16_t& y, int16_t dx, int16_t dy,
-                    int16_t colour);
-    void FastText14Tall2(const std::string& text, int16_t& x, int16_t& y, int16_t dx, int16_t dy,
-                         int16_t colour);
-    void FastText14Wide(const std::string& text, int16_t& x, int16_t& y, int16_t dx, int16_t dy,
-                        int16_t colour);
-    void FastText14WideLined2(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                              int16_t dy, int16_t colour);
-    void FastText14WideLined3(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                              int16_t dy, int16_t colour);
-
-    // An 8x16 table of the caller's: code k at tableOffset + 16k of tableSegment.
-    void FastText16(uint16_t tableSegment, uint16_t tableOffset, const std::string& text,
-                    int16_t& x, int16_t& y, int16_t dx, int16_t dy, int16_t colour);
-    void FastText16Tall2(uint16_t tableSegment, uint16_t tableOffset, const std::string& text,
-                         int16_t& x, int16_t& y, int16_t dx, int16_t dy, int16_t colour);
-    void FastText16Wide(uint16_t tableSegment, uint16_t tableOffset, const std::string& text,
-                        int16_t& x, int16_t& y, int16_t dx, int16_t dy, int16_t colour);
-    void FastText16WideLined2(uint16_t tableSegment, uint16_t tableOffset, const std::string& text,
-                              int16_t& x, int16_t& y, int16_t dx, int16_t dy, int16_t colour);
-
-    // A 16x24 table of the caller's at offset 0 of tableSegment: 48 bytes a
-    // glyph, each row a little-endian word whose bit 15 is its leftmost pixel.
-    // The second argument is not used.
-    void FastText24(uint16_t tableSegment, uint16_t unused, const std::string& text, int16_t& x,
-                    int16_t& y, int16_t dx, int16_t dy, int16_t colour);
+    // The routines (FastTexts.h). A caller's 8x16 table has code k at
+    // tableOffset + 16k of tableSegment; a 16x24 table starts at offset 0 of
+    // tableSegment, whatever tableOffset says, and gives each glyph 48 bytes,
+    // each row a little-endian word whose bit 15 is its leftmost pixel.
+#define FAST_TEXT(name, source, layout) void name(FAST_TEXT_ARGUMENTS_##source);
+#include "subfont/FastTexts.h"
+#undef FAST_TEXT
 
 private:
     Pc& pc_;

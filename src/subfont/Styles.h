@@ -3,8 +3,11 @@
 // its rows, how long a line) and a style (what one glyph row becomes), plus
 // the key cap or frame some members draw before each character. The members
 // in Subfont.cpp are each one group, one style and one frame from here.
+#include <array>
 #include <cstdint>
 #include <span>
+
+#include "subfont/Subfont.h"
 
 namespace tamo::subfont {
 
@@ -12,22 +15,21 @@ namespace tamo::subfont {
 // fixed grey face and white edges of most key caps.
 enum class Ink : uint8_t { Colour, Colour2, Colour3, KeyFace, KeyEdge };
 
-enum class Table : uint8_t { Rows8, Rows14, Rows16 };
-
 struct FontGroup {
-    Table table;
-    int8_t firstRow, lastRow;  // the glyph rows drawn
-    int8_t firstWideRow;       // the first row the wide-pattern styles draw
-    int8_t narrowSpan;         // pixels of a line with the narrow pattern
-    int8_t wideSpan;           // and with the wide one
+    FarPointer FontTables::*table;  // which of the tables
+    int8_t height;                  // bytes a glyph
+    int8_t firstRow, lastRow;       // the glyph rows drawn
+    int8_t firstWideRow;            // the first row the wide-pattern styles draw
+    int8_t narrowSpan;              // pixels of a line with the narrow pattern
+    int8_t wideSpan;                // and with the wide one
 };
 
 // The 8x8 table draws all its rows; the 8x14 skips its first and last; the
 // 8x16 skips its first except in the wide styles, and its narrow line is one
 // pixel longer so that glyph column 7 shows.
-inline constexpr FontGroup kRows8{Table::Rows8, 0, 7, 0, 8, 15};
-inline constexpr FontGroup kRows14{Table::Rows14, 1, 12, 1, 8, 15};
-inline constexpr FontGroup kRows16{Table::Rows16, 1, 15, 0, 9, 16};
+inline constexpr FontGroup kRows8{&FontTables::rows8, 8, 0, 7, 0, 8, 15};
+inline constexpr FontGroup kRows14{&FontTables::rows14, 14, 1, 12, 1, 8, 15};
+inline constexpr FontGroup kRows16{&FontTables::rows16, 16, 1, 15, 0, 9, 16};
 
 // One drawing primitive placed relative to an origin: a key cap's parts, a
 // frame, or what one set glyph pixel becomes in the per-pixel styles.
@@ -190,33 +192,35 @@ inline constexpr Style kFilled{.look = Look::Lattice, .filled = true};
 
 // --- What some members draw before each character ---------------------------------
 
-// A key cap: the grey face, then the white top and right edges.
-inline constexpr Dab kKeyCap8Wide[] = {filledBoxFrom(0, 0, 17, 19, Ink::KeyFace),
-                                       lineFrom(1, -1, 17, -1, Ink::KeyEdge),
-                                       lineFrom(18, 0, 18, 18, Ink::KeyEdge)};
+inline constexpr std::array<Dab, 0> kNone{};
+
+// A key cap: its face, then its top edge, then its right edge, each a
+// rectangle from (x1, y1) to (x2, y2); the face grey and the edges white
+// unless the member takes their colours.
+struct Corners {
+    int8_t x1, y1, x2, y2;
+};
+constexpr std::array<Dab, 3> keyCap(Corners face, Corners top, Corners right,
+                                    Ink faceInk = Ink::KeyFace, Ink edgeInk = Ink::KeyEdge) {
+    return {filledBoxFrom(face.x1, face.y1, face.x2, face.y2, faceInk),
+            lineFrom(top.x1, top.y1, top.x2, top.y2, edgeInk),
+            lineFrom(right.x1, right.y1, right.x2, right.y2, edgeInk)};
+}
+
+// clang-format off
+inline constexpr auto kCap8Wide        = keyCap({0, 0, 17, 19}, {1, -1, 17, -1}, {18, 0, 18, 18});
 // The one key cap in the caller's colours: face colour2, edges colour3.
-inline constexpr Dab kKeyCap14Wide[] = {filledBoxFrom(0, 1, 17, 28, Ink::Colour2),
-                                        lineFrom(1, 0, 18, 0, Ink::Colour3),
-                                        lineFrom(18, 0, 18, 27, Ink::Colour3)};
-inline constexpr Dab kKeyCap16Wide[] = {filledBoxFrom(0, 1, 17, 32, Ink::KeyFace),
-                                        lineFrom(1, 0, 18, 0, Ink::KeyEdge),
-                                        lineFrom(18, 0, 18, 31, Ink::KeyEdge)};
-inline constexpr Dab kKeyCap8BlocksTall[] = {filledBoxFrom(0, 0, 25, 27, Ink::KeyFace),
-                                             lineFrom(1, -1, 26, -1, Ink::KeyEdge),
-                                             lineFrom(26, 0, 26, 26, Ink::KeyEdge)};
-inline constexpr Dab kKeyCap14Blocks[] = {filledBoxFrom(0, 1, 26, 27, Ink::KeyFace),
-                                          lineFrom(1, 0, 27, 0, Ink::KeyEdge),
-                                          lineFrom(27, 0, 27, 26, Ink::KeyEdge)};
-inline constexpr Dab kKeyCap14BlocksTall[] = {filledBoxFrom(0, 1, 26, 41, Ink::KeyFace),
-                                              lineFrom(1, 0, 27, 0, Ink::KeyEdge),
-                                              lineFrom(27, 0, 27, 40, Ink::KeyEdge)};
-inline constexpr Dab kKeyCap16Blocks[] = {filledBoxFrom(0, 1, 26, 32, Ink::KeyFace),
-                                          lineFrom(1, 0, 27, 0, Ink::KeyEdge),
-                                          lineFrom(27, 0, 27, 31, Ink::KeyEdge)};
-inline constexpr Dab kKeyCap16BlocksTall[] = {filledBoxFrom(0, 1, 26, 45, Ink::KeyFace),
-                                              lineFrom(1, 0, 27, 0, Ink::KeyEdge),
-                                              lineFrom(27, 0, 27, 44, Ink::KeyEdge)};
+inline constexpr auto kCap14Wide       = keyCap({0, 1, 17, 28}, {1, 0, 18, 0},   {18, 0, 18, 27},
+                                                Ink::Colour2, Ink::Colour3);
+inline constexpr auto kCap16Wide       = keyCap({0, 1, 17, 32}, {1, 0, 18, 0},   {18, 0, 18, 31});
+inline constexpr auto kCap8BlocksTall  = keyCap({0, 0, 25, 27}, {1, -1, 26, -1}, {26, 0, 26, 26});
+inline constexpr auto kCap14Blocks     = keyCap({0, 1, 26, 27}, {1, 0, 27, 0},   {27, 0, 27, 26});
+inline constexpr auto kCap14BlocksTall = keyCap({0, 1, 26, 41}, {1, 0, 27, 0},   {27, 0, 27, 40});
+inline constexpr auto kCap16Blocks     = keyCap({0, 1, 26, 32}, {1, 0, 27, 0},   {27, 0, 27, 31});
+inline constexpr auto kCap16BlocksTall = keyCap({0, 1, 26, 45}, {1, 0, 27, 0},   {27, 0, 27, 44});
+// clang-format on
+
 // A thin frame round a double-height 8x16 character.
-inline constexpr Dab kFrame16Tall2[] = {boxFrom(-2, 0, 10, 32, Ink::Colour2)};
+inline constexpr std::array<Dab, 1> kFrame16Tall2{boxFrom(-2, 0, 10, 32, Ink::Colour2)};
 
 }  // namespace tamo::subfont

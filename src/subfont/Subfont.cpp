@@ -44,23 +44,6 @@ int16_t inkColour(const Pen& pen, Ink ink) {
     }
 }
 
-struct Glyphs {
-    FarPointer table;
-    int height;
-};
-
-Glyphs glyphsOf(const FontTables& tables, Table table) {
-    switch (table) {
-        case Table::Rows8:
-            return {tables.rows8, 8};
-        case Table::Rows14:
-            return {tables.rows14, 14};
-        case Table::Rows16:
-        default:
-            return {tables.rows16, 16};
-    }
-}
-
 bool columnSet(uint8_t row, int column) {
     return ((row >> (7 - column)) & 1) != 0;
 }
@@ -193,14 +176,14 @@ private:
 void drawMember(Pc& pc, const FontTables& tables, const Member& member, const std::string& text,
                 int16_t& x, int16_t& y, int16_t dx, int16_t dy, const Pen& pen) {
     Painter painter(pc.screen(), pen);
-    const Glyphs glyphs = glyphsOf(tables, member.group.table);
+    const FarPointer table = tables.*member.group.table;
+    const int height = member.group.height;
     std::array<uint8_t, 16> glyph{};
-    const std::span<uint8_t> rows(glyph.data(), static_cast<size_t>(glyphs.height));
+    const std::span<uint8_t> rows(glyph.data(), static_cast<size_t>(height));
     for (const char ch : text) {
         const auto code = static_cast<uint8_t>(ch);
         // Row r of code k at table + height*k + r, inside the table's segment.
-        const FarPointer at{glyphs.table.segment,
-                            static_cast<uint16_t>(glyphs.table.offset + glyphs.height * code)};
+        const FarPointer at{table.segment, static_cast<uint16_t>(table.offset + height * code)};
         pc.memory().read(at, rows);
         painter.shape(member.frame, x, y);
         switch (member.style.look) {
@@ -224,361 +207,25 @@ void drawMember(Pc& pc, const FontTables& tables, const Member& member, const st
 Subfont::Subfont(Pc& pc)
     : pc_(pc), tables_{kFont8x8Address, pc.bios().characterTable(2), pc.bios().characterTable(6)} {}
 
-// Plain.
-void Subfont::DrawFontText(const std::string& text, int16_t& x, int16_t& y, int16_t dx, int16_t dy,
-                           int16_t colour) {
-    drawMember(pc_, tables_, {kRows8, kPlain}, text, x, y, dx, dy, {colour});
-}
-
-void Subfont::DrawFont14Text(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                             int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows14, kPlain}, text, x, y, dx, dy, {colour});
-}
-
-void Subfont::DrawFont16Text(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                             int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows16, kPlain}, text, x, y, dx, dy, {colour});
-}
-
-// Double height.
-void Subfont::DrawFont8Tall2(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                             int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows8, kTall2}, text, x, y, dx, dy, {colour});
-}
-
-void Subfont::DrawFont14Tall2(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                              int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows14, kTall2}, text, x, y, dx, dy, {colour});
-}
-
-void Subfont::DrawFont16Tall2(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                              int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows16, kTall2}, text, x, y, dx, dy, {colour});
-}
-
-// Double height, slanted.
-void Subfont::DrawFont8Tall2Italic(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                   int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows8, kTall2Italic}, text, x, y, dx, dy, {colour});
-}
-
-void Subfont::DrawFont14Tall2Italic(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                    int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows14, kTall2Italic}, text, x, y, dx, dy, {colour});
-}
-
-void Subfont::DrawFont16Tall2Italic(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                    int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows16, kTall2Italic}, text, x, y, dx, dy, {colour});
-}
-
-// Double height, thick.
-void Subfont::DrawFont8Tall2Bold(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                 int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows8, kTall2Bold}, text, x, y, dx, dy, {colour});
-}
-
-// Double height, two colours.
-void Subfont::DrawFont14Tall2Duo(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                 int16_t dy, int16_t colour, int16_t colour2) {
-    drawMember(pc_, tables_, {kRows14, kTall2Duo}, text, x, y, dx, dy, {colour, colour2});
-}
-
-// Double height, sloping.
-void Subfont::DrawFont16Tall2Slope(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                   int16_t dy, int16_t colour, int16_t colour2) {
-    drawMember(pc_, tables_, {kRows16, kTall2Slope}, text, x, y, dx, dy, {colour, colour2});
-}
-
-// Double height, framed.
-void Subfont::DrawFont16Tall2Framed(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                    int16_t dy, int16_t colour, int16_t colour2) {
-    drawMember(pc_, tables_, {kRows16, kTall2, kFrame16Tall2}, text, x, y, dx, dy,
-               {colour, colour2});
-}
-
-// Triple height.
-void Subfont::DrawFont8Tall3(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                             int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows8, kTall3}, text, x, y, dx, dy, {colour});
-}
-
-void Subfont::DrawFont14Tall3(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                              int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows14, kTall3}, text, x, y, dx, dy, {colour});
-}
-
-void Subfont::DrawFont16Tall3(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                              int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows16, kTall3}, text, x, y, dx, dy, {colour});
-}
-
-// Upwards.
-void Subfont::DrawFont8Up(const std::string& text, int16_t& x, int16_t& y, int16_t dx, int16_t dy,
-                          int16_t colour) {
-    drawMember(pc_, tables_, {kRows8, kUp}, text, x, y, dx, dy, {colour});
-}
-
-void Subfont::DrawFont14Up(const std::string& text, int16_t& x, int16_t& y, int16_t dx, int16_t dy,
-                           int16_t colour) {
-    drawMember(pc_, tables_, {kRows14, kUp}, text, x, y, dx, dy, {colour});
-}
-
-void Subfont::DrawFont16Up(const std::string& text, int16_t& x, int16_t& y, int16_t dx, int16_t dy,
-                           int16_t colour) {
-    drawMember(pc_, tables_, {kRows16, kUp}, text, x, y, dx, dy, {colour});
-}
-
-// Upwards, double.
-void Subfont::DrawFont8UpWide2(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                               int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows8, kUpWide2}, text, x, y, dx, dy, {colour});
-}
-
-void Subfont::DrawFont14UpWide2(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows14, kUpWide2}, text, x, y, dx, dy, {colour});
-}
-
-void Subfont::DrawFont16UpWide2(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows16, kUpWide2}, text, x, y, dx, dy, {colour});
-}
-
-// Upwards, triple.
-void Subfont::DrawFont14UpWide3(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows14, kUpWide3}, text, x, y, dx, dy, {colour});
-}
-
-void Subfont::DrawFont16UpWide3(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows16, kUpWide3}, text, x, y, dx, dy, {colour});
-}
-
-// Wide.
-void Subfont::DrawFont8Wide(const std::string& text, int16_t& x, int16_t& y, int16_t dx, int16_t dy,
-                            int16_t colour) {
-    drawMember(pc_, tables_, {kRows8, kWide}, text, x, y, dx, dy, {colour});
-}
-
-void Subfont::DrawFont14Wide(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                             int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows14, kWide}, text, x, y, dx, dy, {colour});
-}
-
-void Subfont::DrawFont16Wide(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                             int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows16, kWide}, text, x, y, dx, dy, {colour});
-}
-
-// Wide, double height.
-void Subfont::DrawFont8WideTall2(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                 int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows8, kWideTall2}, text, x, y, dx, dy, {colour});
-}
-
-void Subfont::DrawFont14WideTall2(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                  int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows14, kWideTall2}, text, x, y, dx, dy, {colour});
-}
-
-void Subfont::DrawFont16WideTall2(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                  int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows16, kWideTall2}, text, x, y, dx, dy, {colour});
-}
-
-// Wide, double height, two colours.
-void Subfont::DrawFont14WideTall2Duo(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                     int16_t dy, int16_t colour, int16_t colour2) {
-    drawMember(pc_, tables_, {kRows14, kWideTall2Duo}, text, x, y, dx, dy, {colour, colour2});
-}
-
-void Subfont::DrawFont16WideTall2Duo(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                     int16_t dy, int16_t colour, int16_t colour2) {
-    drawMember(pc_, tables_, {kRows16, kWideTall2Duo}, text, x, y, dx, dy, {colour, colour2});
-}
-
-// Wide, double height, slanted.
-void Subfont::DrawFont14WideTall2Italic(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                        int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows14, kWideTall2Italic}, text, x, y, dx, dy, {colour});
-}
-
-void Subfont::DrawFont16WideTall2Italic(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                        int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows16, kWideTall2Italic}, text, x, y, dx, dy, {colour});
-}
-
-// Wide, triple height.
-void Subfont::DrawFont8WideTall3(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                 int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows8, kWideTall3}, text, x, y, dx, dy, {colour});
-}
-
-void Subfont::DrawFont14WideTall3(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                  int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows14, kWideTall3}, text, x, y, dx, dy, {colour});
-}
-
-void Subfont::DrawFont16WideTall3(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                  int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows16, kWideTall3}, text, x, y, dx, dy, {colour});
-}
-
-// Wide, triple height, slanted.
-void Subfont::DrawFont8WideTall3Italic(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                       int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows8, kWideTall3Italic}, text, x, y, dx, dy, {colour});
-}
-
-void Subfont::DrawFont14WideTall3Italic(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                        int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows14, kWideTall3Italic}, text, x, y, dx, dy, {colour});
-}
-
-void Subfont::DrawFont16WideTall3Italic(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                        int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows16, kWideTall3Italic}, text, x, y, dx, dy, {colour});
-}
-
-// Wide, triple height, sloping.
-void Subfont::DrawFont14WideTall3Slope(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                       int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows14, kWideTall3Slope}, text, x, y, dx, dy, {colour});
-}
-
-void Subfont::DrawFont16WideTall3Slope(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                       int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows16, kWideTall3Slope}, text, x, y, dx, dy, {colour});
-}
-
-// Wide, triple height, three colours.
-void Subfont::DrawFont16WideTall3Trio(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                      int16_t dy, int16_t colour, int16_t colour2,
-                                      int16_t colour3) {
-    drawMember(pc_, tables_, {kRows16, kWideTall3Trio}, text, x, y, dx, dy,
-               {colour, colour2, colour3});
-}
-
-// Wide, triple height, bold.
-void Subfont::DrawFont8WideTall3Bold(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                     int16_t dy, int16_t colour, int16_t colour2) {
-    drawMember(pc_, tables_, {kRows8, kWideTall3Bold}, text, x, y, dx, dy, {colour, colour2});
-}
-
-// Key cap, wide.
-void Subfont::DrawFont8WideKey(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                               int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows8, kWideKey, kKeyCap8Wide}, text, x, y, dx, dy, {colour});
-}
-
-void Subfont::DrawFont14WideKey(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                int16_t dy, int16_t colour, int16_t colour2, int16_t colour3) {
-    drawMember(pc_, tables_, {kRows14, kWideKey, kKeyCap14Wide}, text, x, y, dx, dy,
-               {colour, colour2, colour3});
-}
-
-void Subfont::DrawFont16WideKey(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows16, kWideKey, kKeyCap16Wide}, text, x, y, dx, dy, {colour});
-}
-
-// Dots.
-void Subfont::DrawFont8Dots(const std::string& text, int16_t& x, int16_t& y, int16_t dx, int16_t dy,
-                            int16_t colour, int16_t colour2, int16_t colour3) {
-    drawMember(pc_, tables_, {kRows8, kDots}, text, x, y, dx, dy, {colour, colour2, colour3});
-}
-
-void Subfont::DrawFont14Dots(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                             int16_t dy, int16_t colour, int16_t colour2, int16_t colour3) {
-    drawMember(pc_, tables_, {kRows14, kDots}, text, x, y, dx, dy, {colour, colour2, colour3});
-}
-
-void Subfont::DrawFont16Dots(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                             int16_t dy, int16_t colour, int16_t colour2, int16_t colour3) {
-    drawMember(pc_, tables_, {kRows16, kDots}, text, x, y, dx, dy, {colour, colour2, colour3});
-}
-
-// Blocks with shadow.
-void Subfont::DrawFont14Blocks(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                               int16_t dy, int16_t colour, int16_t colour2) {
-    drawMember(pc_, tables_, {kRows14, kBlocks}, text, x, y, dx, dy, {colour, colour2});
-}
-
-void Subfont::DrawFont16Blocks(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                               int16_t dy, int16_t colour, int16_t colour2) {
-    drawMember(pc_, tables_, {kRows16, kBlocks}, text, x, y, dx, dy, {colour, colour2});
-}
-
-// Key cap, blocks.
-void Subfont::DrawFont14KeyBlocks(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                  int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows14, kKeyBlocks, kKeyCap14Blocks}, text, x, y, dx, dy, {colour});
-}
-
-void Subfont::DrawFont16KeyBlocks(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                  int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows16, kKeyBlocks, kKeyCap16Blocks}, text, x, y, dx, dy, {colour});
-}
-
-// Key cap, tall blocks.
-void Subfont::DrawFont8KeyBlocksTall(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                     int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows8, kKeyBlocksTall, kKeyCap8BlocksTall}, text, x, y, dx, dy,
-               {colour});
-}
-
-void Subfont::DrawFont14KeyBlocksTall(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                      int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows14, kKeyBlocksTall, kKeyCap14BlocksTall}, text, x, y, dx, dy,
-               {colour});
-}
-
-void Subfont::DrawFont16KeyBlocksTall(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                      int16_t dy, int16_t colour) {
-    drawMember(pc_, tables_, {kRows16, kKeyBlocksTall, kKeyCap16BlocksTall}, text, x, y, dx, dy,
-               {colour});
-}
-
-// Bubbles.
-void Subfont::DrawFont14Bubbles(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                int16_t dy, int16_t colour, int16_t colour2) {
-    drawMember(pc_, tables_, {kRows14, kBubbles}, text, x, y, dx, dy, {colour, colour2});
-}
-
-void Subfont::DrawFont16Bubbles(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                int16_t dy, int16_t colour, int16_t colour2) {
-    drawMember(pc_, tables_, {kRows16, kBubbles}, text, x, y, dx, dy, {colour, colour2});
-}
-
-// Outline strokes.
-void Subfont::DrawFont14Outline(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                int16_t dy, int16_t colour, int16_t colour2, int16_t sx,
-                                int16_t sy) {
-    drawMember(pc_, tables_, {kRows14, kOutline}, text, x, y, dx, dy,
-               {.colour = colour, .colour2 = colour2, .sx = sx, .sy = sy});
-}
-
-void Subfont::DrawFont16Outline(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                                int16_t dy, int16_t colour, int16_t colour2, int16_t sx,
-                                int16_t sy) {
-    drawMember(pc_, tables_, {kRows16, kOutlineMarked}, text, x, y, dx, dy,
-               {.colour = colour, .colour2 = colour2, .sx = sx, .sy = sy});
-}
-
-// Filled strokes.
-void Subfont::DrawFont14Filled(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                               int16_t dy, int16_t colour, int16_t sx, int16_t sy) {
-    drawMember(pc_, tables_, {kRows14, kFilled}, text, x, y, dx, dy,
-               {.colour = colour, .sx = sx, .sy = sy});
-}
-
-void Subfont::DrawFont16Filled(const std::string& text, int16_t& x, int16_t& y, int16_t dx,
-                               int16_t dy, int16_t colour, int16_t sx, int16_t sy) {
-    drawMember(pc_, tables_, {kRows16, kFilled}, text, x, y, dx, dy,
-               {.colour = colour, .sx = sx, .sy = sy});
-}
+// Each member draws with its group, its style and its frame.
+#define SUBFONT_PEN_Colour \
+    { .colour = colour }
+#define SUBFONT_PEN_Colours2 \
+    { .colour = colour, .colour2 = colour2 }
+#define SUBFONT_PEN_Colours3 \
+    { .colour = colour, .colour2 = colour2, .colour3 = colour3 }
+#define SUBFONT_PEN_Outline \
+    { .colour = colour, .colour2 = colour2, .sx = sx, .sy = sy }
+#define SUBFONT_PEN_Filled \
+    { .colour = colour, .sx = sx, .sy = sy }
+#define SUBFONT_MEMBER(name, group, style, frame, arguments)                                    \
+    void Subfont::name(const std::string& text, int16_t& x, int16_t& y, int16_t dx, int16_t dy, \
+                       SUBFONT_ARGUMENTS_##arguments) {                                         \
+        drawMember(pc_, tables_, {group, style, frame}, text, x, y, dx, dy,                     \
+                   SUBFONT_PEN_##arguments);                                                    \
+    }
+#include "subfont/Members.h"
+#undef SUBFONT_MEMBER
 
 uint16_t Subfont::DoubleBits(int16_t byte) {
     uint16_t result = 0;

@@ -66,50 +66,47 @@ void runCases(Direct& rig, const std::vector<Case>& cases) {
 }
 
 TEST_F(Direct, EightRowGlyphs) {
-    runCases(*this, {
-                        // Pixels 13-20: bits spill from byte 1 into byte 2 of the line.
-                        {"SpillIntoTheNextByte", "FastText8", "F", 13, 50,
-                         [](Expected& e) { e.rect(13, 55, 20, 55, kInk); }},
-                        // The second byte's mask is empty and it keeps all its pixels.
-                        {"WholeByte", "FastText8", "F", 16, 50,
-                         [](Expected& e) { e.rect(16, 55, 23, 55, kInk); }},
-                        // Both end columns show: nothing is lost or moved by a pixel.
-                        {"EndColumns", "FastText8", "W", 13, 50,
-                         [](Expected& e) { e.pixel(13, 55, kInk).pixel(20, 55, kInk); }},
-                        {"FirstRow", "FastText8", "E", 13, 50,
-                         [](Expected& e) { e.rect(13, 50, 20, 50, kInk); }},
-                        {"Tall", "FastText8Tall2", "F", 13, 50,
-                         [](Expected& e) { e.rect(13, 60, 20, 61, kInk); }},
-                        // Sixteen pixels over three bytes.
-                        {"WideTall", "FastText8WideTall2", "F", 13, 50,
-                         [](Expected& e) { e.rect(13, 60, 28, 61, kInk); }},
-                        {"WideTallBitZero", "FastText8WideTall2", "B", 13, 50,
-                         [](Expected& e) { e.rect(27, 60, 28, 61, kInk); }},
-                    });
+    const std::vector<Case> cases = {
+        // Pixels 13-20: bits spill from byte 1 into byte 2 of the line.
+        {"SpillIntoTheNextByte", "FastText8", "F", 13, 50,
+         [](Expected& e) { e.rect(13, 55, 20, 55, kInk); }},
+        // The second byte's mask is empty and it keeps all its pixels.
+        {"WholeByte", "FastText8", "F", 16, 50, [](Expected& e) { e.rect(16, 55, 23, 55, kInk); }},
+        // Both end columns show: nothing is lost or moved by a pixel.
+        {"EndColumns", "FastText8", "W", 13, 50,
+         [](Expected& e) { e.pixel(13, 55, kInk).pixel(20, 55, kInk); }},
+        {"FirstRow", "FastText8", "E", 13, 50, [](Expected& e) { e.rect(13, 50, 20, 50, kInk); }},
+        {"Tall", "FastText8Tall2", "F", 13, 50, [](Expected& e) { e.rect(13, 60, 20, 61, kInk); }},
+        // Sixteen pixels over three bytes.
+        {"WideTall", "FastText8WideTall2", "F", 13, 50,
+         [](Expected& e) { e.rect(13, 60, 28, 61, kInk); }},
+        {"WideTallBitZero", "FastText8WideTall2", "B", 13, 50,
+         [](Expected& e) { e.rect(27, 60, 28, 61, kInk); }},
+    };
+    runCases(*this, cases);
 }
 
 TEST_F(Direct, FourteenRowGlyphsOfTheRom) {
     // Code DBh of the 8x14 table is solid: every row FF.
     for (int r = 0; r < 14; ++r) ASSERT_EQ(romfonts::kFont8x14[0xDB * 14 + r], 0xFF);
-    runCases(*this, {
-                        {"Plain", "FastText14", "\xDB", 40, 100,
-                         [](Expected& e) { e.rect(40, 100, 47, 113, kInk); }},
-                        {"Tall", "FastText14Tall2", "\xDB", 40, 100,
-                         [](Expected& e) { e.rect(40, 100, 47, 127, kInk); }},
-                        {"Wide", "FastText14Wide", "\xDB", 43, 100,
-                         [](Expected& e) { e.rect(43, 100, 58, 113, kInk); }},
-                        // Every second line of the 28-line band keeps what was there.
-                        {"LinedEveryTwo", "FastText14WideLined2", "\xDB", 40, 100,
-                         [](Expected& e) {
-                             for (int line = 100; line < 128; line += 2)
-                                 e.rect(40, line, 55, line, kInk);
-                         }},
-                        {"LinedEveryThree", "FastText14WideLined3", "\xDB", 40, 100,
-                         [](Expected& e) {
-                             for (int line = 100; line < 142; line += 3)
-                                 e.rect(40, line, 55, line, kInk);
-                         }},
-                    });
+    const std::vector<Case> cases = {
+        {"Plain", "FastText14", "\xDB", 40, 100,
+         [](Expected& e) { e.rect(40, 100, 47, 113, kInk); }},
+        {"Tall", "FastText14Tall2", "\xDB", 40, 100,
+         [](Expected& e) { e.rect(40, 100, 47, 127, kInk); }},
+        {"Wide", "FastText14Wide", "\xDB", 43, 100,
+         [](Expected& e) { e.rect(43, 100, 58, 113, kInk); }},
+        // Every second line of the 28-line band keeps what was there.
+        {"LinedEveryTwo", "FastText14WideLined2", "\xDB", 40, 100,
+         [](Expected& e) {
+             for (int line = 100; line < 128; line += 2) e.rect(40, line, 55, line, kInk);
+         }},
+        {"LinedEveryThree", "FastText14WideLined3", "\xDB", 40, 100,
+         [](Expected& e) {
+             for (int line = 100; line < 142; line += 3) e.rect(40, line, 55, line, kInk);
+         }},
+    };
+    runCases(*this, cases);
 }
 
 TEST_F(Direct, CallersTables) {

@@ -45,20 +45,15 @@ public:
         uint16_t segment = 0, offset = 0, graphicsSegment = 0, graphicsOffset = 0;
         font->GetRomFontTables(segment, offset, graphicsSegment, graphicsOffset);
         rom->GetRomFontTables(segment, offset, graphicsSegment, graphicsOffset);
-        setRow('F', 5, 0xFF);
-        setRow('B', 5, 0x01);
-        setRow('W', 5, 0x81);
-        setRow('I', 5, 0x10);
-        setRow('P', 5, 0x18);
-        setRow('V', 4, 0x10);
-        setRow('V', 5, 0x10);
-        setRow('L', 4, 0x20);
-        setRow('L', 5, 0x10);
-        setRow('R', 4, 0x08);
-        setRow('R', 5, 0x10);
-        for (int r : {0, 13, 15}) setRow('E', r, 0xFF);
-        setRow('K', 7, 0xFF);
-        setRow('G', 8, 0xFF);
+        const struct {
+            uint8_t code;
+            int row;
+            uint8_t bits;
+        } rows[] = {{'F', 5, 0xFF},  {'B', 5, 0x01},  {'W', 5, 0x81}, {'I', 5, 0x10},
+                    {'P', 5, 0x18},  {'V', 4, 0x10},  {'V', 5, 0x10}, {'L', 4, 0x20},
+                    {'L', 5, 0x10},  {'R', 4, 0x08},  {'R', 5, 0x10}, {'E', 0, 0xFF},
+                    {'E', 13, 0xFF}, {'E', 15, 0xFF}, {'K', 7, 0xFF}, {'G', 8, 0xFF}};
+        for (const auto& r : rows) setRow(r.code, r.row, r.bits);
         // A 16x24 table at 3000:0000 to have something to draw: each row two
         // copies side by side of a row of the ROM's 8x16 glyph.
         for (int code = 0; code < 256; ++code)

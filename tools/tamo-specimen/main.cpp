@@ -106,6 +106,10 @@ int list() {
 
 int run(const std::vector<std::string>& args) {
     if (args.empty()) throw UsageError("no folder or command given");
+    if (args[0] == "--help" || args[0] == "-h") {
+        std::cout << kUsage;
+        return 0;
+    }
     if (args[0] == "draw") return draw(args);
     if (args[0] == "list") {
         if (args.size() != 1) throw UsageError("list takes no arguments");
@@ -120,19 +124,9 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-        std::cout << kUsage;
-        return 0;
-    }
+    int status = 2;
     try {
-        const int status = run(args);
-        std::cout.flush();
-        if (!std::cout) {
-            std::cerr << "tamo-specimen: cannot write to standard output\n";
-            return 1;
-        }
-        return status;
+        status = run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const UsageError& e) {
         std::cerr << "tamo-specimen: " << e.what() << "\n\n" << kUsage;
         return 2;
@@ -140,4 +134,9 @@ int main(int argc, char** argv) {
         std::cerr << "tamo-specimen: " << e.what() << "\n";
         return 1;
     }
+    if (!(std::cout << std::flush)) {
+        std::cerr << "tamo-specimen: cannot write to standard output\n";
+        return 1;
+    }
+    return status;
 }
