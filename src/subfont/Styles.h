@@ -2,7 +2,7 @@
 // What each SUBFONT member is: a font group (which character table, which of
 // its rows, how long a line) and a style (what one glyph row becomes), plus
 // the key cap or frame some members draw before each character. The members
-// in Subfont.cpp are each one group, one style and one frame from here.
+// (Members.h) are each one group, one style and one frame from here.
 #include <array>
 #include <cstdint>
 #include <span>
