@@ -7,15 +7,15 @@
 #include <memory>
 #include <string>
 
-#include "host/QuietHost.h"
 #include "platform/Pc.h"
 #include "subfont/FastText.h"
 #include "subfont/Subfont.h"
+#include "support/QuietHost.h"
 
 namespace {
 
-using tamo::QuietHost;
-using tamo::StoppedClock;
+using tamo::testing::QuietHost;
+using tamo::testing::StoppedClock;
 
 struct TextRig {
     TextRig()

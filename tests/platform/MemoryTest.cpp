@@ -2,21 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <memory>
 
 #include "platform/Pc.h"
 #include "platform/RomFonts.h"
-#include "support/FakeHost.h"
+#include "support/PcFixture.h"
 
 namespace tamo::testing {
 namespace {
 
-class MemoryTest : public ::testing::Test {
-protected:
-    MemoryTest() : pc(host, fixedClock(host), PcConfig{}) {}
-    FakeHost host;
-    Pc pc;
-};
+class MemoryTest : public PcFixture {};
 
 TEST_F(MemoryTest, RamKeepsWhatIsWrittenUnderEveryAlias) {
     Memory& memory = pc.memory();

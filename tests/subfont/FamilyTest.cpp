@@ -12,7 +12,7 @@ namespace {
 
 class Family : public TextRig {
 public:
-    int paintedPixels() const {
+    int paintedPixels() {
         int n = 0;
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 640; ++x) n += at(x, y) != kPaper;
@@ -29,7 +29,7 @@ public:
     TextCall runOnRom(const TextRoutine& r, const std::string& text, int16_t x, int16_t y,
                       std::vector<int16_t> further, int16_t dx, int16_t dy) {
         TextCall call{text, x, y, dx, dy, std::move(further)};
-        TextRoutines on{*rom, *romFast, pc->bios().characterTable(6), 0x3000};
+        TextRoutines on{*rom, *romFast, pc.bios().characterTable(6), 0x3000};
         r.run(on, call);
         return call;
     }
@@ -214,7 +214,7 @@ TEST_F(Family, ClippedAtEveryEdge) {
                     const uint8_t c = whole[static_cast<size_t>(y * 640 + x)];
                     if (c != kPaper) expected.pixel(x + s.dx, y + s.dy, c);
                 }
-            ASSERT_EQ(differences(pc->screen(), expected), "");
+            ASSERT_EQ(differences(pc.screen(), expected), "");
         }
     }
 }
@@ -248,7 +248,7 @@ TEST_F(Family, EdgeCutsWorkedOut) {
         run(c.routine, c.text, c.x, c.y, {kA});
         Expected expected;
         c.paint(expected);
-        EXPECT_EQ(differences(pc->screen(), expected), "");
+        EXPECT_EQ(differences(pc.screen(), expected), "");
     }
 }
 

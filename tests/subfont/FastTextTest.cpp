@@ -26,18 +26,18 @@ public:
         paintBackground();
     }
     void writeCaller16(uint8_t code, int row, uint8_t bits) {
-        pc->memory().writeByte(
+        pc.memory().writeByte(
             {kCallerSegment, static_cast<uint16_t>(kCallerOffset + 16 * code + row)}, bits);
     }
     void writeWords(uint8_t code, int row, uint8_t low, uint8_t high) {
         const auto at = static_cast<uint16_t>(48 * code + 2 * row);
-        pc->memory().writeByte({kWordsSegment, at}, low);
-        pc->memory().writeByte({kWordsSegment, static_cast<uint16_t>(at + 1)}, high);
+        pc.memory().writeByte({kWordsSegment, at}, low);
+        pc.memory().writeByte({kWordsSegment, static_cast<uint16_t>(at + 1)}, high);
     }
     // Neighbouring pixels in different colours, every colour on every line.
     void paintBackground() {
         for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x) pc->screen().pixel(x, y, (x / 3 + y) % 16);
+            for (int x = 0; x < 640; ++x) pc.screen().pixel(x, y, (x / 3 + y) % 16);
     }
     TextCall direct(std::string_view name, const std::string& text, int16_t x, int16_t y,
                     int16_t dx = 0, int16_t dy = 0) {
@@ -61,7 +61,7 @@ void runCases(Direct& rig, const std::vector<Case>& cases) {
         Expected expected(rig.snapshot());
         c.paint(expected);
         rig.direct(c.routine, c.text, c.x, c.y);
-        EXPECT_EQ(differences(rig.pc->screen(), expected), "");
+        EXPECT_EQ(differences(rig.screen(), expected), "");
     }
 }
 
@@ -129,19 +129,19 @@ TEST_F(Direct, CallersTables) {
     Expected expected(snapshot());
     expected.pixel(100, 300, kInk).pixel(115, 323, kInk).rect(116, 300, 131, 300, kInk);
     const TextCall call = direct("FastText24", "AB", 100, 300, 16, 0);
-    EXPECT_EQ(differences(pc->screen(), expected), "");
+    EXPECT_EQ(differences(pc.screen(), expected), "");
     EXPECT_EQ(call.x, 132);
 }
 
 TEST_F(Direct, TablesAreFoundBySegmentAndOffset) {
     // Code 1 of a table at offset FFF0h is at offset 0000h of the same segment.
-    pc->memory().writeByte({kCallerSegment, 0x0003}, 0xFF);
+    pc.memory().writeByte({kCallerSegment, 0x0003}, 0xFF);
     paintBackground();
     Expected expected(snapshot());
     expected.rect(100, 203, 107, 203, kInk);
     int16_t x = 100, y = 200;
     fast->FastText16(kCallerSegment, 0xFFF0, "\x01", x, y, 8, 0, kInk);
-    EXPECT_EQ(differences(pc->screen(), expected), "");
+    EXPECT_EQ(differences(pc.screen(), expected), "");
     // FastText24 reads its table from offset 0 whatever its second argument.
     paintBackground();
     Expected words(snapshot());
@@ -149,7 +149,7 @@ TEST_F(Direct, TablesAreFoundBySegmentAndOffset) {
     x = 100;
     y = 300;
     fast->FastText24(kWordsSegment, 0x1234, "A", x, y, 16, 0, kInk);
-    EXPECT_EQ(differences(pc->screen(), words), "");
+    EXPECT_EQ(differences(pc.screen(), words), "");
 }
 
 TEST_F(Direct, OffsetsWrapInsideDisplayMemory) {
@@ -172,7 +172,7 @@ TEST_F(Direct, OffsetsWrapInsideDisplayMemory) {
 }
 
 TEST_F(Direct, AdapterLeftAsTheRoutinesPromise) {
-    Vga& vga = pc->vga();
+    Vga& vga = pc.vga();
     for (const TextRoutine& r : textRoutines()) {
         if (!r.direct) continue;
         for (const std::string text : {"", "FA"}) {
@@ -208,8 +208,8 @@ TEST_F(Direct, AdapterLeftAsTheRoutinesPromise) {
 TEST_F(Direct, FourteenRowTableBeforeItWasLookedUp) {
     // A caller that skips GetRomFontTables reads its glyphs from 0000:0000,
     // which holds none here: nothing is drawn, the position still moves.
-    Subfont unprepared(*pc);
-    FastText text(*pc, unprepared);
+    Subfont unprepared(pc);
+    FastText text(pc, unprepared);
     const auto before = snapshot();
     int16_t x = 40, y = 100;
     text.FastText14("\xDB\xDB", x, y, 8, 2, kInk);

@@ -25,7 +25,7 @@ void runCases(TextRig& rig, const std::vector<Case>& cases) {
         rig.run(c.routine, c.text, 100, 100, c.further);
         Expected expected;
         c.paint(expected);
-        EXPECT_EQ(differences(rig.pc->screen(), expected), "");
+        EXPECT_EQ(differences(rig.screen(), expected), "");
     }
 }
 
@@ -141,44 +141,45 @@ TEST_F(Styles, WideLines) {
 }
 
 TEST_F(Styles, KeyCaps) {
-    // The cap's face, its top edge, its right edge, then two wide lines a row
-    // from (x+2, y+2+2r); in the block members a 3x3 block for column 3 of row
-    // 5 at (x+2+9, y+10), or y+15 in the tall ones.
-    runCases(*this, {
-        {"DrawFont8WideKey", "F", {kA}, [](Paint e) {
-             e.rect(100, 100, 117, 119, 7).rect(101, 99, 117, 99, 15);
-             e.rect(118, 100, 118, 118, 15).rect(102, 112, 116, 113, kA);
-         }},
-        {"DrawFont14WideKey", "F", {kA, kB, kC}, [](Paint e) {
-             e.rect(100, 101, 117, 128, kB).rect(101, 100, 118, 100, kC);
-             e.rect(118, 100, 118, 127, kC).rect(102, 112, 116, 113, kA);
-         }},
-        {"DrawFont16WideKey", "F", {kA}, [](Paint e) {
-             e.rect(100, 101, 117, 132, 7).rect(101, 100, 118, 100, 15);
-             e.rect(118, 100, 118, 131, 15).rect(102, 112, 117, 113, kA);
-         }},
-        {"DrawFont14KeyBlocks", "I", {kA}, [](Paint e) {
-             e.rect(100, 101, 126, 127, 7).rect(101, 100, 127, 100, 15);
-             e.rect(127, 100, 127, 126, 15).rect(111, 110, 113, 112, kA);
-         }},
-        {"DrawFont16KeyBlocks", "I", {kA}, [](Paint e) {
-             e.rect(100, 101, 126, 132, 7).rect(101, 100, 127, 100, 15);
-             e.rect(127, 100, 127, 131, 15).rect(111, 110, 113, 112, kA);
-         }},
-        // The 8x8 group's rows stand three pixels lower: row 5 at y+18.
-        {"DrawFont8KeyBlocksTall", "I", {kA}, [](Paint e) {
-             e.rect(100, 100, 125, 127, 7).rect(101, 99, 126, 99, 15);
-             e.rect(126, 100, 126, 126, 15).rect(111, 118, 113, 120, kA);
-         }},
-        {"DrawFont14KeyBlocksTall", "I", {kA}, [](Paint e) {
-             e.rect(100, 101, 126, 141, 7).rect(101, 100, 127, 100, 15);
-             e.rect(127, 100, 127, 140, 15).rect(111, 115, 113, 117, kA);
-         }},
-        {"DrawFont16KeyBlocksTall", "I", {kA}, [](Paint e) {
-             e.rect(100, 101, 126, 145, 7).rect(101, 100, 127, 100, 15);
-             e.rect(127, 100, 127, 144, 15).rect(111, 115, 113, 117, kA);
-         }},
-    });
+    // The cap's face, its top edge and its right edge, then the glyph: two wide
+    // lines a row from (x+2, y+2+2r) for 'F', or in the block members a 3x3
+    // block for column 3 of row 5 of 'I' at (x+2+9, y+10), or y+15 in the tall
+    // ones (y+18 in the 8x8 group, whose rows stand three pixels lower).
+    struct Box {
+        int x1, y1, x2, y2;
+    };
+    struct KeyCase {
+        const char* routine;
+        const char* text;
+        std::vector<int16_t> further;
+        int faceColour, edgeColour;
+        Box face, top, right, glyph;
+    } cases[] = {
+        {"DrawFont8WideKey",  "F", {kA},         7,  15,
+         {100, 100, 117, 119}, {101, 99, 117, 99},  {118, 100, 118, 118}, {102, 112, 116, 113}},
+        {"DrawFont14WideKey", "F", {kA, kB, kC}, kB, kC,
+         {100, 101, 117, 128}, {101, 100, 118, 100}, {118, 100, 118, 127}, {102, 112, 116, 113}},
+        {"DrawFont16WideKey", "F", {kA},         7,  15,
+         {100, 101, 117, 132}, {101, 100, 118, 100}, {118, 100, 118, 131}, {102, 112, 117, 113}},
+        {"DrawFont14KeyBlocks",     "I", {kA},   7,  15,
+         {100, 101, 126, 127}, {101, 100, 127, 100}, {127, 100, 127, 126}, {111, 110, 113, 112}},
+        {"DrawFont16KeyBlocks",     "I", {kA},   7,  15,
+         {100, 101, 126, 132}, {101, 100, 127, 100}, {127, 100, 127, 131}, {111, 110, 113, 112}},
+        {"DrawFont8KeyBlocksTall",  "I", {kA},   7,  15,
+         {100, 100, 125, 127}, {101, 99, 126, 99},  {126, 100, 126, 126}, {111, 118, 113, 120}},
+        {"DrawFont14KeyBlocksTall", "I", {kA},   7,  15,
+         {100, 101, 126, 141}, {101, 100, 127, 100}, {127, 100, 127, 140}, {111, 115, 113, 117}},
+        {"DrawFont16KeyBlocksTall", "I", {kA},   7,  15,
+         {100, 101, 126, 145}, {101, 100, 127, 100}, {127, 100, 127, 144}, {111, 115, 113, 117}},
+    };
+    for (const KeyCase& c : cases) {
+        runCases(*this, {{c.routine, c.text, c.further, [&c](Paint e) {
+                              e.rect(c.face.x1, c.face.y1, c.face.x2, c.face.y2, c.faceColour);
+                              e.rect(c.top.x1, c.top.y1, c.top.x2, c.top.y2, c.edgeColour);
+                              e.rect(c.right.x1, c.right.y1, c.right.x2, c.right.y2, c.edgeColour);
+                              e.rect(c.glyph.x1, c.glyph.y1, c.glyph.x2, c.glyph.y2, kA);
+                          }}});
+    }
 }
 
 // Rings of radius 3 at (119,131) and (120,131) in colour2, then at (118,130)

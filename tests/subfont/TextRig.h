@@ -13,7 +13,7 @@
 #include "subfont/Catalogue.h"
 #include "subfont/FastText.h"
 #include "subfont/Subfont.h"
-#include "support/FakeHost.h"
+#include "support/PcFixture.h"
 
 namespace tamo::testing {
 
@@ -31,16 +31,15 @@ inline constexpr int16_t kA = 14, kB = 12, kC = 9;  // the colours the cases dra
 inline constexpr uint16_t kTable16x24Segment = 0x3000;
 inline constexpr FontTables kTestTables{{0x1000, 0x0000}, {0x1000, 0x0800}, {0x1000, 0x1800}};
 
-class TextRig : public ::testing::Test {
+class TextRig : public PcFixture {
 public:
     TextRig() {
-        pc = std::make_unique<Pc>(host, fixedClock(host), PcConfig{});
-        pc->screen().setMode(ScreenMode::Graphics640x480);
+        pc.screen().setMode(ScreenMode::Graphics640x480);
         clear();
-        font = std::make_unique<Subfont>(*pc, kTestTables);
-        rom = std::make_unique<Subfont>(*pc);
-        fast = std::make_unique<FastText>(*pc, *font);
-        romFast = std::make_unique<FastText>(*pc, *rom);
+        font = std::make_unique<Subfont>(pc, kTestTables);
+        rom = std::make_unique<Subfont>(pc);
+        fast = std::make_unique<FastText>(pc, *font);
+        romFast = std::make_unique<FastText>(pc, *rom);
         // As a caller of the direct 8x14 routines must, first.
         uint16_t segment = 0, offset = 0, graphicsSegment = 0, graphicsOffset = 0;
         font->GetRomFontTables(segment, offset, graphicsSegment, graphicsOffset);
@@ -60,8 +59,8 @@ public:
             for (int r = 0; r < 24; ++r) {
                 const uint8_t bits = romfonts::kFont8x16[static_cast<size_t>(code * 16 + r % 16)];
                 const auto at = static_cast<uint16_t>(48 * code + 2 * r);
-                pc->memory().writeByte({kTable16x24Segment, at}, bits);
-                pc->memory().writeByte({kTable16x24Segment, static_cast<uint16_t>(at + 1)}, bits);
+                pc.memory().writeByte({kTable16x24Segment, at}, bits);
+                pc.memory().writeByte({kTable16x24Segment, static_cast<uint16_t>(at + 1)}, bits);
             }
     }
 
@@ -71,15 +70,16 @@ public:
         const int heights[] = {8, 14, 16};
         for (int t = 0; t < 3; ++t) {
             if (row >= heights[t]) continue;
-            pc->memory().writeByte(
+            pc.memory().writeByte(
                 {tables[t].segment,
                  static_cast<uint16_t>(tables[t].offset + heights[t] * code + row)},
                 bits);
         }
     }
 
-    void clear(int colour = kPaper) { pc->screen().fillBox(0, 0, 639, 479, colour); }
-    int at(int x, int y) const { return pc->screen().pointColour(x, y); }
+    Screen& screen() { return pc.screen(); }
+    void clear(int colour = kPaper) { pc.screen().fillBox(0, 0, 639, 479, colour); }
+    int at(int x, int y) { return pc.screen().pointColour(x, y); }
 
     // Runs a routine of the catalogue on the test font (the direct 8x14 ones
     // on the ROM's, the 8x16 and 16x24 ones on the tables given).
@@ -96,7 +96,7 @@ public:
     }
 
     // Every pixel of the screen, row by row.
-    std::vector<uint8_t> snapshot() const {
+    std::vector<uint8_t> snapshot() {
         std::vector<uint8_t> pixels(640 * 480);
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 640; ++x)
@@ -104,8 +104,6 @@ public:
         return pixels;
     }
 
-    FakeHost host;
-    std::unique_ptr<Pc> pc;
     std::unique_ptr<Subfont> font, rom;
     std::unique_ptr<FastText> fast, romFast;
 };

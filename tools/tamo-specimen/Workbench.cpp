@@ -8,8 +8,26 @@
 
 namespace tamo::specimen {
 
+namespace {
+
+std::unique_ptr<ClockBackend> stoppedClock(Host& host) {
+    ClockOptions fixed;
+    fixed.kind = ClockOptions::Kind::Fixed;
+    std::string warnings;
+    return makeClockBackend(fixed, host, warnings);
+}
+
+HeadlessOptions quiet() {
+    HeadlessOptions options;
+    options.captureText = true;
+    return options;
+}
+
+}  // namespace
+
 Workbench::Workbench()
-    : pc_(host_, std::make_unique<StoppedClock>(), PcConfig{}),
+    : host_({}, quiet()),
+      pc_(host_, stoppedClock(host_), PcConfig{}),
       subfont_(pc_),
       fast_(pc_, subfont_),
       routines_{subfont_, fast_, {}, kTable16x24Segment} {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "host/QuietHost.h"
+#include "host/HeadlessHost.h"
 #include "platform/Pc.h"
 #include "subfont/Catalogue.h"
 #include "subfont/FastText.h"
@@ -28,7 +28,7 @@ public:
     Pc& pc() { return pc_; }
 
 private:
-    QuietHost host_;
+    HeadlessHost host_;  // never asked for input: the routines read no keys, mouse or clock
     Pc pc_;
     Subfont subfont_;
     FastText fast_;

@@ -5,13 +5,22 @@
 #include <algorithm>
 #include <array>
 
-#include "app_process.h"
 #include "host/IndexedPng.h"
 #include "platform/RomFonts.h"
 #include "platform/Vga.h"
+#include "support/PngHeader.h"
+#include "support/Process.h"
+#include "support/TempDir.h"
 
-namespace tamo::e2e {
+namespace tamo {
 namespace {
+
+namespace fs = std::filesystem;
+using testing::kBinDir;
+using testing::readPngHeader;
+using testing::RunResult;
+using testing::runProcess;
+using testing::TempDir;
 
 const fs::path kSpecimen = kBinDir / "tamo-specimen";
 
@@ -41,16 +50,16 @@ std::vector<int> colourNumbers(const fs::path& file) {
 TEST(SpecimenTool, DrawsOneMemberAndSaysWhereItEnded) {
     TempDir work;
     const RunResult r = specimen({"draw", "DrawFontText", "AB", "10", "20", "8", "0", "15",
-                                  (work.path / "ab.png").string()});
+                                  (work.path() / "ab.png").string()});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "x 26 y 20\n");
-    const auto header = readPngHeader(work.path / "ab.png");
+    const auto header = readPngHeader(work.path() / "ab.png");
     ASSERT_TRUE(header);
     EXPECT_EQ(header->width, 640u);
     EXPECT_EQ(header->height, 480u);
     EXPECT_EQ(header->colourType, 3);  // indexed
     // Glyph column c of row r of the 8x8 'A' and 'B' at (x+1+c, 20+r) for c = 0..6.
-    const auto pixels = colourNumbers(work.path / "ab.png");
+    const auto pixels = colourNumbers(work.path() / "ab.png");
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x) {
             int want = 0;
@@ -74,7 +83,7 @@ TEST(SpecimenTool, TablesItHandsTheDirectRoutines) {
     } cases[] = {{"FastText16", 16, 8}, {"FastText24", 24, 16}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.member);
-        const fs::path out = work.path / (std::string(c.member) + ".png");
+        const fs::path out = work.path() / (std::string(c.member) + ".png");
         const RunResult r =
             specimen({"draw", c.member, "g", "100", "50", "16", "-2", "12", out.string()});
         ASSERT_EQ(r.status, 0) << r.err;
@@ -101,7 +110,7 @@ TEST(SpecimenTool, TablesItHandsTheDirectRoutines) {
 
 TEST(SpecimenTool, RefusesWhatItCannotRun) {
     TempDir work;
-    const std::string out = (work.path / "x.png").string();
+    const std::string out = (work.path() / "x.png").string();
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -150,15 +159,15 @@ TEST(SpecimenTool, RefusesWhatItCannotRun) {
 
 TEST(SpecimenTool, PagesOfEveryMemberAreTheOnesInTheDocs) {
     TempDir work;
-    const RunResult r = specimen({(work.path / "pages").string()});
+    const RunResult r = specimen({(work.path() / "pages").string()});
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> written;
-    for (const auto& e : fs::directory_iterator(work.path / "pages"))
+    for (const auto& e : fs::directory_iterator(work.path() / "pages"))
         written.push_back(e.path().filename().string());
     std::sort(written.begin(), written.end());
     ASSERT_FALSE(written.empty());
     EXPECT_EQ(r.out, std::to_string(written.size()) + " pages written to " +
-                         (work.path / "pages").string() + "\n");
+                         (work.path() / "pages").string() + "\n");
     // The README shows these pages: they must be what the tool draws today.
     const fs::path docs = fs::path(TAMO_SOURCE_DIR) / "docs" / "specimen";
     std::vector<std::string> committed;
@@ -168,17 +177,17 @@ TEST(SpecimenTool, PagesOfEveryMemberAreTheOnesInTheDocs) {
     EXPECT_EQ(written, committed);
     for (const std::string& name : written) {
         SCOPED_TRACE(name);
-        const auto header = readPngHeader(work.path / "pages" / name);
+        const auto header = readPngHeader(work.path() / "pages" / name);
         ASSERT_TRUE(header);
         EXPECT_EQ(header->width, 640u);
         EXPECT_EQ(header->height, 480u);
         EXPECT_EQ(header->colourType, 3);
         if (fs::exists(docs / name)) {
-            EXPECT_EQ(colourNumbers(work.path / "pages" / name), colourNumbers(docs / name))
+            EXPECT_EQ(colourNumbers(work.path() / "pages" / name), colourNumbers(docs / name))
                 << "regenerate docs/specimen with build/bin/tamo-specimen docs/specimen";
         }
     }
 }
 
 }  // namespace
-}  // namespace tamo::e2e
+}  // namespace tamo
