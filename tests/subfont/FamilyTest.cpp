@@ -13,10 +13,9 @@ namespace {
 class Family : public TextRig {
 public:
     int paintedPixels() {
-        int n = 0;
-        for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x) n += at(x, y) != kPaper;
-        return n;
+        const auto pixels = snapshot();
+        return static_cast<int>(
+            std::count_if(pixels.begin(), pixels.end(), [](uint8_t c) { return c != kPaper; }));
     }
     // The routine's further arguments: colours from `colours` in turn, 3 for sx and sy.
     static std::vector<int16_t> arguments(const TextRoutine& r, std::vector<int16_t> colours) {
@@ -142,9 +141,11 @@ TEST_F(Family, SpacesAndEmptyTextPaintNoGlyph) {
             clear();
             run(r.name, text, 300, 200, arguments(r, {kA, kB, kC}), 40, 0, {0x1000, 0x1800},
                 0x3000);
+            bool seen[16] = {};
+            for (const uint8_t c : snapshot()) seen[c] = true;
             std::set<int> colours;
-            for (int y = 0; y < 480; ++y)
-                for (int x = 0; x < 640; ++x) colours.insert(at(x, y));
+            for (int c = 0; c < 16; ++c)
+                if (seen[c]) colours.insert(c);
             colours.erase(kPaper);
             const std::string_view name = r.name;
             const bool framed = name.find("Key") != std::string_view::npos ||
@@ -214,7 +215,7 @@ TEST_F(Family, ClippedAtEveryEdge) {
                     const uint8_t c = whole[static_cast<size_t>(y * 640 + x)];
                     if (c != kPaper) expected.pixel(x + s.dx, y + s.dy, c);
                 }
-            ASSERT_EQ(differences(pc.screen(), expected), "");
+            ASSERT_EQ(differences(expected), "");
         }
     }
 }
@@ -248,7 +249,7 @@ TEST_F(Family, EdgeCutsWorkedOut) {
         run(c.routine, c.text, c.x, c.y, {kA});
         Expected expected;
         c.paint(expected);
-        EXPECT_EQ(differences(pc.screen(), expected), "");
+        EXPECT_EQ(differences(expected), "");
     }
 }
 

@@ -61,7 +61,7 @@ void runCases(Direct& rig, const std::vector<Case>& cases) {
         Expected expected(rig.snapshot());
         c.paint(expected);
         rig.direct(c.routine, c.text, c.x, c.y);
-        EXPECT_EQ(differences(rig.screen(), expected), "");
+        EXPECT_EQ(rig.differences(expected), "");
     }
 }
 
@@ -129,7 +129,7 @@ TEST_F(Direct, CallersTables) {
     Expected expected(snapshot());
     expected.pixel(100, 300, kInk).pixel(115, 323, kInk).rect(116, 300, 131, 300, kInk);
     const TextCall call = direct("FastText24", "AB", 100, 300, 16, 0);
-    EXPECT_EQ(differences(pc.screen(), expected), "");
+    EXPECT_EQ(differences(expected), "");
     EXPECT_EQ(call.x, 132);
 }
 
@@ -141,7 +141,7 @@ TEST_F(Direct, TablesAreFoundBySegmentAndOffset) {
     expected.rect(100, 203, 107, 203, kInk);
     int16_t x = 100, y = 200;
     fast->FastText16(kCallerSegment, 0xFFF0, "\x01", x, y, 8, 0, kInk);
-    EXPECT_EQ(differences(pc.screen(), expected), "");
+    EXPECT_EQ(differences(expected), "");
     // FastText24 reads its table from offset 0 whatever its second argument.
     paintBackground();
     Expected words(snapshot());
@@ -149,7 +149,7 @@ TEST_F(Direct, TablesAreFoundBySegmentAndOffset) {
     x = 100;
     y = 300;
     fast->FastText24(kWordsSegment, 0x1234, "A", x, y, 16, 0, kInk);
-    EXPECT_EQ(differences(pc.screen(), words), "");
+    EXPECT_EQ(differences(words), "");
 }
 
 TEST_F(Direct, OffsetsWrapInsideDisplayMemory) {

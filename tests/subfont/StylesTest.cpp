@@ -25,7 +25,7 @@ void runCases(TextRig& rig, const std::vector<Case>& cases) {
         rig.run(c.routine, c.text, 100, 100, c.further);
         Expected expected;
         c.paint(expected);
-        EXPECT_EQ(differences(rig.screen(), expected), "");
+        EXPECT_EQ(rig.differences(expected), "");
     }
 }
 

@@ -31,6 +31,8 @@ inline constexpr int16_t kA = 14, kB = 12, kC = 9;  // the colours the cases dra
 inline constexpr uint16_t kTable16x24Segment = 0x3000;
 inline constexpr FontTables kTestTables{{0x1000, 0x0000}, {0x1000, 0x0800}, {0x1000, 0x1800}};
 
+class Expected;
+
 class TextRig : public PcFixture {
 public:
     TextRig() {
@@ -95,14 +97,22 @@ public:
         return call;
     }
 
-    // Every pixel of the screen, row by row.
+    // Every pixel of the screen, row by row, straight from the planes.
     std::vector<uint8_t> snapshot() {
+        const Vga& vga = pc.vga();
+        const uint8_t* planes[4] = {vga.plane(0).data(), vga.plane(1).data(), vga.plane(2).data(),
+                                    vga.plane(3).data()};
         std::vector<uint8_t> pixels(640 * 480);
-        for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x)
-                pixels[static_cast<size_t>(y * 640 + x)] = static_cast<uint8_t>(at(x, y));
+        uint8_t* out = pixels.data();
+        for (size_t offset = 0; offset < 80 * 480; ++offset)
+            for (int bit = 7; bit >= 0; --bit)
+                *out++ = static_cast<uint8_t>(
+                    ((planes[0][offset] >> bit) & 1) | ((planes[1][offset] >> bit) & 1) << 1 |
+                    ((planes[2][offset] >> bit) & 1) << 2 | ((planes[3][offset] >> bit) & 1) << 3);
         return pixels;
     }
+    // The first pixels where the screen and the expectation part, "" when none.
+    std::string differences(const Expected& expected);
 
     std::unique_ptr<Subfont> font, rom;
     std::unique_ptr<FastText> fast, romFast;
@@ -158,13 +168,13 @@ private:
     std::vector<uint8_t> pixels_;
 };
 
-// The first pixels where the screen and the expectation part, "" when none.
-inline std::string differences(const Screen& screen, const Expected& expected) {
+inline std::string TextRig::differences(const Expected& expected) {
+    const std::vector<uint8_t> screen = snapshot();
     std::ostringstream out;
     int count = 0;
     for (int y = 0; y < 480; ++y)
         for (int x = 0; x < 640; ++x) {
-            const int got = screen.pointColour(x, y), want = expected.at(x, y);
+            const int got = screen[static_cast<size_t>(y * 640 + x)], want = expected.at(x, y);
             if (got == want) continue;
             if (count < 12)
                 out << " (" << x << "," << y << ") is " << got << ", expected " << want << ";";
