@@ -16,6 +16,10 @@ constexpr int16_t wrap16(int64_t value) {
 constexpr int16_t add16(int16_t a, int64_t b) {
     return wrap16(static_cast<int64_t>(a) + b);
 }
+// a - b in 16 bits, wrapping.
+constexpr int16_t sub16(int16_t a, int64_t b) {
+    return wrap16(static_cast<int64_t>(a) - b);
+}
 
 constexpr uint16_t readLe16(const uint8_t* at) {
     return static_cast<uint16_t>(at[0] | (at[1] << 8));

@@ -83,42 +83,32 @@ void Vga::writeByte(uint16_t offset, uint8_t value) {
     // Write mode 3: the rotated byte ANDed with the bit mask is the mask.
     if (mode == 3) bitMask &= rotated;
 
+    uint8_t changed = 0;  // the bits that changed in any plane
     for (int p = 0; p < 4; ++p) {
         if (((mapMask >> p) & 1) == 0) continue;  // the map mask keeps this plane
+        const uint8_t latch = latches_[p];
         const uint8_t srBits = ((setReset >> p) & 1) ? 0xFF : 0x00;
-        uint8_t result = 0;
-        switch (mode) {
-            case 0: {
-                // Write mode 0: set/reset replaces the rotated byte on enabled planes.
-                const uint8_t data = ((enable >> p) & 1) ? srBits : rotated;
-                const uint8_t alu = applyFunction(function, data, latches_[p]);
-                result = static_cast<uint8_t>((alu & bitMask) | (latches_[p] & ~bitMask));
-                break;
-            }
-            case 1:
-                // Write mode 1: the latches are written back unchanged.
-                result = latches_[p];
-                break;
-            case 2: {
-                // Write mode 2: bit p of the value is the colour of every pixel of plane p.
-                const uint8_t data = ((value >> p) & 1) ? 0xFF : 0x00;
-                const uint8_t alu = applyFunction(function, data, latches_[p]);
-                result = static_cast<uint8_t>((alu & bitMask) | (latches_[p] & ~bitMask));
-                break;
-            }
-            default: {
-                // Write mode 3: set/reset is the colour, through the ALU.
-                const uint8_t alu = applyFunction(function, srBits, latches_[p]);
-                result = static_cast<uint8_t>((alu & bitMask) | (latches_[p] & ~bitMask));
-                break;
-            }
+        uint8_t data = 0;
+        if (mode == 0) {
+            // Write mode 0: set/reset replaces the rotated byte on enabled planes.
+            data = ((enable >> p) & 1) ? srBits : rotated;
+        } else if (mode == 2) {
+            // Write mode 2: bit p of the value is the colour of every pixel of plane p.
+            data = ((value >> p) & 1) ? 0xFF : 0x00;
+        } else {
+            // Write mode 3: set/reset is the colour, through the ALU.
+            data = srBits;
         }
+        // Write mode 1: the latches are written back unchanged.
+        const uint8_t result =
+            mode == 1 ? latch
+                      : static_cast<uint8_t>((applyFunction(function, data, latch) & bitMask) |
+                                             (latch & ~bitMask));
         uint8_t& cell = planes_[p][offset];
-        if (cell != result) {
-            cell = result;
-            ++generation_;
-        }
+        changed |= static_cast<uint8_t>(cell ^ result);
+        cell = result;
     }
+    if (changed != 0) ++generation_;
 }
 
 }  // namespace tamo

@@ -21,6 +21,7 @@ Pc::Pc(Host& host, std::unique_ptr<ClockBackend> clock, PcConfig config)
     : host_(host),
       config_(adjusted(std::move(config), host)),
       bios_(*this, config_.adapter),
+      memory_(bios_),
       dos_(*this),
       keyboard_(*this),
       mouse_(*this, config_.mouse),

@@ -13,6 +13,7 @@
 #include "platform/Host.h"
 #include "platform/InterruptTable.h"
 #include "platform/Keyboard.h"
+#include "platform/Memory.h"
 #include "platform/MouseDriver.h"
 #include "platform/Screen.h"
 #include "platform/Services.h"
@@ -39,6 +40,7 @@ public:
     InterruptTable& interrupts() { return interrupts_; }
     Vga& vga() { return vga_; }
     Bios& bios() { return bios_; }
+    Memory& memory() { return memory_; }
     Dos& dos() { return dos_; }
     Keyboard& keyboard() { return keyboard_; }
     MouseDriver& mouse() { return mouse_; }
@@ -74,6 +76,7 @@ private:
     InterruptTable interrupts_;
     Vga vga_;
     Bios bios_;
+    Memory memory_;
     Dos dos_;
     Keyboard keyboard_;
     MouseDriver mouse_;

@@ -68,6 +68,38 @@ TEST_F(SubfontRig, EveryGlyphLandsOnePixelRight) {
     }
 }
 
+// The 8x14 and 8x16 members read the tables the video BIOS names: every code,
+// rows 1-12 (1-15), columns 0-6 (all eight with the 8x16 table's longer line).
+TEST_F(SubfontRig, EveryGlyphOfTheTallerTables) {
+    struct Group {
+        const char* name;
+        const uint8_t* table;
+        int height, firstRow, lastRow, columns;
+        void (Subfont::*member)(const std::string&, int16_t&, int16_t&, int16_t, int16_t, int16_t);
+    } groups[] = {
+        {"8x14", romfonts::kFont8x14.data(), 14, 1, 12, 7, &Subfont::DrawFont14Text},
+        {"8x16", romfonts::kFont8x16.data(), 16, 1, 15, 8, &Subfont::DrawFont16Text},
+    };
+    const int16_t x0 = 100, y0 = 50;
+    for (const Group& g : groups) {
+        for (int code = 0; code < 256; ++code) {
+            clear();
+            int16_t x = x0, y = y0;
+            ((*font).*g.member)(std::string(1, static_cast<char>(code)), x, y, 9, 0, 14);
+            for (int r = 0; r < g.height; ++r) {
+                const uint8_t bits = g.table[code * g.height + r];
+                const bool drawn = r >= g.firstRow && r <= g.lastRow;
+                ASSERT_EQ(at(x0, y0 + r), kBackground) << g.name << " code " << code;
+                for (int c = 0; c < 8; ++c) {
+                    const bool set = drawn && c < g.columns && ((bits >> (7 - c)) & 1);
+                    ASSERT_EQ(at(x0 + 1 + c, y0 + r), set ? 14 : kBackground)
+                        << g.name << " code " << code << " row " << r << " column " << c;
+                }
+            }
+        }
+    }
+}
+
 // Hand-worked pictures, '#' painted and '.' left alone, from x = 100 at
 // y = 40. Code 8 is 0xFF 0xFF 0xE7 0xC3 0xC3 0xE7 0xFF 0xFF: every row sets
 // glyph columns 0 and 7, so its first pixel column and the dropped column 7
