@@ -13,11 +13,11 @@
 #include <memory>
 #include <random>
 
-#include "support/QuietHost.h"
 #include "libfile/FullScreen.h"
 #include "libfile/GslFormat.h"
 #include "platform/Pc.h"
 #include "showicon/Showicon.h"
+#include "support/QuietHost.h"
 #include "toolkit/Devices.h"
 #include "toolkit/DosFiles.h"
 

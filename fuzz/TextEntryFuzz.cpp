@@ -1,9 +1,9 @@
 // Any bytes as a library holding text entries: the first entries of its
 // directory loaded with LoadLibraryTextEntry one after another (the first at
 // record 0, each next one behind the last), and their item count asked with
-// LibraryEntryItemCount (negative exactly when the lookup fails). Every load must answer a documented status and close
-// the library; a loaded entry fills exactly its records and text rows, keeps
-// no line over 600 characters and leaves the file status cleared.
+// LibraryEntryItemCount (negative exactly when the lookup fails). Every load must answer a
+// documented status and close the library; a loaded entry fills exactly its records and text rows,
+// keeps no line over 600 characters and leaves the file status cleared.
 #include <string>
 #include <vector>
 

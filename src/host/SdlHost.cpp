@@ -714,8 +714,9 @@ void SdlHost::writeScreenshot(Pc& pc) {
     };
     std::error_code ec;
     const fs::path here = fs::current_path(ec);
-    fs::path folder = choosePicturesFolder(environmentValue("XDG_PICTURES_DIR"), xdgUserDir("PICTURES"),
-                                           environmentValue("HOME"), here, makeFolder);
+    fs::path folder =
+        choosePicturesFolder(environmentValue("XDG_PICTURES_DIR"), xdgUserDir("PICTURES"),
+                             environmentValue("HOME"), here, makeFolder);
     auto exists = [](const fs::path& p) {
         std::error_code error;
         return fs::exists(p, error);

@@ -137,7 +137,7 @@ private:
     bool dropText_ = false;    // the text of an auto-repeat left out is to be dropped
     bool sawWindowClose_ = false;
     bool screenshotPending_ = false;
-    uint16_t buttons_ = 0;     // the buttons held down on the real mouse
+    uint16_t buttons_ = 0;  // the buttons held down on the real mouse
     IdleGovernor idle_;
     TextEcho echo_;
     std::FILE* frameLog_ = nullptr;  // TAMO_FRAME_LOG: one line per key and frame

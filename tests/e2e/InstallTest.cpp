@@ -47,13 +47,12 @@ std::string screenshotOfRun(const fs::path& tamo, const fs::path& folder, bool o
     std::vector<std::string> argv;
     if (otherUser) {
         argv = withoutWriteAccessCommand();
-        EXPECT_TRUE(letIn(work.path(), true) && letIn(state.path(), true) &&
-                    letIn(folder));
+        EXPECT_TRUE(letIn(work.path(), true) && letIn(state.path(), true) && letIn(folder));
     }
     for (const std::string& a :
-         {tamo.string(), std::string("--headless"), std::string("--state-dir"), state.path().string(),
-          std::string("--clock"), std::string(kClock), std::string("--script"),
-          (work.path() / "s.script").string()})
+         {tamo.string(), std::string("--headless"), std::string("--state-dir"),
+          state.path().string(), std::string("--clock"), std::string(kClock),
+          std::string("--script"), (work.path() / "s.script").string()})
         argv.push_back(a);
     RunOptions options;
     options.cwd = folder;
@@ -157,9 +156,9 @@ TEST(Package, TheDebPassesLintianAndRunsFromAScratchRoot) {
     TempDir out, root, elsewhere;
     RunOptions options;
     options.limitSeconds = 240;
-    RunResult made = runProcess(
-        {"cpack", "--config", (kBuildDir / "CPackConfig.cmake").string(), "-B", out.path().string()},
-        options);
+    RunResult made = runProcess({"cpack", "--config", (kBuildDir / "CPackConfig.cmake").string(),
+                                 "-B", out.path().string()},
+                                options);
     ASSERT_EQ(made.status, 0) << made.out << made.err;
     fs::path deb;
     for (const auto& entry : fs::directory_iterator(out.path()))

@@ -56,9 +56,9 @@ const std::map<std::string, Rule> kMayInclude = {
 };
 // Folders that must be there: a rule for a folder that has gone is a stale rule.
 const std::set<std::string> kRequired = {
-    "src/common", "src/platform", "src/toolkit", "src/libfile", "src/subfont",    "src/showicon",
-    "src/map",    "src/editor",   "src/host",    "src/app",     "tools/tamo-gsl", "tools/fontgen",
-    "tools/icongen"};
+    "src/common",     "src/platform",  "src/toolkit",  "src/libfile", "src/subfont",
+    "src/showicon",   "src/map",       "src/editor",   "src/host",    "src/app",
+    "tools/tamo-gsl", "tools/fontgen", "tools/icongen"};
 
 // The program's modules (everything above the emulated PC) must not touch the host.
 const std::set<std::string> kProgramLayers = {"toolkit",  "libfile", "subfont",

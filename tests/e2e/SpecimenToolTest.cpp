@@ -18,8 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::kBinDir;
 using testing::readPngHeader;
-using testing::RunResult;
 using testing::runProcess;
+using testing::RunResult;
 using testing::TempDir;
 
 const fs::path kSpecimen = kBinDir / "tamo-specimen";

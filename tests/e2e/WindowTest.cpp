@@ -13,12 +13,12 @@
 #include <ostream>
 #include <regex>
 
+#include "common/IndexedPng.h"
+#include "host/Present.h"
 #include "support/PngHeader.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/TestLibrary.h"
-#include "common/IndexedPng.h"
-#include "host/Present.h"
 
 namespace tamo::testing {
 namespace {

@@ -9,11 +9,11 @@
 #include <memory>
 #include <random>
 
-#include "support/QuietHost.h"
 #include "libfile/GslFormat.h"
-#include "support/TempDir.h"
 #include "platform/Pc.h"
 #include "support/FakeHost.h"
+#include "support/QuietHost.h"
+#include "support/TempDir.h"
 #include "toolkit/Devices.h"
 #include "toolkit/DosFiles.h"
 
@@ -335,9 +335,7 @@ protected:
         decoder.DrawScreenPicture(page);
         EXPECT_EQ(pc_.dos().openHandleCount(), 0);
     }
-    uint8_t plane0(int offset) {
-        return pc_.vga().planeByte(0, static_cast<uint16_t>(offset));
-    }
+    uint8_t plane0(int offset) { return pc_.vga().planeByte(0, static_cast<uint16_t>(offset)); }
 };
 
 TEST_F(DecoderTest, CodesLiteralsRunsAndLineEnds) {
