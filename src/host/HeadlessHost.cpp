@@ -17,7 +17,7 @@ namespace {
 constexpr int64_t kRestMicros = 25000;
 }  // namespace
 
-HeadlessHost::HeadlessHost(std::vector<ScriptCommand> script, HeadlessOptions options)
+HeadlessHost::HeadlessHost(std::vector<ScriptCommand> script, const HeadlessOptions& options)
     : script_(std::move(script)),
       options_(options),
       realStartMicros_(hostSteadyMicros()),

@@ -34,7 +34,7 @@ struct HeadlessOptions {
 
 class HeadlessHost : public Host {
 public:
-    HeadlessHost(std::vector<ScriptCommand> script, HeadlessOptions options);
+    HeadlessHost(std::vector<ScriptCommand> script, const HeadlessOptions& options);
 
     void service(Pc& pc, ReadPoint point) override;
     int64_t monotonicMicros() override;

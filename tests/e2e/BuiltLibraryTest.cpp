@@ -80,6 +80,7 @@ int pixel(const gsl::Pixels& p, int x, int y) {
 // Where start-up draws the thirty city markers.
 std::vector<Rect> cityMarkers() {
     std::vector<Rect> markers;
+    markers.reserve(std::size(layout::kCities));
     const layout::Picture& marker = layout::picture::kCityMarker;
     for (const layout::City& c : layout::kCities)
         markers.push_back(
@@ -278,10 +279,10 @@ const Rect kSecondField = digitField("second", layout::digits::kSecondColumn);
 // The clock face: black windows under the hour, minute and second digits
 // with a colon in each gap.
 TEST_F(PictureLibrary, ClockFaceHasDigitWindowsAndColons) {
-    const layout::Picture& face = layout::picture::kClockFace;
+    const layout::Picture face = layout::picture::kClockFace;
     ASSERT_TRUE(pictures.count("montre.gmp"));
     const gsl::Pixels& p = pictures.at("montre.gmp");
-    auto at = [&](int x, int y) { return pixel(p, x - face.x, y - face.y); };
+    auto at = [&p, face](int x, int y) { return pixel(p, x - face.x, y - face.y); };
     for (const Rect& field : {kHourField, kMinuteField, kSecondField}) {
         for (int y = field.y0; y <= field.y1; ++y)
             for (int x = field.x0; x <= field.x1; ++x)

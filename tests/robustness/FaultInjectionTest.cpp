@@ -226,7 +226,8 @@ TEST(FaultInjection, FileReadLineMeetsFaultsAtItsReadAndItsMove) {
 
 TEST(FaultInjection, FileReadLineCutShortAtEveryByteGivesTheLineSoFar) {
     const std::string text = "AB\r\nCD";
-    for (uint16_t arrived = 0; arrived <= text.size(); ++arrived) {
+    for (size_t arrivedBytes = 0; arrivedBytes <= text.size(); ++arrivedBytes) {
+        const auto arrived = static_cast<uint16_t>(arrivedBytes);
         SCOPED_TRACE(std::to_string(arrived) + " bytes");
         Machine m;
         m.write("LINES.TXT", bytesOf(text));

@@ -60,8 +60,14 @@ ChildRun inChild(const std::function<bool()>& work) {
     return r;
 }
 
-// Far below the 64 MiB of the largest entry and of the whole library.
+// Far below the 64 MiB of the largest entry and of the whole library. Under
+// AddressSanitizer freed blocks wait in its quarantine and count as held, so
+// the bound is wider there (still a quarter of the library).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kMostGrowthKiB = 16 * 1024;
+#else
 constexpr long kMostGrowthKiB = 8 * 1024;
+#endif
 
 struct Reader {
     explicit Reader(const std::filesystem::path& dir)
