@@ -52,7 +52,9 @@ void writeText(Pc& pc, Source source, const Layout& layout, FarPointer table,
     const int rows = static_cast<int>(source);
     const bool words = source == Source::Caller24;
     const int glyphBytes = words ? 2 * rows : rows;
-    // 8 pixels a row make two display bytes, 16 make three.
+    // 8 pixels a row make two display bytes, 16 make three; every one of them is
+    // read and written back, even one whose mask is empty (x a multiple of 8, a
+    // blank row), so the latches end the call holding what they always did.
     const int rowBytes = (words || layout.doubled) ? 3 : 2;
     std::array<uint8_t, 48> glyph{};
     const std::span<uint8_t> bytes(glyph.data(), static_cast<size_t>(glyphBytes));
@@ -82,8 +84,6 @@ void writeText(Pc& pc, Source source, const Layout& layout, FarPointer table,
                 const int line = cy + layout.pitch * r + copy;
                 for (int i = 0; i < rowBytes; ++i) {
                     const auto mask = static_cast<uint8_t>(bits >> (8 * (rowBytes - 1 - i)));
-                    // A byte the row does not reach would be written back as it is.
-                    if (mask == 0) continue;
                     const auto offset =
                         static_cast<uint16_t>(line * Vga::kBytesPerLine + column + i);
                     vga.writeGraphics(GcIndex::BitMask, mask);

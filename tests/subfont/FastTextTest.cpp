@@ -205,6 +205,41 @@ TEST_F(Direct, AdapterLeftAsTheRoutinesPromise) {
     }
 }
 
+TEST_F(Direct, EveryByteOfARowIsReadEvenWithAnEmptyMask) {
+    // "FA" from x = 200 with dx = 16: 'A' stands at x = 216, a multiple of 8,
+    // so the last byte of each of its rows has an empty mask. Read and written
+    // back all the same, the last byte of its last scan line is what the
+    // latches hold afterwards; a routine that skipped it would leave another's.
+    struct Case {
+        const char* routine;
+        int lastLine;  // below y
+        int rowBytes;
+    } cases[] = {
+        {"FastText8", 7, 2},
+        {"FastText8Tall2", 15, 2},
+        {"FastText8WideTall2", 15, 3},
+        {"FastText14", 13, 2},
+        {"FastText14Tall2", 27, 2},
+        {"FastText14Wide", 13, 3},
+        {"FastText14WideLined2", 26, 3},
+        {"FastText14WideLined3", 39, 3},
+        {"FastText16", 15, 2},
+        {"FastText16Tall2", 31, 2},
+        {"FastText16Wide", 15, 3},
+        {"FastText16WideLined2", 30, 3},
+        {"FastText24", 23, 3},
+    };
+    const Vga& vga = pc.vga();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.routine);
+        paintBackground();
+        direct(c.routine, "FA", 200, 100, 16, 0);
+        const auto last = static_cast<uint16_t>((100 + c.lastLine) * 80 + 216 / 8 + c.rowBytes - 1);
+        for (int plane = 0; plane < 4; ++plane)
+            EXPECT_EQ(vga.latch(plane), vga.plane(plane)[last]) << "plane " << plane;
+    }
+}
+
 TEST_F(Direct, FourteenRowTableBeforeItWasLookedUp) {
     // A caller that skips GetRomFontTables reads its glyphs from 0000:0000,
     // which holds none here: nothing is drawn, the position still moves.

@@ -15,6 +15,7 @@ struct Case {
     const char* text;
     std::vector<int16_t> further;
     std::function<void(Expected&)> paint;  // what the screen holds afterwards
+    int16_t dx = 0, dy = 0;
 };
 using Paint = Expected&;
 
@@ -22,7 +23,7 @@ void runCases(TextRig& rig, const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.routine) + " of '" + c.text + "'");
         rig.clear();
-        rig.run(c.routine, c.text, 100, 100, c.further);
+        rig.run(c.routine, c.text, 100, 100, c.further, c.dx, c.dy);
         Expected expected;
         c.paint(expected);
         EXPECT_EQ(rig.differences(expected), "");
@@ -117,6 +118,8 @@ TEST_F(Styles, WideLines) {
         {"DrawFont16Wide",      "B", {kA}, [](Paint e) { e.rect(114, 105, 115, 105, kA); }},
         {"DrawFont14Wide",      "P", {kA}, [](Paint e) { e.rect(106, 105, 109, 105, kA); }},
         {"DrawFont8WideTall2",  "F", {kA}, [](Paint e) { e.rect(100, 110, 114, 111, kA); }},
+        {"DrawFont14WideTall2", "F", {kA}, [](Paint e) { e.rect(100, 110, 114, 111, kA); }},
+        {"DrawFont14WideTall2", "B", {kA}, [](Paint e) { e.rect(114, 110, 114, 111, kA); }},
         {"DrawFont16WideTall2", "F", {kA}, [](Paint e) { e.rect(100, 110, 115, 111, kA); }},
         // Rows up to 7 in colour2, from 8 on in colour.
         {"DrawFont14WideTall2Duo", "F", {kA, kB}, [](Paint e) { e.rect(100, 110, 114, 111, kB); }},
@@ -125,8 +128,15 @@ TEST_F(Styles, WideLines) {
         {"DrawFont14WideTall2Italic", "F", {kA}, [](Paint e) { e.rect(95, 110, 109, 111, kA); }},
         {"DrawFont16WideTall2Italic", "F", {kA}, [](Paint e) { e.rect(95, 110, 110, 111, kA); }},
         {"DrawFont8WideTall3",  "F", {kA}, [](Paint e) { e.rect(100, 115, 114, 117, kA); }},
+        {"DrawFont14WideTall3", "F", {kA}, [](Paint e) { e.rect(100, 115, 114, 117, kA); }},
+        // Columns 3 and 4: pixels x+6..x+9.
+        {"DrawFont14WideTall3", "P", {kA}, [](Paint e) { e.rect(106, 115, 109, 117, kA); }},
         {"DrawFont16WideTall3", "F", {kA}, [](Paint e) { e.rect(100, 115, 115, 117, kA); }},
         {"DrawFont8WideTall3Italic",  "F", {kA}, [](Paint e) { e.rect(95, 115, 109, 117, kA); }},
+        {"DrawFont14WideTall3Italic", "F", {kA}, [](Paint e) { e.rect(95, 115, 109, 117, kA); }},
+        // Column 3 of row 4 (x+6-4) over column 3 of row 5 (x+6-5).
+        {"DrawFont14WideTall3Italic", "V", {kA},
+         [](Paint e) { e.rect(102, 112, 103, 114, kA).rect(101, 115, 102, 117, kA); }},
         {"DrawFont16WideTall3Italic", "F", {kA}, [](Paint e) { e.rect(95, 115, 110, 117, kA); }},
         {"DrawFont16WideTall3Trio", "F", {kA, kB, kC}, [](Paint e) {
              e.rect(100, 115, 115, 115, kA).rect(100, 116, 115, 116, kB);
@@ -284,6 +294,59 @@ TEST_F(Styles, RowsEachGroupSkips) {
              e.rect(102, 128, 117, 129, kA).rect(102, 132, 117, 133, kA);
          }},
     });
+}
+
+TEST_F(Styles, StepsOfDyThree) {
+    // "II" with dx 0, dy 3: the upright and dotted members set the second 'I'
+    // three pixels higher, all others three pixels lower.
+    const std::vector<std::string> dot = {"AA", "BC", "BC", ".C"};
+    runCases(*this, {
+        {"DrawFontText",      "II", {kA}, [](Paint e) { e.pixel(104, 105, kA).pixel(104, 108, kA); },
+         0, 3},
+        {"DrawFont16Tall3",   "II", {kA},
+         [](Paint e) { e.rect(104, 115, 104, 117, kA).rect(104, 118, 104, 120, kA); }, 0, 3},
+        // Column 3 lands on y+6-3 in column x+5.
+        {"DrawFont8Up",       "II", {kA}, [](Paint e) { e.pixel(105, 103, kA).pixel(105, 100, kA); },
+         0, 3},
+        {"DrawFont14UpWide3", "II", {kA},
+         [](Paint e) { e.rect(115, 103, 117, 103, kA).rect(115, 100, 117, 100, kA); }, 0, 3},
+        // The second dot's last row overdraws the first dot's top row.
+        {"DrawFont16Dots",    "II", {kA, kB, kC},
+         [&dot](Paint e) { e.picture(104, 115, dot).picture(104, 112, dot); }, 0, 3},
+        {"DrawFont14Dots",    "II", {kA, kB, kC},
+         [&dot](Paint e) { e.picture(104, 115, dot).picture(104, 112, dot); }, 0, 3},
+    });
+}
+
+TEST_F(Styles, ShadowedText) {
+    // Drawn in kA at (100, 100), then in kB at (101, 99): where the second
+    // paints nothing, the first shows.
+    struct ShadowCase {
+        const char* routine;
+        const char* text;
+        std::function<void(Expected&)> paint;
+    } cases[] = {
+        {"DrawFont14Tall2", "F", [](Paint e) {
+             e.rect(101, 110, 101, 110, kA).rect(101, 111, 107, 111, kA);
+             e.rect(102, 109, 108, 110, kB);
+         }},
+        // Column 3 of rows 4 and 5, and the same one right and one up.
+        {"DrawFontText", "V", [](Paint e) {
+             e.rect(104, 104, 104, 105, kA).rect(105, 103, 105, 104, kB);
+         }},
+        {"DrawFont16Wide", "P", [](Paint e) {
+             e.rect(106, 105, 109, 105, kA).rect(107, 104, 110, 104, kB);
+         }},
+    };
+    for (const ShadowCase& c : cases) {
+        SCOPED_TRACE(c.routine);
+        clear();
+        run(c.routine, c.text, 100, 100, {kA});
+        run(c.routine, c.text, 101, 99, {kB});
+        Expected expected;
+        c.paint(expected);
+        EXPECT_EQ(differences(expected), "");
+    }
 }
 
 // clang-format on
