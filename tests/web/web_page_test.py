@@ -17,6 +17,7 @@ import datetime
 import functools
 import http.server
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -217,8 +218,9 @@ class WebPageTest(unittest.TestCase):
     def key(self, name):
         from selenium.webdriver.common.action_chains import ActionChains
         from selenium.webdriver.common.keys import Keys
-        keys = {"Right": Keys.ARROW_RIGHT, "Up": Keys.ARROW_UP, "F1": Keys.F1,
-                "Space": Keys.SPACE, "Enter": Keys.ENTER, "Esc": Keys.ESCAPE, "+": "+"}
+        keys = {"Right": Keys.ARROW_RIGHT, "Up": Keys.ARROW_UP, "PgDn": Keys.PAGE_DOWN,
+                "F1": Keys.F1, "Space": Keys.SPACE, "Enter": Keys.ENTER, "Esc": Keys.ESCAPE,
+                "+": "+", "-": "-", "*": "*", "?": "?"}
         before = self.received()
         ActionChains(self.driver).send_keys(keys[name]).perform()
         self.wait_for("the key's arrival", lambda s: s.get("received", 0) > before)
@@ -250,9 +252,11 @@ class WebPageTest(unittest.TestCase):
     def test_session_matches_the_headless_program(self):
         # Each step: the input, then a screenshot named after it.
         steps = [("start-up", None), ("month-by-key", ("key", "Right")),
-                 ("minute-by-plus", ("key", "+")), ("calendar-button", ("click", 375, 168)),
-                 ("city", ("click", 594, 193)), ("help-page", ("key", "F1")),
-                 ("help-closed", ("key", "Space"))]
+                 ("minute-by-plus", ("key", "+")), ("minute-by-minus", ("key", "-")),
+                 ("hour-by-page-down", ("key", "PgDn")), ("calendar-button", ("click", 375, 168)),
+                 ("city", ("click", 594, 193)), ("original-date", ("key", "*")),
+                 ("help-page", ("key", "F1")), ("help-closed", ("key", "Space")),
+                 ("greeting-by-question-mark", ("key", "?"))]
         script = []
         for name, step in steps:
             if step and step[0] == "key":
@@ -263,7 +267,7 @@ class WebPageTest(unittest.TestCase):
         script.append("click 250 168")  # the exit area
         shots, output = headless_run(script)
         for (before, _), (after, _) in zip(steps, steps[1:]):
-            self.assertNotEqual(shots[before], shots[after], f"{after} changes the screen")
+            self.assertTrue(shots[before] != shots[after], f"{after} changes the screen")
 
         # At twice the size, so that the mouse goes through the page's scaling.
         self.open(f"?clock=stopped:{CLOCK}&scale=2")
@@ -289,6 +293,70 @@ class WebPageTest(unittest.TestCase):
         self.assertEqual(state["exitCode"], 0)
         self.assertEqual(self.panel(), output)
         self.assertIn("03-15-2024", self.panel(), "the exit line leaves the date as it was")
+
+    def test_fixed_clock_starts_there_and_runs_on(self):
+        _, output = headless_run(["key Esc"])
+        self.driver.get(self.base)
+        self.driver.execute_script("localStorage.clear();")
+        self.open(f"?clock=fixed:{CLOCK}")
+        # The seconds turning on the canvas: the clock runs on from where it started.
+        frames = self.page_state()["frames"]
+        self.wait_for("the clock's next second", lambda s: s.get("frames", 0) > frames)
+        self.key("Esc")
+        self.wait_ended()
+        day, time = self.panel().split()[:2]
+        self.assertEqual(day, "03-15-2024", self.panel())
+        self.assertTrue("10:20:01" <= time < "10:21:00", self.panel())
+        # The exit line as the headless program prints it, at the page's own second.
+        self.assertEqual(self.panel(), re.sub(r"10:20:\d\d", time, output))
+        self.assertIsNone(self.driver.execute_script("return localStorage.getItem('tamo.clock');"),
+                          "a fixed clock keeps nothing")
+
+    def screen_layout(self):
+        """The scale the screen is shown at, whether it is that exactly and centred in the
+        stage, and the largest whole scale the stage has room for."""
+        return self.driver.execute_script("""
+            const stage = document.getElementById('stage');
+            const s = stage.getBoundingClientRect();
+            const r = document.getElementById('screen').getBoundingClientRect();
+            const scale = r.width / 640;
+            const fits = Math.max(1, Math.floor(Math.min(stage.clientWidth / 640,
+                                                         stage.clientHeight / 480)));
+            const centred = Math.abs(r.left - s.left - (stage.clientWidth - r.width) / 2) < 1 &&
+                            Math.abs(r.top - s.top - (stage.clientHeight - r.height) / 2) < 1;
+            return {scale: scale, exact: r.height === 480 * scale, centred: centred, fits: fits,
+                    fullscreen: document.fullscreenElement ? document.fullscreenElement.id : null};
+        """)
+
+    def wait_layout(self, what, condition):
+        from selenium.webdriver.support.ui import WebDriverWait
+        try:
+            return WebDriverWait(self.driver, WAIT_SECONDS, poll_frequency=0.02).until(
+                lambda d: (lambda layout: layout if condition(layout) else None)(
+                    self.screen_layout()))
+        except Exception:
+            self.fail(f"the screen never came to {what}: {self.screen_layout()}")
+
+    def test_screen_takes_the_largest_whole_scale_in_a_window_and_fullscreen(self):
+        shots, _ = headless_run(["screenshot start.png"])
+        self.open(f"?clock=stopped:{CLOCK}")
+        for size, scale in [((1500, 1400), 2), ((1000, 900), 1)]:
+            self.driver.set_window_size(*size)
+            layout = self.wait_layout(f"scale {scale}", lambda l: l["scale"] == scale)
+            self.assertEqual(layout["fits"], scale, layout)
+            self.assertTrue(layout["exact"] and layout["centred"], layout)
+        self.driver.set_window_size(1500, 1400)
+
+        self.driver.find_element("id", "fullscreen").click()
+        layout = self.wait_layout("fullscreen", lambda l: l["fullscreen"] == "stage"
+                                  and l["scale"] == l["fits"])
+        self.assertTrue(layout["exact"] and layout["centred"], layout)
+        self.assertCanvasIs(shots["start"], "fullscreen")
+        # Leaving the program leaves fullscreen, so that the panel with the exit line shows.
+        self.key("Esc")
+        self.wait_ended()
+        self.wait_layout("the window again", lambda l: l["fullscreen"] is None)
+        self.assertIn("03-15-2024", self.panel())
 
     def test_incompatible_display_shows_in_the_panel(self):
         _, output = headless_run(["key Space"], extra=("--adapter", "ega"))

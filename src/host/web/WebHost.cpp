@@ -275,7 +275,7 @@ bool WebHost::lookIfDue(Pc& pc, bool force) {
     if (!force && now - lastLookMicros_ < kFrameMicros) return false;
     lastLookMicros_ = now;
     MouseDriver& mouse = pc.mouse();
-    bool changed = false;
+    Rows changed;
     if (pc.vga().generation() != lookedGeneration_ || dirty_) {
         lookedGeneration_ = pc.vga().generation();
         // A write put back before this look (digits drawn again over
@@ -286,7 +286,12 @@ bool WebHost::lookIfDue(Pc& pc, bool force) {
     const bool cursorMoved =
         mouse.cursorVisible() != cursorShown_ ||
         (cursorShown_ && (mouse.cursorX() != cursorX_ || mouse.cursorY() != cursorY_));
-    if (changed || cursorMoved) presentCursor(pc);
+    // The arrow's layer takes its colours from the pixels under it: it is drawn
+    // again when they change, and left alone when only lines elsewhere do (the
+    // clock's seconds of an idle page).
+    const bool underCursorChanged =
+        cursorShown_ && changed.top < cursorY_ + 16 && changed.bottom > cursorY_;
+    if (underCursorChanged || cursorMoved) presentCursor(pc);
     return true;
 }
 
@@ -329,7 +334,7 @@ bool lineDiffers(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, i
 
 }  // namespace
 
-bool WebHost::present() {
+WebHost::Rows WebHost::present() {
     // Only the lines that changed go to the canvas; new colours change them all.
     const int height = frameHeight_;
     int top = 0, bottom = height;
@@ -343,7 +348,7 @@ bool WebHost::present() {
     }
     shownBytes_.swap(lookBytes_);
     dirty_ = false;
-    if (top >= bottom) return false;
+    if (top >= bottom) return {};
     rgba_.resize(static_cast<size_t>(640 * height) * 4);
     const size_t length = planeLength(height);
     for (size_t at = static_cast<size_t>(top) * Vga::kBytesPerLine;
@@ -359,7 +364,7 @@ bool WebHost::present() {
         }
     }
     page_present(rgba_.data(), 640, height, top, bottom);
-    return true;
+    return {top, bottom};
 }
 
 void WebHost::presentCursor(Pc& pc) {

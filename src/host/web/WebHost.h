@@ -67,8 +67,12 @@ public:
 private:
     bool applyEvents(Pc& pc);
     void releaseSeenButtons(Pc& pc);
+    // Screen lines [top, bottom) put on the canvas; none when top == bottom.
+    struct Rows {
+        int top = 0, bottom = 0;
+    };
     bool lookIfDue(Pc& pc, bool force);
-    bool present();
+    Rows present();
     void presentCursor(Pc& pc);
     void rest(Pc& pc, ReadPoint point);
     void publish();
