@@ -563,6 +563,80 @@ TEST_F(RealWindow, NoOpenGlIsLoadedAndTheWindowHasOurIcon) {
     EXPECT_EQ(run.finish().status, 0);
 }
 
+// The pointer the X server shows, as x11-probe reads it.
+struct Pointer {
+    int width = 0, height = 0, xhot = -1, yhot = -1;
+    std::vector<uint32_t> argb;
+    bool operator==(const Pointer&) const = default;
+    bool blank() const {
+        return std::all_of(argb.begin(), argb.end(), [](uint32_t p) { return (p >> 24) == 0; });
+    }
+};
+void PrintTo(const Pointer& p, std::ostream* os) {
+    *os << p.width << "x" << p.height << " hot spot " << p.xhot << "," << p.yhot
+        << (p.blank() ? ", blank" : "");
+}
+
+// The pointer is the desktop's own: over the picture the mouse driver's arrow
+// at the window's scale while the driver shows it, nothing while the driver
+// hides it (the help page), and the desktop's ordinary pointer in the black
+// borders.
+TEST_F(RealWindow, ThePointerIsTheDriversArrowOverThePictureAndTheDesktopsInTheBorders) {
+    XServer server("1920x1200", false);
+    ASSERT_TRUE(server.ready());
+    WindowRun run(server, {"--scale", "2"}, library.path(), state.path(), pictures.path());
+    ASSERT_FALSE(run.window().empty()) << run.err().sofar();
+    // Borders on every side: the picture at scale 2 from (60, 20).
+    ASSERT_EQ(run.xdotool({"windowsize", "--sync", run.window(), "1400", "1000"}).status, 0);
+    const auto g = run.geometry();
+    const Letterbox box = fitLetterbox(g[2], g[3], 640, 480);
+    ASSERT_EQ(box, (Letterbox{60, 20, 2}));
+    const fs::path file = work.path() / "pointer";
+    auto shown = [&] {
+        Pointer p;
+        if (run.probe({"cursor", "0", file.string()}).status != 0) return p;
+        const std::string data = readFile(file);
+        std::istringstream(data) >> p.width >> p.height >> p.xhot >> p.yhot;
+        const size_t start = data.find('\n') + 1;
+        p.argb.resize(size_t(p.width) * size_t(p.height));
+        if (data.size() == start + p.argb.size() * 4)
+            std::memcpy(p.argb.data(), data.data() + start, p.argb.size() * 4);
+        return p;
+    };
+    // The pointer follows once the program has seen the move: wait for it.
+    auto moveAndWait = [&](int x, int y, auto wanted) {
+        RunResult moved = run.xdotool(
+            {"mousemove", "--window", run.window(), std::to_string(x), std::to_string(y)});
+        EXPECT_EQ(moved.status, 0) << moved.err;
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::seconds(kLimitSeconds);
+        Pointer p = shown();
+        while (!wanted(p) && std::chrono::steady_clock::now() < deadline) p = shown();
+        return p;
+    };
+    const Pointer arrow{32, 32, 0, 0, arrowCursorImage(2, 0x000000, 0xFFFFFF)};
+    auto isArrow = [&](const Pointer& p) { return p == arrow; };
+    auto isDesktops = [&](const Pointer& p) { return p.width > 0 && !(p == arrow) && !p.blank(); };
+    auto isBlank = [&](const Pointer& p) { return p.width > 0 && p.blank(); };
+    // The middle of the map, then each border.
+    EXPECT_EQ(moveAndWait(box.x + 2 * 500, box.y + 2 * 300, isArrow), arrow);
+    for (const auto& [x, y] :
+         {std::pair{30, 500}, std::pair{700, 10}, std::pair{1370, 500}, std::pair{700, 990}}) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        EXPECT_TRUE(isDesktops(moveAndWait(x, y, isDesktops))) << "not the desktop's pointer";
+    }
+    EXPECT_EQ(moveAndWait(box.x + 2 * 100, box.y + 2 * 400, isArrow), arrow);
+    // The help page hides the driver's arrow until a key closes it.
+    run.give(key("F1", "F1"));
+    EXPECT_TRUE(isBlank(moveAndWait(box.x + 2 * 320, box.y + 2 * 240, isBlank)))
+        << "the arrow shows on the help page";
+    EXPECT_TRUE(isDesktops(moveAndWait(20, 20, isDesktops))) << "in the border";
+    run.give(key("Enter", "Return"));
+    EXPECT_EQ(moveAndWait(box.x + 2 * 320, box.y + 2 * 240, isArrow), arrow);
+    run.give(key("Esc", "Escape"));
+    EXPECT_EQ(run.finish().status, 0);
+}
+
 // A held arrow stops acting when it is let go: while the program is busy its
 // repeats are left out, so at most the key it is on is still to come.
 TEST_F(RealWindow, AHeldArrowStopsWhenReleased) {
