@@ -405,7 +405,8 @@ protected:
 
 class RealWindowAtScale : public RealWindow, public ::testing::WithParamInterface<int> {};
 
-// Every key and click of the README's table, and F1 with a key to close the help.
+// Every key and click of the README's table, and F1 with a key to close the
+// help (a click on the help page does nothing, then or later).
 TEST_P(RealWindowAtScale, EveryKeyAndClickShowsWhatAHeadlessRunShows) {
     XServer server("1920x1200", false);
     ASSERT_TRUE(server.ready());
@@ -416,11 +417,11 @@ TEST_P(RealWindowAtScale, EveryKeyAndClickShowsWhatAHeadlessRunShows) {
     EXPECT_EQ(g[2], 640 * GetParam());
     EXPECT_EQ(g[3], 480 * GetParam());
     const std::vector<Input> inputs = {
-        key("Right", "Right"),  key("Left", "Left"),  key("Up", "Up"),      key("Down", "Down"),
-        key("PgUp", "Prior"),   key("PgDn", "Next"),  key("+", "plus"),     key("-", "minus"),
-        key("Right", "Right"),  key("*", "asterisk"), click(375, 168),      click(278 + 10, 168),
-        click(619, 34),         click(594, 193),      key("?", "question"), key("F1", "F1"),
-        key("Enter", "Return"), click(390, 240),
+        key("Right", "Right"), key("Left", "Left"),    key("Up", "Up"),      key("Down", "Down"),
+        key("PgUp", "Prior"),  key("PgDn", "Next"),    key("+", "plus"),     key("-", "minus"),
+        key("Right", "Right"), key("*", "asterisk"),   click(375, 168),      click(278 + 10, 168),
+        click(619, 34),        click(594, 193),        key("?", "question"), key("F1", "F1"),
+        click(375, 168),       key("Enter", "Return"), click(390, 240),
     };
     expectSameAsHeadless(run, inputs, "keys and clicks");
     // Esc leaves writing the edited date: July 1995 after the clicks above.
@@ -473,16 +474,21 @@ TEST_P(RealWindowAtScale, AnOddSizeThenAClickLandsOnTheButton) {
                   pictures.path());
     ASSERT_FALSE(run.window().empty()) << run.err().sofar();
     const int w = 640 * GetParam() + 161, h = 480 * GetParam() + 97;
-    RunResult r =
+    RunResult sized =
         run.xdotool({"windowsize", "--sync", run.window(), std::to_string(w), std::to_string(h)});
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(sized.status, 0) << sized.err;
     expectSameAsHeadless(run, {click(375, 168), click(389, 280)}, "odd size");
-    run.give(key("Esc", "Escape"));
-    EXPECT_EQ(run.finish().status, 0);
+    // Closed as a window manager's close button does: the exit line, without
+    // the date edited above.
+    RunResult closed = run.probe({"close", run.window()});
+    EXPECT_EQ(closed.status, 0) << closed.err;
+    RunResult r = run.finish();
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto lines = r.lines();
+    ASSERT_FALSE(lines.empty()) << r.err;
+    EXPECT_TRUE(lines.back().starts_with("06-05-1995")) << "'" << lines.back() << "'";
+    EXPECT_TRUE(std::regex_match(lines.back(), kExitLine)) << "'" << lines.back() << "'";
 }
-
-INSTANTIATE_TEST_SUITE_P(Scales, RealWindowAtScale, ::testing::Values(1, 2),
-                         [](const auto& info) { return "Scale" + std::to_string(info.param); });
 
 // Without --scale the window takes the largest whole scale the screen holds
 // with room for a title bar; too large a scale is brought down and said.
@@ -639,11 +645,11 @@ TEST_F(RealWindow, ThePointerIsTheDriversArrowOverThePictureAndTheDesktopsInTheB
 
 // A held arrow stops acting when it is let go: while the program is busy its
 // repeats are left out, so at most the key it is on is still to come.
-TEST_F(RealWindow, AHeldArrowStopsWhenReleased) {
-    XServer server("1280x1024", false);
+TEST_P(RealWindowAtScale, AHeldArrowStopsWhenReleased) {
+    XServer server("1920x1200", false);
     ASSERT_TRUE(server.ready());
-    WindowRun run(server, {"--scale", "1"}, library.path(), state.path(), pictures.path(),
-                  {{"TAMO_FRAME_LOG", (work.path() / "frames").string()}});
+    WindowRun run(server, {"--scale", std::to_string(GetParam())}, library.path(), state.path(),
+                  pictures.path(), {{"TAMO_FRAME_LOG", (work.path() / "frames").string()}});
     ASSERT_FALSE(run.window().empty()) << run.err().sofar();
     // The server repeats a held key (xset r on is its default) every 40 ms or so.
     RunResult r = run.xdotool({"windowfocus", "--sync", run.window(), "keydown", "Right", "sleep",
@@ -669,6 +675,9 @@ TEST_F(RealWindow, AHeldArrowStopsWhenReleased) {
     EXPECT_GT(dropped, 0) << "the program kept up with every repeat";
     EXPECT_LE(buffered, 1) << "keys left in the BIOS buffer when the arrow was let go";
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, RealWindowAtScale, ::testing::Values(1, 2),
+                         [](const auto& info) { return "Scale" + std::to_string(info.param); });
 
 // Another program destroying the window, or the X server going away, is no
 // crash: the program leaves as closing the window does, says why in one line,
