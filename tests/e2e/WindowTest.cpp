@@ -352,6 +352,12 @@ private:
     std::vector<Input> given_;
 };
 
+// The run ends with status 0; stderr says why not (a sanitizer's report, say).
+void expectCleanEnd(WindowRun& run) {
+    const RunResult r = run.finish();
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 // The headless run of the same inputs: those before, then a screenshot after
 // each of `inputs`.
 std::vector<Rgb> headlessShots(const std::vector<Input>& before, const std::vector<Input>& inputs,
@@ -461,7 +467,7 @@ TEST_P(RealWindowAtScale, FullscreenAndBackShowTheWholePicture) {
         EXPECT_EQ(run.geometry(), before);
         expectSameAsHeadless(run, {click(375, 168), key("Up", "Up")}, "back from fullscreen");
         run.give(key("Esc", "Escape"));
-        EXPECT_EQ(run.finish().status, 0);
+        expectCleanEnd(run);
     }
 }
 
@@ -520,7 +526,7 @@ TEST_F(RealWindow, TheScreenDecidesTheScaleAndLimitsIt) {
             EXPECT_EQ(g[5], 480) << "smallest height";
             run.give(key("Esc", "Escape"));
             RunResult r = run.finish();
-            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.status, 0) << r.err;
             if (*c.said) {
                 EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
             } else {
@@ -566,7 +572,7 @@ TEST_F(RealWindow, NoOpenGlIsLoadedAndTheWindowHasOurIcon) {
     }
     EXPECT_GT(opaque, 64 * 64 / 4) << "the icon shows something";
     run.give(key("Esc", "Escape"));
-    EXPECT_EQ(run.finish().status, 0);
+    expectCleanEnd(run);
 }
 
 // The pointer the X server shows, as x11-probe reads it.
@@ -640,7 +646,7 @@ TEST_F(RealWindow, ThePointerIsTheDriversArrowOverThePictureAndTheDesktopsInTheB
     run.give(key("Enter", "Return"));
     EXPECT_EQ(moveAndWait(box.x + 2 * 320, box.y + 2 * 240, isArrow), arrow);
     run.give(key("Esc", "Escape"));
-    EXPECT_EQ(run.finish().status, 0);
+    expectCleanEnd(run);
 }
 
 // A held arrow stops acting when it is let go: while the program is busy its
@@ -657,7 +663,7 @@ TEST_P(RealWindowAtScale, AHeldArrowStopsWhenReleased) {
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_FALSE(run.screenshot().empty());
     run.give(key("Esc", "Escape"));
-    EXPECT_EQ(run.finish().status, 0);
+    expectCleanEnd(run);
     std::istringstream log(readFile(work.path() / "frames"));
     std::string line;
     int repeats = 0, dropped = 0;
