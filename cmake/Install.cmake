@@ -1,7 +1,7 @@
 # Installation and the Debian package (make package):
-#   bin/tamo, bin/tamo-gsl (and bin/tamo-specimen when it is built)
+#   bin/tamo, bin/tamo-gsl, bin/tamo-specimen
 #   share/tamo/tamo.gsl                        the picture library
-#   share/man/man6/tamo.6.gz, man1/tamo-gsl.1.gz
+#   share/man/man6/tamo.6.gz, man1/tamo-gsl.1.gz, man1/tamo-specimen.1.gz
 #   share/applications/ID.desktop, share/metainfo/ID.metainfo.xml
 #   share/icons/hicolor/{32x32,64x64,128x128}/apps/ID.png
 #   share/doc/tamo/copyright, changelog.gz
@@ -25,7 +25,7 @@ configure_file(${packaging}/tamo.metainfo.xml.in ${staged}/${TAMO_APP_ID}.metain
 # Man pages and the changelog go compressed, as Debian has them.
 find_program(GZIP gzip REQUIRED)
 set(compressed "")
-foreach(page tamo.6 tamo-gsl.1 changelog)
+foreach(page tamo.6 tamo-gsl.1 tamo-specimen.1 changelog)
   add_custom_command(
     OUTPUT ${staged}/${page}.gz
     COMMAND ${GZIP} -9n -c ${packaging}/${page} > ${staged}/${page}.gz
@@ -35,13 +35,11 @@ foreach(page tamo.6 tamo-gsl.1 changelog)
 endforeach()
 add_custom_target(tamo_packaging ALL DEPENDS ${compressed} ${TAMO_ICON_DIR}/tamo-32.png)
 
-install(TARGETS tamo tamo-gsl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET tamo-specimen)
-  install(TARGETS tamo-specimen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+install(TARGETS tamo tamo-gsl tamo-specimen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${TAMO_LIBRARY} DESTINATION ${CMAKE_INSTALL_DATADIR}/tamo)
 install(FILES ${staged}/tamo.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES ${staged}/tamo-gsl.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${staged}/tamo-gsl.1.gz ${staged}/tamo-specimen.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${staged}/${TAMO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${staged}/${TAMO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 foreach(size 32 64 128)
@@ -64,7 +62,8 @@ screen that joins a calendar page, a clock and a map of Israel. Read and set
 the date and time with the mouse or the keys, click cities and regions to
 learn their names. It runs on a small emulation of the PC it was written
 for, with a clock of its own. The package holds the program, its picture
-library and the tool that reads and writes such libraries (tamo-gsl).")
+library, the tool that reads and writes such libraries (tamo-gsl) and the
+one that draws its text routines on specimen pages (tamo-specimen).")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TAMO_HOMEPAGE})

@@ -67,9 +67,29 @@ std::string expectedScreenshot() {
     return screenshotOfRun(kBinDir / "tamo", kBinDir);
 }
 
+// The installed text routines' page writer draws, from another folder, what
+// the built one draws.
+void expectSpecimenAsBuilt(const fs::path& installed) {
+    TempDir work;
+    auto drawn = [&](const fs::path& program, const char* name) {
+        const fs::path out = work.path() / name;
+        RunOptions options;
+        options.cwd = work.path();
+        RunResult r = runProcess({program.string(), "draw", "DrawFont14Outline", "Tamo", "20", "20",
+                                  "34", "0", "14", "12", "4", "3", out.string()},
+                                 options);
+        EXPECT_EQ(r.status, 0) << program << ": " << r.err;
+        return fs::exists(out) ? readFile(out) : "";
+    };
+    const std::string expected = drawn(kBinDir / "tamo-specimen", "built.png");
+    ASSERT_FALSE(expected.empty());
+    EXPECT_TRUE(drawn(installed, "installed.png") == expected) << installed;
+}
+
 const std::vector<std::string> kInstalledFiles = {
     "bin/tamo",
     "bin/tamo-gsl",
+    "bin/tamo-specimen",
     "share/applications/" + std::string(kAppId) + ".desktop",
     "share/doc/tamo/changelog.gz",
     "share/doc/tamo/copyright",
@@ -77,6 +97,7 @@ const std::vector<std::string> kInstalledFiles = {
     "share/icons/hicolor/32x32/apps/" + std::string(kAppId) + ".png",
     "share/icons/hicolor/64x64/apps/" + std::string(kAppId) + ".png",
     "share/man/man1/tamo-gsl.1.gz",
+    "share/man/man1/tamo-specimen.1.gz",
     "share/man/man6/tamo.6.gz",
     "share/metainfo/" + std::string(kAppId) + ".metainfo.xml",
     "share/tamo/tamo.gsl",
@@ -84,10 +105,7 @@ const std::vector<std::string> kInstalledFiles = {
 
 // What the installed files must hold beyond being there.
 void expectInstalledTree(const fs::path& prefix) {
-    std::vector<std::string> files = filesUnder(prefix);
-    // The text routines' page writer comes with them when it is built.
-    files.erase(std::remove(files.begin(), files.end(), "bin/tamo-specimen"), files.end());
-    EXPECT_EQ(files, kInstalledFiles);
+    EXPECT_EQ(filesUnder(prefix), kInstalledFiles);
     for (int size : {32, 64, 128}) {
         const auto header = readPngHeader(prefix / "share/icons/hicolor" /
                                           (std::to_string(size) + "x" + std::to_string(size)) /
@@ -123,6 +141,7 @@ TEST(Install, PutsEveryFileInPlaceAndTheInstalledTamoFindsItsLibrary) {
                                   kClock, "-C", empty.path().string()});
     EXPECT_EQ(named.status, 0) << named.err;
     EXPECT_TRUE(named.out.starts_with("tamo.gsl absent\n")) << named.out;
+    expectSpecimenAsBuilt(prefix.path() / "bin/tamo-specimen");
 }
 
 TEST(Install, TheDesktopFileAndTheMetainfoPassTheirCheckers) {
@@ -181,6 +200,7 @@ TEST(Package, TheDebPassesLintianAndRunsFromAScratchRoot) {
     const std::string expected = expectedScreenshot();
     EXPECT_TRUE(screenshotOfRun(root.path() / "usr/bin/tamo", elsewhere.path(), true) == expected)
         << "not the packaged library's screen";
+    expectSpecimenAsBuilt(root.path() / "usr/bin/tamo-specimen");
 }
 
 }  // namespace

@@ -352,6 +352,12 @@ private:
     std::vector<Input> given_;
 };
 
+// The run ends with status 0; stderr says why not (a sanitizer's report, say).
+void expectCleanEnd(WindowRun& run) {
+    const RunResult r = run.finish();
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 // The headless run of the same inputs: those before, then a screenshot after
 // each of `inputs`.
 std::vector<Rgb> headlessShots(const std::vector<Input>& before, const std::vector<Input>& inputs,
@@ -405,7 +411,8 @@ protected:
 
 class RealWindowAtScale : public RealWindow, public ::testing::WithParamInterface<int> {};
 
-// Every key and click of the README's table, and F1 with a key to close the help.
+// Every key and click of the README's table, and F1 with a key to close the
+// help (a click on the help page does nothing, then or later).
 TEST_P(RealWindowAtScale, EveryKeyAndClickShowsWhatAHeadlessRunShows) {
     XServer server("1920x1200", false);
     ASSERT_TRUE(server.ready());
@@ -416,11 +423,11 @@ TEST_P(RealWindowAtScale, EveryKeyAndClickShowsWhatAHeadlessRunShows) {
     EXPECT_EQ(g[2], 640 * GetParam());
     EXPECT_EQ(g[3], 480 * GetParam());
     const std::vector<Input> inputs = {
-        key("Right", "Right"),  key("Left", "Left"),  key("Up", "Up"),      key("Down", "Down"),
-        key("PgUp", "Prior"),   key("PgDn", "Next"),  key("+", "plus"),     key("-", "minus"),
-        key("Right", "Right"),  key("*", "asterisk"), click(375, 168),      click(278 + 10, 168),
-        click(619, 34),         click(594, 193),      key("?", "question"), key("F1", "F1"),
-        key("Enter", "Return"), click(390, 240),
+        key("Right", "Right"), key("Left", "Left"),    key("Up", "Up"),      key("Down", "Down"),
+        key("PgUp", "Prior"),  key("PgDn", "Next"),    key("+", "plus"),     key("-", "minus"),
+        key("Right", "Right"), key("*", "asterisk"),   click(375, 168),      click(278 + 10, 168),
+        click(619, 34),        click(594, 193),        key("?", "question"), key("F1", "F1"),
+        click(375, 168),       key("Enter", "Return"), click(390, 240),
     };
     expectSameAsHeadless(run, inputs, "keys and clicks");
     // Esc leaves writing the edited date: July 1995 after the clicks above.
@@ -460,7 +467,7 @@ TEST_P(RealWindowAtScale, FullscreenAndBackShowTheWholePicture) {
         EXPECT_EQ(run.geometry(), before);
         expectSameAsHeadless(run, {click(375, 168), key("Up", "Up")}, "back from fullscreen");
         run.give(key("Esc", "Escape"));
-        EXPECT_EQ(run.finish().status, 0);
+        expectCleanEnd(run);
     }
 }
 
@@ -473,16 +480,21 @@ TEST_P(RealWindowAtScale, AnOddSizeThenAClickLandsOnTheButton) {
                   pictures.path());
     ASSERT_FALSE(run.window().empty()) << run.err().sofar();
     const int w = 640 * GetParam() + 161, h = 480 * GetParam() + 97;
-    RunResult r =
+    RunResult sized =
         run.xdotool({"windowsize", "--sync", run.window(), std::to_string(w), std::to_string(h)});
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(sized.status, 0) << sized.err;
     expectSameAsHeadless(run, {click(375, 168), click(389, 280)}, "odd size");
-    run.give(key("Esc", "Escape"));
-    EXPECT_EQ(run.finish().status, 0);
+    // Closed as a window manager's close button does: the exit line, without
+    // the date edited above.
+    RunResult closed = run.probe({"close", run.window()});
+    EXPECT_EQ(closed.status, 0) << closed.err;
+    RunResult r = run.finish();
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto lines = r.lines();
+    ASSERT_FALSE(lines.empty()) << r.err;
+    EXPECT_TRUE(lines.back().starts_with("06-05-1995")) << "'" << lines.back() << "'";
+    EXPECT_TRUE(std::regex_match(lines.back(), kExitLine)) << "'" << lines.back() << "'";
 }
-
-INSTANTIATE_TEST_SUITE_P(Scales, RealWindowAtScale, ::testing::Values(1, 2),
-                         [](const auto& info) { return "Scale" + std::to_string(info.param); });
 
 // Without --scale the window takes the largest whole scale the screen holds
 // with room for a title bar; too large a scale is brought down and said.
@@ -514,7 +526,7 @@ TEST_F(RealWindow, TheScreenDecidesTheScaleAndLimitsIt) {
             EXPECT_EQ(g[5], 480) << "smallest height";
             run.give(key("Esc", "Escape"));
             RunResult r = run.finish();
-            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.status, 0) << r.err;
             if (*c.said) {
                 EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
             } else {
@@ -560,16 +572,90 @@ TEST_F(RealWindow, NoOpenGlIsLoadedAndTheWindowHasOurIcon) {
     }
     EXPECT_GT(opaque, 64 * 64 / 4) << "the icon shows something";
     run.give(key("Esc", "Escape"));
-    EXPECT_EQ(run.finish().status, 0);
+    expectCleanEnd(run);
+}
+
+// The pointer the X server shows, as x11-probe reads it.
+struct Pointer {
+    int width = 0, height = 0, xhot = -1, yhot = -1;
+    std::vector<uint32_t> argb;
+    bool operator==(const Pointer&) const = default;
+    bool blank() const {
+        return std::all_of(argb.begin(), argb.end(), [](uint32_t p) { return (p >> 24) == 0; });
+    }
+};
+void PrintTo(const Pointer& p, std::ostream* os) {
+    *os << p.width << "x" << p.height << " hot spot " << p.xhot << "," << p.yhot
+        << (p.blank() ? ", blank" : "");
+}
+
+// The pointer is the desktop's own: over the picture the mouse driver's arrow
+// at the window's scale while the driver shows it, nothing while the driver
+// hides it (the help page), and the desktop's ordinary pointer in the black
+// borders.
+TEST_F(RealWindow, ThePointerIsTheDriversArrowOverThePictureAndTheDesktopsInTheBorders) {
+    XServer server("1920x1200", false);
+    ASSERT_TRUE(server.ready());
+    WindowRun run(server, {"--scale", "2"}, library.path(), state.path(), pictures.path());
+    ASSERT_FALSE(run.window().empty()) << run.err().sofar();
+    // Borders on every side: the picture at scale 2 from (60, 20).
+    ASSERT_EQ(run.xdotool({"windowsize", "--sync", run.window(), "1400", "1000"}).status, 0);
+    const auto g = run.geometry();
+    const Letterbox box = fitLetterbox(g[2], g[3], 640, 480);
+    ASSERT_EQ(box, (Letterbox{60, 20, 2}));
+    const fs::path file = work.path() / "pointer";
+    auto shown = [&] {
+        Pointer p;
+        if (run.probe({"cursor", "0", file.string()}).status != 0) return p;
+        const std::string data = readFile(file);
+        std::istringstream(data) >> p.width >> p.height >> p.xhot >> p.yhot;
+        const size_t start = data.find('\n') + 1;
+        p.argb.resize(size_t(p.width) * size_t(p.height));
+        if (data.size() == start + p.argb.size() * 4)
+            std::memcpy(p.argb.data(), data.data() + start, p.argb.size() * 4);
+        return p;
+    };
+    // The pointer follows once the program has seen the move: wait for it.
+    auto moveAndWait = [&](int x, int y, auto wanted) {
+        RunResult moved = run.xdotool(
+            {"mousemove", "--window", run.window(), std::to_string(x), std::to_string(y)});
+        EXPECT_EQ(moved.status, 0) << moved.err;
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::seconds(kLimitSeconds);
+        Pointer p = shown();
+        while (!wanted(p) && std::chrono::steady_clock::now() < deadline) p = shown();
+        return p;
+    };
+    const Pointer arrow{32, 32, 0, 0, arrowCursorImage(2, 0x000000, 0xFFFFFF)};
+    auto isArrow = [&](const Pointer& p) { return p == arrow; };
+    auto isDesktops = [&](const Pointer& p) { return p.width > 0 && !(p == arrow) && !p.blank(); };
+    auto isBlank = [&](const Pointer& p) { return p.width > 0 && p.blank(); };
+    // The middle of the map, then each border.
+    EXPECT_EQ(moveAndWait(box.x + 2 * 500, box.y + 2 * 300, isArrow), arrow);
+    for (const auto& [x, y] :
+         {std::pair{30, 500}, std::pair{700, 10}, std::pair{1370, 500}, std::pair{700, 990}}) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        EXPECT_TRUE(isDesktops(moveAndWait(x, y, isDesktops))) << "not the desktop's pointer";
+    }
+    EXPECT_EQ(moveAndWait(box.x + 2 * 100, box.y + 2 * 400, isArrow), arrow);
+    // The help page hides the driver's arrow until a key closes it.
+    run.give(key("F1", "F1"));
+    EXPECT_TRUE(isBlank(moveAndWait(box.x + 2 * 320, box.y + 2 * 240, isBlank)))
+        << "the arrow shows on the help page";
+    EXPECT_TRUE(isDesktops(moveAndWait(20, 20, isDesktops))) << "in the border";
+    run.give(key("Enter", "Return"));
+    EXPECT_EQ(moveAndWait(box.x + 2 * 320, box.y + 2 * 240, isArrow), arrow);
+    run.give(key("Esc", "Escape"));
+    expectCleanEnd(run);
 }
 
 // A held arrow stops acting when it is let go: while the program is busy its
 // repeats are left out, so at most the key it is on is still to come.
-TEST_F(RealWindow, AHeldArrowStopsWhenReleased) {
-    XServer server("1280x1024", false);
+TEST_P(RealWindowAtScale, AHeldArrowStopsWhenReleased) {
+    XServer server("1920x1200", false);
     ASSERT_TRUE(server.ready());
-    WindowRun run(server, {"--scale", "1"}, library.path(), state.path(), pictures.path(),
-                  {{"TAMO_FRAME_LOG", (work.path() / "frames").string()}});
+    WindowRun run(server, {"--scale", std::to_string(GetParam())}, library.path(), state.path(),
+                  pictures.path(), {{"TAMO_FRAME_LOG", (work.path() / "frames").string()}});
     ASSERT_FALSE(run.window().empty()) << run.err().sofar();
     // The server repeats a held key (xset r on is its default) every 40 ms or so.
     RunResult r = run.xdotool({"windowfocus", "--sync", run.window(), "keydown", "Right", "sleep",
@@ -577,7 +663,7 @@ TEST_F(RealWindow, AHeldArrowStopsWhenReleased) {
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_FALSE(run.screenshot().empty());
     run.give(key("Esc", "Escape"));
-    EXPECT_EQ(run.finish().status, 0);
+    expectCleanEnd(run);
     std::istringstream log(readFile(work.path() / "frames"));
     std::string line;
     int repeats = 0, dropped = 0;
@@ -595,6 +681,9 @@ TEST_F(RealWindow, AHeldArrowStopsWhenReleased) {
     EXPECT_GT(dropped, 0) << "the program kept up with every repeat";
     EXPECT_LE(buffered, 1) << "keys left in the BIOS buffer when the arrow was let go";
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, RealWindowAtScale, ::testing::Values(1, 2),
+                         [](const auto& info) { return "Scale" + std::to_string(info.param); });
 
 // Another program destroying the window, or the X server going away, is no
 // crash: the program leaves as closing the window does, says why in one line,

@@ -246,6 +246,34 @@ TEST_F(Window, F12WaitsForTheKeysBeforeIt) {
     EXPECT_FALSE(fs::is_empty(folder));
 }
 
+// F12 waits for a click before it too, until the program has read the mouse;
+// a program waiting for a key reads none, and the click made meanwhile is
+// neither kept for later nor holding F12 back.
+TEST_F(Window, F12WaitsForTheClicksBeforeItAndAKeyWaitForgetsThem) {
+    const testing::TempDir pictures;
+    const fs::path& folder = pictures.path();
+    setenv("XDG_PICTURES_DIR", folder.c_str(), 1);
+    ::testing::internal::CaptureStderr();
+    pushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 100);
+    pushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 100, 100);
+    pushKey(SDL_SCANCODE_F12);
+    serve();
+    serve();
+    EXPECT_TRUE(fs::is_empty(folder)) << "written before the program saw the click";
+    EXPECT_EQ(readMouse().buttons, 1);
+    serve();
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+
+    pushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 100, 100);
+    pushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 100, 100);
+    pushKey(SDL_SCANCODE_F12);
+    host->service(*pc, ReadPoint::KeyWait);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2)
+        << "a click made during a key wait held F12 back";
+    EXPECT_EQ(readMouse().buttons, 0) << "a click made during a key wait is seen after it";
+}
+
 // A held key's repeats reach the program only while it keeps up with them;
 // keys pressed are never left out.
 TEST_F(Window, HeldKeysRepeatOnlyWhileTheBufferIsEmpty) {

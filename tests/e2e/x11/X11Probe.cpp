@@ -3,6 +3,8 @@
 //   x11-probe destroy WINDOW        another program destroying the window
 //   x11-probe grab WINDOW OUT.ppm   the window's pixels as the server holds them
 //   x11-probe icon WINDOW OUT       _NET_WM_ICON: a "W H" line, then W*H 0xAARRGGBB words
+//   x11-probe cursor 0 OUT          the pointer the server shows now (XFixes): a
+//                                   "W H XHOT YHOT" line, then W*H 0xAARRGGBB words
 //   x11-probe geometry WINDOW       "X Y W H MINW MINH": place and size on the screen,
 //                                   and the smallest size the window accepts
 //   x11-probe wait-size WINDOW W H  returns once the window is W x H
@@ -11,6 +13,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -89,6 +92,26 @@ int icon(Display* display, Window window, const char* file) {
     return std::fclose(out) == 0 ? 0 : 1;
 }
 
+int cursor(Display* display, const char* file) {
+    int event = 0, error = 0;
+    if (!XFixesQueryExtension(display, &event, &error)) {
+        std::fprintf(stderr, "x11-probe: the server has no XFixes\n");
+        return 1;
+    }
+    XFixesCursorImage* image = XFixesGetCursorImage(display);
+    if (!image) return 1;
+    FILE* out = std::fopen(file, "wb");
+    if (!out) return 1;
+    std::fprintf(out, "%d %d %d %d\n", image->width, image->height, image->xhot, image->yhot);
+    // The pixels come as longs, premultiplied ARGB.
+    for (size_t i = 0; i < size_t(image->width) * size_t(image->height); ++i) {
+        const uint32_t pixel = static_cast<uint32_t>(image->pixels[i]);
+        std::fwrite(&pixel, 4, 1, out);
+    }
+    XFree(image);
+    return std::fclose(out) == 0 ? 0 : 1;
+}
+
 int geometry(Display* display, Window window) {
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(display, window, &attributes)) return 1;
@@ -146,7 +169,8 @@ int waitWindowManager(Display* display) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: x11-probe close|destroy|grab|icon|geometry WINDOW [FILE]\n");
+        std::fprintf(stderr,
+                     "usage: x11-probe close|destroy|grab|icon|cursor|geometry WINDOW [FILE]\n");
         return 2;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -165,6 +189,8 @@ int main(int argc, char** argv) {
         status = 0;
     } else if (what == "grab" && argc == 4) {
         status = grab(display, window, argv[3]);
+    } else if (what == "cursor" && argc == 4) {
+        status = cursor(display, argv[3]);
     } else if (what == "icon" && argc == 4) {
         status = icon(display, window, argv[3]);
     } else if (what == "geometry") {
