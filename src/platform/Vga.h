@@ -135,6 +135,12 @@ private:
                static_cast<uint32_t>(planes_[2][offset]) << 16 |
                static_cast<uint32_t>(planes_[3][offset]) << 24;
     }
+    void setPlanesAt(uint16_t offset, uint32_t value) {
+        planes_[0][offset] = static_cast<uint8_t>(value);
+        planes_[1][offset] = static_cast<uint8_t>(value >> 8);
+        planes_[2][offset] = static_cast<uint8_t>(value >> 16);
+        planes_[3][offset] = static_cast<uint8_t>(value >> 24);
+    }
     void writeGraphicsRegister(GcIndex index, uint8_t value);
     void updatePaths();
 
@@ -213,10 +219,19 @@ inline void Vga::writeByte(uint16_t offset, uint8_t value) {
     const uint32_t before = planesAt(offset);
     const uint32_t after = (result & path.mapMask) | (before & ~path.mapMask);
     generation_ += before != after;
-    planes_[0][offset] = static_cast<uint8_t>(after);
-    planes_[1][offset] = static_cast<uint8_t>(after >> 8);
-    planes_[2][offset] = static_cast<uint8_t>(after >> 16);
-    planes_[3][offset] = static_cast<uint8_t>(after >> 24);
+    setPlanesAt(offset, after);
+}
+
+inline void Vga::setPixel(int x, int y, uint8_t colour, uint16_t base) {
+    const auto offset = static_cast<uint16_t>(base + y * kBytesPerLine + (x >> 3));
+    const int shift = 7 - (x & 7);
+    const uint32_t bit = 0x01010101u << shift;
+    const uint32_t before = planesAt(offset);
+    const uint32_t after = (before & ~bit) | (lanes(colour) & bit);
+    // The count moves once for every plane whose byte changed: only the pixel's
+    // bit can have changed in a lane, so the lanes' sum of it is the count.
+    generation_ += (((before ^ after) >> shift) * 0x01010101u) >> 24;
+    setPlanesAt(offset, after);
 }
 
 }  // namespace tamo
