@@ -9,7 +9,12 @@ void Vga::writeSequencer(SeqIndex index, uint8_t value) {
     const auto i = static_cast<size_t>(index);
     if (i >= seq_.size()) return;  // the sequencer decodes indices 0-4 only
     // Map mask: bits 0-3 enable writes to planes 0-3; the upper bits do not exist.
-    if (index == SeqIndex::MapMask) value &= 0x0F;
+    if (index == SeqIndex::MapMask) {
+        value &= 0x0F;
+        seq_[i] = value;
+        updatePaths();
+        return;
+    }
     seq_[i] = value;
 }
 

@@ -19,19 +19,6 @@ uint8_t Vga::pixel(int x, int y, uint16_t base) const {
     return colour;
 }
 
-void Vga::setPixel(int x, int y, uint8_t colour, uint16_t base) {
-    const uint16_t offset = static_cast<uint16_t>(base + y * kBytesPerLine + (x >> 3));
-    const uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
-    for (int p = 0; p < 4; ++p) {
-        const uint8_t old = planes_[p][offset];
-        const uint8_t now = (colour >> p) & 1 ? (old | bit) : (old & ~bit);
-        if (now != old) {
-            planes_[p][offset] = now;
-            ++generation_;
-        }
-    }
-}
-
 void Vga::clearPlanes() {
     bool changed = false;
     for (auto& plane : planes_)

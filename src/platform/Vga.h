@@ -3,6 +3,7 @@
 // sequencer and graphics controller, the attribute palette and the DAC, and the
 // monochrome status port 3BAh of a Hercules-type card when one is fitted.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace tamo {
@@ -44,7 +45,15 @@ public:
     // Sequencer and graphics controller, written as index/data pairs.
     void writeSequencer(SeqIndex index, uint8_t value);
     uint8_t sequencer(SeqIndex index) const;
-    void writeGraphics(GcIndex index, uint8_t value);
+    // The bit mask changes for nearly every byte a routine writes; the other
+    // registers change seldom, and each write of one works out the byte paths anew.
+    void writeGraphics(GcIndex index, uint8_t value) {
+        if (index == GcIndex::BitMask) {
+            gc_[static_cast<size_t>(GcIndex::BitMask)] = value;
+            return;
+        }
+        writeGraphicsRegister(index, value);
+    }
     uint8_t graphics(GcIndex index) const;
     // Power-on values of both register files (what a mode set leaves).
     void resetRegisters();
@@ -52,9 +61,11 @@ public:
     // Display memory at A000:offset, through the registers: reads load the four
     // latches and answer by the read mode; writes obey write modes 0-3, rotate,
     // function, set/reset, bit mask and map mask. Offsets wrap at 64 KiB.
+    // Both are inline: the text routines and the picture decoders call them for
+    // every byte they touch.
     uint8_t readByte(uint16_t offset);
     void writeByte(uint16_t offset, uint8_t value);
-    uint8_t latch(int plane) const { return latches_[plane & 3]; }
+    uint8_t latch(int plane) const { return static_cast<uint8_t>(latches_ >> (8 * (plane & 3))); }
 
     // Fast path for the drawing services: straight into the planes.
     uint8_t planeByte(int plane, uint16_t offset) const { return planes_[plane & 3][offset]; }
@@ -94,8 +105,47 @@ public:
     uint64_t generation() const { return generation_; }
 
 private:
+    // The byte paths work on the four planes at once, plane p in bits 8p-8p+7 of a
+    // 32-bit word ("lanes"); these are the registers they need, in that form,
+    // worked out whenever one of them is written.
+    struct WritePath {
+        uint8_t mode = 0;       // write mode 0-3
+        uint8_t function = 0;   // 0 replace, 1 AND, 2 OR, 3 XOR
+        uint8_t rotate = 0;     // rotate count 0-7
+        uint32_t setReset = 0;  // set/reset: FF in the lane of each plane whose bit is 1
+        uint32_t enable = 0;    // enable set/reset, as lanes
+        uint32_t mapMask = 0;   // the planes written, as lanes
+    };
+    struct ReadPath {
+        bool compare = false;  // read mode 1
+        uint8_t shift = 0;     // read mode 0: 8 * read map select
+        uint32_t colour = 0;   // colour compare, as lanes
+        uint32_t care = 0;     // colour don't care, as lanes
+    };
+    // Bits 0-3 of `bits` as lanes: FF where the bit is 1, 00 where it is 0.
+    static constexpr uint32_t lanes(uint8_t bits) {
+        // Bit p moves to bit 8p (the four products never overlap), then fills its lane.
+        return ((static_cast<uint32_t>(bits & 0x0F) * 0x00204081u) & 0x01010101u) * 0xFFu;
+    }
+    // One byte in all four lanes.
+    static constexpr uint32_t everyLane(uint8_t byte) { return byte * 0x01010101u; }
+    uint32_t planesAt(uint16_t offset) const {
+        return static_cast<uint32_t>(planes_[0][offset]) |
+               static_cast<uint32_t>(planes_[1][offset]) << 8 |
+               static_cast<uint32_t>(planes_[2][offset]) << 16 |
+               static_cast<uint32_t>(planes_[3][offset]) << 24;
+    }
+    void setPlanesAt(uint16_t offset, uint32_t value) {
+        planes_[0][offset] = static_cast<uint8_t>(value);
+        planes_[1][offset] = static_cast<uint8_t>(value >> 8);
+        planes_[2][offset] = static_cast<uint8_t>(value >> 16);
+        planes_[3][offset] = static_cast<uint8_t>(value >> 24);
+    }
+    void writeGraphicsRegister(GcIndex index, uint8_t value);
+    void updatePaths();
+
     std::array<std::array<uint8_t, kPlaneSize>, 4> planes_{};
-    std::array<uint8_t, 4> latches_{};
+    uint32_t latches_ = 0;  // plane p's latch in lane p
     std::array<uint8_t, 5> seq_{};
     std::array<uint8_t, 9> gc_{};
     std::array<uint8_t, 16> palette_{};
@@ -104,6 +154,84 @@ private:
     bool hercules_ = false;
     uint16_t retraceCounter_ = 0;
     uint64_t generation_ = 0;
+    WritePath write_;
+    ReadPath read_;
 };
+
+inline uint8_t Vga::readByte(uint16_t offset) {
+    // Every CPU read loads all four latches from the addressed byte.
+    latches_ = planesAt(offset);
+    // Read mode 0: the byte of the plane named by read map select.
+    if (!read_.compare) return static_cast<uint8_t>(latches_ >> read_.shift);
+    // Read mode 1: a bit is 1 where every plane not masked by colour don't care
+    // matches its colour compare bit.
+    uint32_t differ = (latches_ ^ read_.colour) & read_.care;
+    differ |= differ >> 16;
+    differ |= differ >> 8;
+    return static_cast<uint8_t>(~differ);
+}
+
+inline void Vga::writeByte(uint16_t offset, uint8_t value) {
+    const WritePath path = write_;
+    const uint32_t latches = latches_;
+    const auto rotated = static_cast<uint8_t>(
+        path.rotate == 0 ? value : (value >> path.rotate) | (value << (8 - path.rotate)));
+    uint8_t bitMask = gc_[static_cast<size_t>(GcIndex::BitMask)];
+    uint32_t data = 0;
+    switch (path.mode) {
+        case 0:
+            // Write mode 0: set/reset replaces the rotated byte on enabled planes.
+            data = (everyLane(rotated) & ~path.enable) | (path.setReset & path.enable);
+            break;
+        case 1:
+            // Write mode 1: the latches are written back unchanged (no bit of the
+            // data gets through an empty mask).
+            bitMask = 0;
+            break;
+        case 2:
+            // Write mode 2: bit p of the value is the colour of every pixel of plane p.
+            data = lanes(value);
+            break;
+        default:
+            // Write mode 3: set/reset is the colour, through the ALU; the rotated
+            // byte ANDed with the bit mask is the mask.
+            data = path.setReset;
+            bitMask &= rotated;
+            break;
+    }
+    // The ALU: function 0 replaces, 1 ANDs, 2 ORs, 3 XORs the data with the latch.
+    switch (path.function) {
+        case 1:
+            data &= latches;
+            break;
+        case 2:
+            data |= latches;
+            break;
+        case 3:
+            data ^= latches;
+            break;
+        default:
+            break;
+    }
+    const uint32_t mask = everyLane(bitMask);
+    const uint32_t result = (data & mask) | (latches & ~mask);
+    // The map mask keeps the planes it does not name as they are.
+    const uint32_t before = planesAt(offset);
+    const uint32_t after = (result & path.mapMask) | (before & ~path.mapMask);
+    generation_ += before != after;
+    setPlanesAt(offset, after);
+}
+
+inline void Vga::setPixel(int x, int y, uint8_t colour, uint16_t base) {
+    const auto offset = static_cast<uint16_t>(base + y * kBytesPerLine + (x >> 3));
+    const int shift = 7 - (x & 7);
+    const uint32_t bit = 0x01010101u << shift;
+    const uint32_t before = planesAt(offset);
+    const uint32_t after = (before & ~bit) | (lanes(colour) & bit);
+    // The count moves once for every plane whose byte changed: only the pixel's
+    // bit can have changed in a lane, so the lanes' sum of it is the count.
+    generation_ += (((before ^ after) >> shift) * 0x01010101u) >> 24;
+    setPlanesAt(offset, after);
+}
 
 }  // namespace tamo

@@ -49,6 +49,8 @@ TEST_F(VgaWrite, WriteModesAgainstHandWorkedBytes) {
         {"mode 0 set/reset on all planes through bit mask 18", 0, 0x00, 0x0C, 0x0F, 0x18, 0x0F, 0xFF, {0xE0, 0x07, 0xBA, 0x5D}},
         {"mode 2 colour 5 XOR latches", 2, 0x18, 0, 0, 0xFF, 0x0F, 0x05, {0x0F, 0x0F, 0x55, 0x55}},
         {"mode 3 OR, value CC under bit mask F0", 3, 0x10, 0x06, 0x00, 0xF0, 0x0F, 0xCC, {0xF0, 0xCF, 0xEA, 0x55}},
+        {"mode 1 under map mask 0110", 1, 0x00, 0, 0, 0xFF, 0x06, 0x12, {0x00, 0x0F, 0xAA, 0x00}},
+        {"mode 3 set/reset F under map mask 1010", 3, 0x00, 0x0F, 0x00, 0x0F, 0x0A, 0xFF, {0x00, 0x0F, 0x00, 0x5F}},
     };
     // clang-format on
     for (const WriteCase& c : cases) {
@@ -123,6 +125,9 @@ TEST(Vga, ReadModes) {
     // Read mode 0: the plane named by read map select.
     vga.writeGraphics(GcIndex::ReadMapSelect, 2);
     EXPECT_EQ(vga.readByte(0), 0b01111101);
+    // Only its two low bits select the plane.
+    vga.writeGraphics(GcIndex::ReadMapSelect, 0xFD);
+    EXPECT_EQ(vga.readByte(0), 0b00010001);
     // Read mode 1: colour compare, planes outside colour don't care ignored.
     vga.writeGraphics(GcIndex::Mode, 0x08);
     vga.writeGraphics(GcIndex::ColourCompare, 5);
