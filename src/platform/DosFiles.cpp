@@ -218,7 +218,7 @@ bool Dos::faultHere(DosResult& result, bool writing, bool dataArea) {
     regs.di = fault.criticalCode;  // the high byte of DI is undefined; DOS leaves it 0 here
     regs.bp = 0x0070;              // BP:SI = the device header of the block driver
     regs.si = 0x0000;
-    pc_.interrupts().raise(0x24, regs);
+    pc_.interrupts().raise(intvec::kCriticalError, regs);
     lastCriticalAction_ = regs.al();
     // Whatever the handler answers, the request gives up: "fail on int 24h".
     result = DosResult{true, doserr::kFailOnInt24};
@@ -349,9 +349,10 @@ DosResult Dos::seek(uint16_t handle, uint8_t method, int32_t distance) {
     if (faultHere(r, false, true)) return r;
     auto it = files_.find(handle);
     if (it == files_.end()) return fail(doserr::kInvalidHandle);
-    // Method 0 from the start, 1 from the current position, 2 from the end.
-    if (method > 2) return fail(doserr::kInvalidFunction);
-    const int whence = method == 0 ? SEEK_SET : method == 1 ? SEEK_CUR : SEEK_END;
+    if (method > dosseek::kFromEnd) return fail(doserr::kInvalidFunction);
+    const int whence = method == dosseek::kFromStart     ? SEEK_SET
+                       : method == dosseek::kFromCurrent ? SEEK_CUR
+                                                         : SEEK_END;
     const off_t at = ::lseek(it->second.fd, distance, whence);
     // A position before the start of the file is refused rather than wrapped.
     if (at < 0) return fail(doserr::kInvalidFunction);
