@@ -39,9 +39,8 @@ void bytesToRecords(const std::vector<uint8_t>& bytes, size_t first, LayoutTable
 // the read, so a carriage return in it is one that was read.
 int32_t lineBytesTaken(const std::string& buffer, std::string_view line, int16_t status) {
     if (status == filestatus::kShortRead) return 0;  // nothing was left
-    if (const void* cr = std::memchr(buffer.data(), 13, buffer.size())) {
-        return static_cast<int32_t>(static_cast<const char*>(cr) - buffer.data()) + 2;
-    }
+    if (const size_t cr = buffer.find('\r'); cr != std::string::npos)
+        return static_cast<int32_t>(cr) + 2;
     if (status == filestatus::kEmptyBuffer) return static_cast<int32_t>(buffer.size());
     if (status != 0) return 0;
     // The file's last line, shortened by one when it ended in an end-of-file mark.

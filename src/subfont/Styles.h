@@ -17,11 +17,11 @@ enum class Ink : uint8_t { Colour, Colour2, Colour3, KeyFace, KeyEdge };
 
 struct FontGroup {
     FarPointer FontTables::*table;  // which of the tables
-    int8_t height;                  // bytes a glyph
-    int8_t firstRow, lastRow;       // the glyph rows drawn
-    int8_t firstWideRow;            // the first row the wide-pattern styles draw
-    int8_t narrowSpan;              // pixels of a line with the narrow pattern
-    int8_t wideSpan;                // and with the wide one
+    int16_t height;                 // bytes a glyph
+    int16_t firstRow, lastRow;      // the glyph rows drawn
+    int16_t firstWideRow;           // the first row the wide-pattern styles draw
+    int16_t narrowSpan;             // pixels of a line with the narrow pattern
+    int16_t wideSpan;               // and with the wide one
 };
 
 // The 8x8 table draws all its rows; the 8x14 skips its first and last; the

@@ -129,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      address.sun_family = AF_UNIX;
                                      if (fd < 0 || p.string().size() >= sizeof address.sun_path)
                                          return false;
-                                     std::strcpy(address.sun_path, p.c_str());
+                                     std::memcpy(address.sun_path, p.c_str(),
+                                                 p.string().size() + 1);
                                      const bool bound =
                                          ::bind(fd, reinterpret_cast<sockaddr*>(&address),
                                                 sizeof address) == 0;

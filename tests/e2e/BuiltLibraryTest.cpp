@@ -80,6 +80,7 @@ int pixel(const gsl::Pixels& p, int x, int y) {
 // Where start-up draws the thirty city markers.
 std::vector<Rect> cityMarkers() {
     std::vector<Rect> markers;
+    markers.reserve(layout::kCities.size());
     const layout::Picture& marker = layout::picture::kCityMarker;
     for (const layout::City& c : layout::kCities)
         markers.push_back(
@@ -278,7 +279,7 @@ const Rect kSecondField = digitField("second", layout::digits::kSecondColumn);
 // The clock face: black windows under the hour, minute and second digits
 // with a colon in each gap.
 TEST_F(PictureLibrary, ClockFaceHasDigitWindowsAndColons) {
-    const layout::Picture& face = layout::picture::kClockFace;
+    const layout::Picture face = layout::picture::kClockFace;
     ASSERT_TRUE(pictures.count("montre.gmp"));
     const gsl::Pixels& p = pictures.at("montre.gmp");
     auto at = [&](int x, int y) { return pixel(p, x - face.x, y - face.y); };

@@ -56,7 +56,7 @@ protected:
     TempDir state, work, library;
     void SetUp() override { writeTestLibrary(library.path() / "tamo.gsl"); }
     fs::path makeNode(const std::string& name) {
-        const fs::path node = work.path() / name;
+        fs::path node = work.path() / name;
         if (!GetParam().make(node)) return {};
         return node;
     }

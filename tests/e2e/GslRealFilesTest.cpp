@@ -28,9 +28,9 @@ using testing::RunResult;
 using testing::TempDir;
 using testing::writeBytes;
 
-#define REQUIRE_TOOL(name)    \
-    if (!commandExists(name)) \
-    GTEST_SKIP() << name << " is not installed (scripts/setup-deps --test)"
+#define REQUIRE_TOOL(name)      \
+    if (!commandExists((name))) \
+    GTEST_SKIP() << (name) << " is not installed (scripts/setup-deps --test)"
 
 // Runs an encoder or decoder in `cwd`, its stdout saved to `out` when given;
 // its exit status.

@@ -244,7 +244,7 @@ class WindowRun {
 public:
     WindowRun(const XServer& server, std::vector<std::string> args, const fs::path& library,
               const fs::path& state, const fs::path& pictures,
-              std::map<std::string, std::optional<std::string>> extraEnv = {})
+              const std::map<std::string, std::optional<std::string>>& extraEnv = {})
         : display_(server.display()) {
         RunOptions options;
         options.env = {{"DISPLAY", display_},
@@ -644,7 +644,7 @@ TEST_F(RealWindow, AWindowOrDisplayThatGoesAwayEndsTheRunCleanly) {
         // The edit is not written, as when the window is closed.
         EXPECT_TRUE(lines.back().starts_with("06-05-1995")) << "'" << lines.back() << "'";
         EXPECT_TRUE(std::regex_match(lines.back(), kExitLine)) << "'" << lines.back() << "'";
-        const std::string said = r.err.substr(r.err.find("\n", r.err.find("screenshot")) + 1);
+        const std::string said = r.err.substr(r.err.find('\n', r.err.find("screenshot")) + 1);
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
         EXPECT_NE(
             said.find(killServer ? "connection to the display was lost" : "window was closed"),

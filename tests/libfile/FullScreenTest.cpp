@@ -363,6 +363,7 @@ TEST_F(DecoderTest, TheLookAheadByteCarriesARunAcrossTheBufferEdge) {
     // 511 literal bytes, then a run whose value byte is the 513th of the first
     // read, then literals in the second block.
     std::vector<uint8_t> data;
+    data.reserve(513);
     for (int i = 0; i < 511; ++i) data.push_back(static_cast<uint8_t>(i % 0xC0));
     data.push_back(0xC4);
     data.push_back(0xEE);
@@ -423,6 +424,7 @@ TEST_F(DecoderTest, DamagedHeadersNeitherHangNorWriteOutsideDisplayMemory) {
     // Plenty of data behind each header, so a decoder that misreads it would
     // go on writing; every case must end, and page 0 stays as it was drawn.
     std::vector<uint8_t> data;
+    data.reserve(200000);
     for (int i = 0; i < 200000; ++i) data.push_back(static_cast<uint8_t>(i % 0xC0));
     struct Case {
         const char* what;

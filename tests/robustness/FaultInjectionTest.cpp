@@ -226,14 +226,14 @@ TEST(FaultInjection, FileReadLineMeetsFaultsAtItsReadAndItsMove) {
 
 TEST(FaultInjection, FileReadLineCutShortAtEveryByteGivesTheLineSoFar) {
     const std::string text = "AB\r\nCD";
-    for (uint16_t arrived = 0; arrived <= text.size(); ++arrived) {
+    for (size_t arrived = 0; arrived <= text.size(); ++arrived) {
         SCOPED_TRACE(std::to_string(arrived) + " bytes");
         Machine m;
         m.write("LINES.TXT", bytesOf(text));
         DosFiles files(m.pc);
         int16_t handle = -1;
         files.FileOpen("lines.txt", handle);
-        m.pc.dos().injectShortRead(arrived);
+        m.pc.dos().injectShortRead(static_cast<uint16_t>(arrived));
         std::string buffer(80, '\0');
         const std::string line(files.FileReadLine(handle, buffer));
         // Nothing is the end of the file; a part without CR is a last line;

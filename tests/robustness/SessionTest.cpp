@@ -108,7 +108,7 @@ TEST(Session, AFewHundredInputsOfEveryKindRunCleanAndTheSameTwice) {
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         // The way out prints the clock's date and time.
-        EXPECT_NE(r.out.find(":"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(':'), std::string::npos) << r.out;
         std::vector<std::string> shots;
         for (const std::string& name : session.screenshots) {
             const auto header = readPngHeader(work.path() / name);

@@ -173,12 +173,14 @@ private:
     static pid_t spawn(const std::vector<std::string>& argv,
                        const std::vector<std::string>& extraEnv) {
         std::vector<char*> args;
+        args.reserve(argv.size() + 1);
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         std::vector<std::string> envText;
         for (char** e = environ; *e; ++e) envText.emplace_back(*e);
         envText.insert(envText.end(), extraEnv.begin(), extraEnv.end());
         std::vector<char*> env;
+        env.reserve(envText.size() + 1);
         for (std::string& e : envText) env.push_back(e.data());
         env.push_back(nullptr);
         posix_spawn_file_actions_t actions;
