@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/Word16.h"
 #include "platform/Pc.h"
 
 namespace tamo {
@@ -15,7 +16,7 @@ constexpr int32_t kDisplayWindowBytes = 65536;
 constexpr int32_t kPageBytes = 32768;
 
 int16_t word16(const uint8_t* p) {
-    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+    return static_cast<int16_t>(readLe16(p));
 }
 
 }  // namespace
