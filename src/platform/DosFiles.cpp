@@ -426,7 +426,11 @@ DosResult Dos::findFirst(std::string_view pattern, uint8_t attributeMask) {
             const int year = tm.tm_year + 1900;
             storeLe16(dta_ + 22, static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) |
                                                        (tm.tm_sec / 2)));
-            const int dosYear = year < 1980 ? 0 : year > 2107 ? 127 : year - 1980;
+            // A directory entry's year is 7 bits counted from 1980: 1980 to 2107.
+            constexpr int kFirstFileYear = 1980, kLastFileYear = 2107;
+            const int dosYear = year < kFirstFileYear  ? 0
+                                : year > kLastFileYear ? kLastFileYear - kFirstFileYear
+                                                       : year - kFirstFileYear;
             storeLe16(dta_ + 24,
                       static_cast<uint16_t>((dosYear << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday));
             const uint32_t size =
