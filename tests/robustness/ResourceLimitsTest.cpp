@@ -50,8 +50,21 @@ ChildRun inChild(const std::function<bool()>& work) {
     return {measured->held ? 0 : 1, measured->growthKiB};
 }
 
-// Far below the 64 MiB of the largest entry and of the whole library.
+// Far below the 64 MiB of the largest entry and of the whole library. Under
+// AddressSanitizer every allocation carries red zones and freed blocks are held
+// in quarantine, so the same reader grows by about 9 MiB there: the bound is
+// doubled, still far below what reading either whole would take.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kMostGrowthKiB = 16 * 1024;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr long kMostGrowthKiB = 16 * 1024;
+#else
 constexpr long kMostGrowthKiB = 8 * 1024;
+#endif
+#else
+constexpr long kMostGrowthKiB = 8 * 1024;
+#endif
 
 struct Reader {
     explicit Reader(const std::filesystem::path& dir)
