@@ -50,7 +50,7 @@ fuzz: $(setup_for_test)
 	@cmake --build --preset fuzz -j $(JOBS)
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run-fuzz
 
-bench: setup-test build
+bench: $(setup_for_test) build
 	@bench/run-all
 
 # A Debian package of the program in build/package/ (its dependencies found by

@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "common/ScratchFolder.h"
 #include "host/OfflineHost.h"
 #include "libfile/GslFormat.h"
 #include "libfile/Library.h"
@@ -21,9 +22,6 @@ namespace {
 // A library of `count` small raw entries, E1 ... E<count>, in a fresh folder.
 struct GrownLibrary {
     explicit GrownLibrary(int count) {
-        std::string pattern = "/tmp/tamo-growth-XXXXXX";
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        dir = pattern;
         std::vector<gsl::Entry> entries;
         for (int i = 1; i <= count; ++i)
             entries.push_back({"E" + std::to_string(i), std::vector<uint8_t>(16, uint8_t(i))});
@@ -32,11 +30,8 @@ struct GrownLibrary {
             .write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
     }
-    ~GrownLibrary() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    std::filesystem::path dir;
+    ScratchFolder folder{"tamo-growth"};
+    const std::filesystem::path& dir = folder.path();
 };
 
 void BM_FindLastEntry(benchmark::State& state) {

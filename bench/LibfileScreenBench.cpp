@@ -13,6 +13,7 @@
 #include <memory>
 #include <random>
 
+#include "common/ScratchFolder.h"
 #include "libfile/FullScreen.h"
 #include "libfile/GslFormat.h"
 #include "platform/Pc.h"
@@ -42,9 +43,6 @@ enum class Content {
 // 766-byte icon (logo.ico).
 struct ScreenFiles {
     explicit ScreenFiles(Content content = Content::Drawn) {
-        std::string pattern = "/tmp/tamo-bench-XXXXXX";
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        dir = pattern;
         std::mt19937 random(1);
         gsl::Pixels picture{640, 480, {}};
         for (int y = 0; y < 480; ++y) {
@@ -70,11 +68,8 @@ struct ScreenFiles {
         for (size_t i = 0; i < icon.size(); ++i) icon[i] = static_cast<uint8_t>(i * 37);
         writeFile(dir / "logo.ico", icon);
     }
-    ~ScreenFiles() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    fs::path dir;
+    ScratchFolder folder{"tamo-bench"};
+    const fs::path& dir = folder.path();
     std::vector<uint8_t> pcx;
 };
 

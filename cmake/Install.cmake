@@ -22,14 +22,20 @@ set(staged ${CMAKE_BINARY_DIR}/packaging)
 configure_file(${packaging}/tamo.desktop.in ${staged}/${TAMO_APP_ID}.desktop @ONLY)
 configure_file(${packaging}/tamo.metainfo.xml.in ${staged}/${TAMO_APP_ID}.metainfo.xml @ONLY)
 
+# The man pages carry the version CMakeLists.txt gives.
+configure_file(${packaging}/tamo.6.in ${staged}/tamo.6 @ONLY)
+configure_file(${packaging}/tamo-gsl.1.in ${staged}/tamo-gsl.1 @ONLY)
+configure_file(${packaging}/tamo-specimen.1.in ${staged}/tamo-specimen.1 @ONLY)
+configure_file(${packaging}/changelog ${staged}/changelog COPYONLY)
+
 # Man pages and the changelog go compressed, as Debian has them.
 find_program(GZIP gzip REQUIRED)
 set(compressed "")
 foreach(page tamo.6 tamo-gsl.1 tamo-specimen.1 changelog)
   add_custom_command(
     OUTPUT ${staged}/${page}.gz
-    COMMAND ${GZIP} -9n -c ${packaging}/${page} > ${staged}/${page}.gz
-    DEPENDS ${packaging}/${page}
+    COMMAND ${GZIP} -9n -c ${staged}/${page} > ${staged}/${page}.gz
+    DEPENDS ${staged}/${page}
     VERBATIM)
   list(APPEND compressed ${staged}/${page}.gz)
 endforeach()

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ScratchFolder.h"
 #include "host/OfflineHost.h"
 #include "platform/Pc.h"
 
@@ -37,23 +38,17 @@ inline void require(bool holds, const char* what) {
     if (!holds) fuzzFault(what);
 }
 
+// The inputs' folder: in memory (/dev/shm) where it can be, for speed.
+inline fs::path workspaceBase() {
+    std::error_code ec;
+    return fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
+               ? fs::path("/dev/shm")
+               : fs::temp_directory_path();
+}
+
 class Workspace {
 public:
-    Workspace() {
-        std::error_code ec;
-        const fs::path base = fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
-                                  ? fs::path("/dev/shm")
-                                  : fs::temp_directory_path();
-        std::string pattern = (base / "tamo-fuzz-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) fuzzFault("no scratch folder");
-        dir_ = pattern;
-    }
-    ~Workspace() {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    Workspace(const Workspace&) = delete;
-    Workspace& operator=(const Workspace&) = delete;
+    Workspace() : folder_(makeFolder()), dir_(folder_.path()) {}
 
     const fs::path& dir() const { return dir_; }
 
@@ -68,6 +63,15 @@ public:
     }
 
 private:
+    static ScratchFolder makeFolder() {
+        try {
+            return ScratchFolder("tamo-fuzz", workspaceBase());
+        } catch (const std::runtime_error&) {
+            fuzzFault("no scratch folder");
+        }
+    }
+
+    ScratchFolder folder_;
     fs::path dir_;
 };
 

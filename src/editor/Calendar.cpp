@@ -140,28 +140,35 @@ void Tamo::DrawCalendar(int16_t month, int16_t day, int16_t year, const std::str
     devices_.MouseShow();
 }
 
+namespace {
+
+// The colours of the raised drawing: white light, dark grey face, black shadow.
+constexpr int kLight = 15, kFace = 8, kShadow = 0;
+
+}  // namespace
+
 void Tamo::DrawPageEdge(int16_t x, int16_t y) {
     Screen& screen = pc_.screen();
     // Worked out at full width: the screen clips what lies off it.
     const int px = x, py = y;
-    screen.line(px + 40, py + 10, px + 40, py + 45, 15);
-    screen.line(px + 41, py + 10, px + 41, py + 45, 15);
-    screen.line(px + 6, py + 45, px + 40, py + 45, 15);
-    screen.line(px + 6, py + 44, px + 41, py + 44, 15);
+    screen.line(px + 40, py + 10, px + 40, py + 45, kLight);
+    screen.line(px + 41, py + 10, px + 41, py + 45, kLight);
+    screen.line(px + 6, py + 45, px + 40, py + 45, kLight);
+    screen.line(px + 6, py + 44, px + 41, py + 44, kLight);
 }
 
 void Tamo::DrawRaisedBox(int16_t x, int16_t y) {
     Screen& screen = pc_.screen();
     const int px = x, py = y;
-    screen.fillBox(px + 3, py + 6, px + 40, py + 47, 8);
-    screen.line(px + 2, py + 6, px + 42, py + 6, 15);
-    screen.line(px + 2, py + 5, px + 42, py + 5, 15);
-    screen.line(px + 3, py + 6, px + 3, py + 47, 15);
-    screen.line(px + 2, py + 6, px + 2, py + 48, 15);
-    screen.line(px + 42, py + 5, px + 42, py + 48, 0);
-    screen.line(px + 43, py + 6, px + 43, py + 48, 0);
-    screen.line(px + 3, py + 47, px + 42, py + 47, 0);
-    screen.line(px + 2, py + 48, px + 43, py + 48, 0);
+    screen.fillBox(px + 3, py + 6, px + 40, py + 47, kFace);
+    screen.line(px + 2, py + 6, px + 42, py + 6, kLight);
+    screen.line(px + 2, py + 5, px + 42, py + 5, kLight);
+    screen.line(px + 3, py + 6, px + 3, py + 47, kLight);
+    screen.line(px + 2, py + 6, px + 2, py + 48, kLight);
+    screen.line(px + 42, py + 5, px + 42, py + 48, kShadow);
+    screen.line(px + 43, py + 6, px + 43, py + 48, kShadow);
+    screen.line(px + 3, py + 47, px + 42, py + 47, kShadow);
+    screen.line(px + 2, py + 48, px + 43, py + 48, kShadow);
 }
 
 }  // namespace tamo

@@ -83,7 +83,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             std::string text = reader.value(option);
             std::string problem;
             auto clock = parseClockOption(text, &problem);
-            if (!clock) throw UsageError("bad --clock value '" + text + "': " + std::move(problem));
+            if (!clock) {
+                std::string message = "bad --clock value '" + text;
+                message += "': ";
+                message += problem;
+                throw UsageError(message);
+            }
             line.clock = *clock;
             line.clockText = text;
         } else if (option == "--state-dir") {

@@ -17,6 +17,10 @@ struct KeyStroke {
 
 // Make code of the US-keyboard key that types `c` (printable ASCII, 32-126).
 std::optional<uint8_t> usScanCodeFor(char c);
+// The same, 0 for a character no key of the US layout types.
+inline uint8_t usMakeCode(char c) {
+    return usScanCodeFor(c).value_or(0);
+}
 
 // One printable character, or a key name: Enter Esc Space Tab Backspace F1..F12
 // Up Down Left Right PgUp PgDn Home End Ins Del (names in any letter case).

@@ -26,16 +26,15 @@ namespace tamo {
 
 namespace {
 
-// The PC (set 1) make code of a physical key; 0 when the PC has none.
+// The PC (set 1) make code of a physical key; 0 when the PC has none. A key
+// that types a character on the US layout has the make code of that character.
 uint8_t pcMakeCode(SDL_Scancode code) {
-    static constexpr uint8_t kLetters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                             0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                             0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-    if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) return kLetters[code - SDL_SCANCODE_A];
+    if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z)
+        return usMakeCode(static_cast<char>('a' + (code - SDL_SCANCODE_A)));
     if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_0)
-        return static_cast<uint8_t>(0x02 + (code - SDL_SCANCODE_1));
+        return usMakeCode("1234567890"[code - SDL_SCANCODE_1]);
     if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F10)
-        return static_cast<uint8_t>(59 + (code - SDL_SCANCODE_F1));
+        return static_cast<uint8_t>(scan::kF1 + (code - SDL_SCANCODE_F1));
     // One key a line reads as the table it is.
     // clang-format off
     switch (code) {
@@ -44,21 +43,21 @@ uint8_t pcMakeCode(SDL_Scancode code) {
         case SDL_SCANCODE_BACKSPACE: return scan::kBackspace;
         case SDL_SCANCODE_TAB: return scan::kTab;
         case SDL_SCANCODE_SPACE: return scan::kSpace;
-        case SDL_SCANCODE_MINUS: return 0x0C;
-        case SDL_SCANCODE_EQUALS: return 0x0D;
-        case SDL_SCANCODE_LEFTBRACKET: return 0x1A;
-        case SDL_SCANCODE_RIGHTBRACKET: return 0x1B;
-        case SDL_SCANCODE_BACKSLASH: return 0x2B;
-        case SDL_SCANCODE_NONUSHASH: return 0x2B;
-        case SDL_SCANCODE_SEMICOLON: return 0x27;
-        case SDL_SCANCODE_APOSTROPHE: return 0x28;
-        case SDL_SCANCODE_GRAVE: return 0x29;
-        case SDL_SCANCODE_COMMA: return 0x33;
-        case SDL_SCANCODE_PERIOD: return 0x34;
-        case SDL_SCANCODE_SLASH: return 0x35;
-        case SDL_SCANCODE_NONUSBACKSLASH: return 0x56;
-        case SDL_SCANCODE_F11: return 0x57;
-        case SDL_SCANCODE_F12: return 0x58;
+        case SDL_SCANCODE_MINUS: return usMakeCode('-');
+        case SDL_SCANCODE_EQUALS: return usMakeCode('=');
+        case SDL_SCANCODE_LEFTBRACKET: return usMakeCode('[');
+        case SDL_SCANCODE_RIGHTBRACKET: return usMakeCode(']');
+        case SDL_SCANCODE_BACKSLASH: return usMakeCode('\\');
+        case SDL_SCANCODE_NONUSHASH: return usMakeCode('\\');
+        case SDL_SCANCODE_SEMICOLON: return usMakeCode(';');
+        case SDL_SCANCODE_APOSTROPHE: return usMakeCode('\'');
+        case SDL_SCANCODE_GRAVE: return usMakeCode('`');
+        case SDL_SCANCODE_COMMA: return usMakeCode(',');
+        case SDL_SCANCODE_PERIOD: return usMakeCode('.');
+        case SDL_SCANCODE_SLASH: return usMakeCode('/');
+        case SDL_SCANCODE_NONUSBACKSLASH: return scan::kIntlBackslash;
+        case SDL_SCANCODE_F11: return scan::kF11Make;
+        case SDL_SCANCODE_F12: return scan::kF12Make;
         case SDL_SCANCODE_INSERT: return scan::kInsert;
         case SDL_SCANCODE_HOME: return scan::kHome;
         case SDL_SCANCODE_PAGEUP: return scan::kPageUp;
@@ -69,22 +68,23 @@ uint8_t pcMakeCode(SDL_Scancode code) {
         case SDL_SCANCODE_LEFT: return scan::kLeft;
         case SDL_SCANCODE_DOWN: return scan::kDown;
         case SDL_SCANCODE_UP: return scan::kUp;
-        case SDL_SCANCODE_KP_DIVIDE: return 0x35;
-        case SDL_SCANCODE_KP_MULTIPLY: return 0x37;
-        case SDL_SCANCODE_KP_MINUS: return 0x4A;
-        case SDL_SCANCODE_KP_PLUS: return 0x4E;
+        case SDL_SCANCODE_KP_DIVIDE: return usMakeCode('/');
+        case SDL_SCANCODE_KP_MULTIPLY: return scan::kPadMultiply;
+        case SDL_SCANCODE_KP_MINUS: return scan::kPadMinus;
+        case SDL_SCANCODE_KP_PLUS: return scan::kPadPlus;
         case SDL_SCANCODE_KP_ENTER: return scan::kEnter;
-        case SDL_SCANCODE_KP_7: return 0x47;
-        case SDL_SCANCODE_KP_8: return 0x48;
-        case SDL_SCANCODE_KP_9: return 0x49;
-        case SDL_SCANCODE_KP_4: return 0x4B;
-        case SDL_SCANCODE_KP_5: return 0x4C;
-        case SDL_SCANCODE_KP_6: return 0x4D;
-        case SDL_SCANCODE_KP_1: return 0x4F;
-        case SDL_SCANCODE_KP_2: return 0x50;
-        case SDL_SCANCODE_KP_3: return 0x51;
-        case SDL_SCANCODE_KP_0: return 0x52;
-        case SDL_SCANCODE_KP_PERIOD: return 0x53;
+        // The keypad's digits are the cursor keys' own keys on the PC.
+        case SDL_SCANCODE_KP_7: return scan::kHome;
+        case SDL_SCANCODE_KP_8: return scan::kUp;
+        case SDL_SCANCODE_KP_9: return scan::kPageUp;
+        case SDL_SCANCODE_KP_4: return scan::kLeft;
+        case SDL_SCANCODE_KP_5: return scan::kPad5;
+        case SDL_SCANCODE_KP_6: return scan::kRight;
+        case SDL_SCANCODE_KP_1: return scan::kEnd;
+        case SDL_SCANCODE_KP_2: return scan::kDown;
+        case SDL_SCANCODE_KP_3: return scan::kPageDown;
+        case SDL_SCANCODE_KP_0: return scan::kInsert;
+        case SDL_SCANCODE_KP_PERIOD: return scan::kDelete;
         default: return 0;
     }
     // clang-format on
@@ -478,7 +478,7 @@ bool SdlHost::handleEvent(Pc& pc, const SDL_Event& event) {
                 return true;
             }
             bool shift = (SDL_GetModState() & KMOD_SHIFT) != 0;
-            bool capsLock = (pc.bios().keyboardFlags() & 0x40) != 0;
+            bool capsLock = pc.bios().capsLock();
             for (const char* p = event.text.text; *p; ++p) {
                 unsigned char c = static_cast<unsigned char>(*p);
                 if (c < 32 || c > 126) continue;  // the PC's keys type ASCII here

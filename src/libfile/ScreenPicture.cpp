@@ -4,23 +4,19 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/Word16.h"
 #include "platform/Pc.h"
 
 namespace tamo {
 namespace {
 
-// 42h methods.
-constexpr uint8_t kFromStart = 0;
-constexpr uint8_t kFromCurrent = 1;
-
-constexpr uint8_t kSearchAttributes = 0x27;  // read-only, hidden, system, archive
 constexpr size_t kHeaderCopied = 68;
 constexpr uint16_t kPaletteBytes = 768;
 constexpr int32_t kDisplayWindowBytes = 65536;
 constexpr int32_t kPageBytes = 32768;
 
 int16_t word16(const uint8_t* p) {
-    return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8)));
+    return static_cast<int16_t>(readLe16(p));
 }
 
 }  // namespace
@@ -76,7 +72,7 @@ int16_t ScreenPicture::readHeader(const std::string& fileName, std::string& head
         closeFile();
         return int16_t{0};
     };
-    if (dos.seek(handle_, kFromStart, sourceOffset_).carry) return fail();
+    if (dos.seek(handle_, dosseek::kFromStart, sourceOffset_).carry) return fail();
     const DosResult read = dos.read(handle_, input_.data(), kPcxHeaderBytes);
     // A header cut short would leave the buffer's older bytes to be read as its fields.
     if (read.carry || read.value < kPcxHeaderBytes) return fail();
@@ -100,7 +96,7 @@ int16_t ScreenPicture::readHeader(const std::string& fileName, std::string& head
     // 256 colours: the palette is the entry's last 768 bytes.
     dos.setDiskTransferArea(searchRecord_.data());  // 1Ah
     searchRecordInUse_ = true;
-    if (dos.findFirst(name, kSearchAttributes).carry) return fail();  // 4Eh
+    if (dos.findFirst(name, dosattr::kAnyFile).carry) return fail();  // 4Eh
     int32_t size = sourceLength_;
     if (size == 0) {
         const uint8_t* s = searchRecord_.data() + 26;
@@ -109,12 +105,12 @@ int16_t ScreenPicture::readHeader(const std::string& fileName, std::string& head
             (static_cast<uint32_t>(s[2]) << 16) | (static_cast<uint32_t>(s[3]) << 24));
     }
     const int32_t back = static_cast<int32_t>(static_cast<uint32_t>(size) - 896u);
-    if (dos.seek(handle_, kFromCurrent, back).carry) return fail();
+    if (dos.seek(handle_, dosseek::kFromCurrent, back).carry) return fail();
     const DosResult palette =
         dos.read(handle_, reinterpret_cast<uint8_t*>(header.data()) + kHeaderCopied, kPaletteBytes);
     if (palette.carry || palette.value < kPaletteBytes) return fail();
     const int32_t data = static_cast<int32_t>(static_cast<uint32_t>(sourceOffset_) + 128u);
-    if (dos.seek(handle_, kFromStart, data).carry) return fail();
+    if (dos.seek(handle_, dosseek::kFromStart, data).carry) return fail();
     return -1;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/Word16.h"
 #include "libfile/Library.h"
 #include "toolkit/DosFiles.h"
 
@@ -11,10 +12,6 @@ namespace {
 
 constexpr uint16_t kLineBufferChars = 600;
 constexpr char kFirstVersionFlag = 'H';
-
-int16_t wrap16(int32_t value) {
-    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFFu));
-}
 
 // The table's records as the file lays them out, so that a read covers them
 // byte for byte and the bytes that do not arrive keep the records' values.
@@ -28,8 +25,8 @@ void recordsToBytes(const LayoutTable& table, size_t first, std::vector<uint8_t>
 
 void bytesToRecords(const std::vector<uint8_t>& bytes, size_t first, LayoutTable& table) {
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const auto word = static_cast<uint16_t>(bytes[i] | (bytes[i + 1] << 8));
-        table[first + i / LayoutRecord::kBytes].w[(i % 66) / 2] = static_cast<int16_t>(word);
+        table[first + i / LayoutRecord::kBytes].w[(i % 66) / 2] =
+            static_cast<int16_t>(readLe16(&bytes[i]));
     }
 }
 

@@ -36,10 +36,12 @@ public:
     AdapterProfile profile() const { return profile_; }
 
     // Data area, 0040:xxxx.
-    uint8_t keyboardFlags() const { return keyboardFlags_; }          // 0040:0017
-    void setKeyboardFlags(uint8_t flags) { keyboardFlags_ = flags; }  // bit 6 = Caps Lock
-    uint16_t crtControllerPort() const;                               // 0040:0063: 3D4h or 3B4h
-    uint32_t timerTicks();  // 0040:006C, 18.2 a second; a timer read
+    static constexpr uint8_t kCapsLockFlag = 0x40;            // bit 6 of the keyboard flags
+    uint8_t keyboardFlags() const { return keyboardFlags_; }  // 0040:0017
+    void setKeyboardFlags(uint8_t flags) { keyboardFlags_ = flags; }
+    bool capsLock() const { return (keyboardFlags_ & kCapsLockFlag) != 0; }
+    uint16_t crtControllerPort() const;  // 0040:0063: 3D4h or 3B4h
+    uint32_t timerTicks();               // 0040:006C, 18.2 a second; a timer read
     uint16_t characterHeight() const { return characterHeight_; }  // 0040:0085
     // Byte-wise access, as code that peeks at 0040:offset does.
     uint8_t peekData(uint16_t offset);

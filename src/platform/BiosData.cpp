@@ -25,7 +25,7 @@ std::optional<AdapterProfile> parseAdapterProfile(std::string_view name) {
 
 Bios::Bios(Pc& pc, AdapterProfile profile) : pc_(pc), profile_(profile) {
     pc_.vga().setHerculesPresent(profile == AdapterProfile::VgaHercules);
-    pc_.interrupts().set(0x43, InterruptVector{kFont8x8Address, {}});
+    pc_.interrupts().set(intvec::kGraphicsFont, InterruptVector{kFont8x8Address, {}});
 }
 
 uint16_t Bios::crtControllerPort() const {

@@ -33,7 +33,7 @@ void Bios::setVideoMode(uint8_t mode) {
         default:
             // Text mode: the 8x16 character generator; int 43h keeps the 8x8 font for CGA modes.
             characterHeight_ = 16;
-            pc_.interrupts().set(0x43, InterruptVector{kFont8x8Address, {}});
+            pc_.interrupts().set(intvec::kGraphicsFont, InterruptVector{kFont8x8Address, {}});
             break;
     }
 }
@@ -43,7 +43,7 @@ void Bios::setGraphicsFont(uint16_t height) {
                             : height >= 14 ? kFont8x14Address
                                            : kFont8x8Address;
     characterHeight_ = height >= 16 ? 16 : height >= 14 ? 14 : 8;
-    pc_.interrupts().set(0x43, InterruptVector{font, {}});
+    pc_.interrupts().set(intvec::kGraphicsFont, InterruptVector{font, {}});
 }
 
 std::span<const uint8_t> Bios::memoryAt(FarPointer address, size_t length) const {
@@ -108,9 +108,9 @@ void Bios::egaConfiguration(Registers& regs) {
 FarPointer Bios::characterTable(uint8_t bh) {
     switch (bh) {
         case 0:
-            return pc_.interrupts().get(0x1F).address;
+            return pc_.interrupts().get(intvec::kUpperCharacters).address;
         case 1:
-            return pc_.interrupts().get(0x43).address;
+            return pc_.interrupts().get(intvec::kGraphicsFont).address;
         case 2:
             return kFont8x14Address;
         case 3:

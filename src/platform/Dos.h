@@ -50,7 +50,16 @@ inline constexpr uint8_t kSystem = 0x04;
 inline constexpr uint8_t kVolume = 0x08;
 inline constexpr uint8_t kDirectory = 0x10;
 inline constexpr uint8_t kArchive = 0x20;
+// What a search for a file asks for: every file, but no folder or volume label.
+inline constexpr uint8_t kAnyFile = kReadOnly | kHidden | kSystem | kArchive;
 }  // namespace dosattr
+
+// Where a move of the file position (42h, AL) counts from.
+namespace dosseek {
+inline constexpr uint8_t kFromStart = 0;
+inline constexpr uint8_t kFromCurrent = 1;
+inline constexpr uint8_t kFromEnd = 2;
+}  // namespace dosseek
 
 struct DosResult {
     bool carry = false;  // set when the request failed; `value` is then the DOS error code

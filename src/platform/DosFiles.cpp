@@ -218,7 +218,7 @@ bool Dos::faultHere(DosResult& result, bool writing, bool dataArea) {
     regs.di = fault.criticalCode;  // the high byte of DI is undefined; DOS leaves it 0 here
     regs.bp = 0x0070;              // BP:SI = the device header of the block driver
     regs.si = 0x0000;
-    pc_.interrupts().raise(0x24, regs);
+    pc_.interrupts().raise(intvec::kCriticalError, regs);
     lastCriticalAction_ = regs.al();
     // Whatever the handler answers, the request gives up: "fail on int 24h".
     result = DosResult{true, doserr::kFailOnInt24};
@@ -349,9 +349,10 @@ DosResult Dos::seek(uint16_t handle, uint8_t method, int32_t distance) {
     if (faultHere(r, false, true)) return r;
     auto it = files_.find(handle);
     if (it == files_.end()) return fail(doserr::kInvalidHandle);
-    // Method 0 from the start, 1 from the current position, 2 from the end.
-    if (method > 2) return fail(doserr::kInvalidFunction);
-    const int whence = method == 0 ? SEEK_SET : method == 1 ? SEEK_CUR : SEEK_END;
+    if (method > dosseek::kFromEnd) return fail(doserr::kInvalidFunction);
+    const int whence = method == dosseek::kFromStart     ? SEEK_SET
+                       : method == dosseek::kFromCurrent ? SEEK_CUR
+                                                         : SEEK_END;
     const off_t at = ::lseek(it->second.fd, distance, whence);
     // A position before the start of the file is refused rather than wrapped.
     if (at < 0) return fail(doserr::kInvalidFunction);
@@ -425,7 +426,11 @@ DosResult Dos::findFirst(std::string_view pattern, uint8_t attributeMask) {
             const int year = tm.tm_year + 1900;
             storeLe16(dta_ + 22, static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) |
                                                        (tm.tm_sec / 2)));
-            const int dosYear = year < 1980 ? 0 : year > 2107 ? 127 : year - 1980;
+            // A directory entry's year is 7 bits counted from 1980: 1980 to 2107.
+            constexpr int kFirstFileYear = 1980, kLastFileYear = 2107;
+            const int dosYear = year < kFirstFileYear  ? 0
+                                : year > kLastFileYear ? kLastFileYear - kFirstFileYear
+                                                       : year - kFirstFileYear;
             storeLe16(dta_ + 24,
                       static_cast<uint16_t>((dosYear << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday));
             const uint32_t size =

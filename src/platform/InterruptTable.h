@@ -13,6 +13,15 @@ namespace tamo {
 
 using InterruptHandler = std::function<void(Registers&)>;
 
+// The vectors this PC and its programs use, by number.
+namespace intvec {
+inline constexpr uint8_t kKeyboardHardware = 0x09;  // IRQ 1: a key went down or up
+inline constexpr uint8_t kUpperCharacters = 0x1F;   // data: the font of characters 80h-FFh
+inline constexpr uint8_t kCriticalError = 0x24;     // DOS asks "Abort, Retry, Fail?"
+inline constexpr uint8_t kMouse = 0x33;             // the mouse driver
+inline constexpr uint8_t kGraphicsFont = 0x43;      // data: the font of graphics modes
+}  // namespace intvec
+
 struct InterruptVector {
     FarPointer address;        // 0:0 means nothing is installed
     InterruptHandler handler;  // empty for data vectors such as 43h (the graphics font)

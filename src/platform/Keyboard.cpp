@@ -12,7 +12,7 @@ void Keyboard::keyEvent(uint8_t scanCode, bool pressed, KeyPair pair) {
     port60_ = static_cast<uint8_t>((scanCode & 0x7F) | (pressed ? 0x00 : 0x80));
     if (pressed) pendingPress_ = pair;
     Registers regs;
-    pc_.interrupts().raise(0x09, regs);
+    pc_.interrupts().raise(intvec::kKeyboardHardware, regs);
     pendingPress_.reset();
 }
 

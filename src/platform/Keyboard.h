@@ -21,6 +21,12 @@ inline constexpr uint8_t kEsc = 0x01, kBackspace = 0x0E, kTab = 0x0F, kEnter = 0
 inline constexpr uint8_t kF1 = 59, kF10 = 68, kF11 = 0x85, kF12 = 0x86;
 inline constexpr uint8_t kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75, kRight = 77, kEnd = 79,
                          kDown = 80, kPageDown = 81, kInsert = 82, kDelete = 83;
+// The make codes on port 60h of keys the BIOS buffers under another code (F11,
+// F12) or that type no character of their own (the keypad's middle and signs,
+// the modifiers, the key beside the left Shift of international keyboards).
+inline constexpr uint8_t kF11Make = 0x57, kF12Make = 0x58, kIntlBackslash = 0x56;
+inline constexpr uint8_t kPadMultiply = 0x37, kPadMinus = 0x4A, kPad5 = 0x4C, kPadPlus = 0x4E;
+inline constexpr uint8_t kLeftShift = 0x2A, kRightShift = 0x36, kControl = 0x1D, kAlt = 0x38;
 }  // namespace scan
 
 class Keyboard {

@@ -14,30 +14,30 @@ constexpr FarPointer kDriverEntry{0xC800, 0x0010};
 
 MouseDriver::MouseDriver(Pc& pc, bool installed) : pc_(pc), installed_(installed) {
     if (!installed_) return;
-    pc_.interrupts().set(0x33, InterruptVector{kDriverEntry, [this](Registers& r) {
-                                                   switch (r.ax) {
-                                                       case 0x0000: {
-                                                           uint16_t buttons = 0;
-                                                           r.ax = reset(buttons);
-                                                           r.bx = buttons;
-                                                           break;
-                                                       }
-                                                       case 0x0001:
-                                                           show();
-                                                           break;
-                                                       case 0x0002:
-                                                           hide();
-                                                           break;
-                                                       case 0x0003:
-                                                           getState(r.cx, r.dx, r.bx);
-                                                           break;
-                                                       case 0x000F:
-                                                           setRatio(r.cx, r.dx);
-                                                           break;
-                                                       default:
-                                                           break;
-                                                   }
-                                               }});
+    pc_.interrupts().set(intvec::kMouse, InterruptVector{kDriverEntry, [this](Registers& r) {
+                                                             switch (r.ax) {
+                                                                 case 0x0000: {
+                                                                     uint16_t buttons = 0;
+                                                                     r.ax = reset(buttons);
+                                                                     r.bx = buttons;
+                                                                     break;
+                                                                 }
+                                                                 case 0x0001:
+                                                                     show();
+                                                                     break;
+                                                                 case 0x0002:
+                                                                     hide();
+                                                                     break;
+                                                                 case 0x0003:
+                                                                     getState(r.cx, r.dx, r.bx);
+                                                                     break;
+                                                                 case 0x000F:
+                                                                     setRatio(r.cx, r.dx);
+                                                                     break;
+                                                                 default:
+                                                                     break;
+                                                             }
+                                                         }});
 }
 
 uint16_t MouseDriver::reset(uint16_t& buttons) {

@@ -29,10 +29,11 @@ Pc::Pc(Host& host, std::unique_ptr<ClockBackend> clock, PcConfig config)
       screen_(*this),
       keys_(*this),
       time_(*this) {
-    interrupts_.set(0x09, InterruptVector{kBiosKeyboardHandler,
-                                          [this](Registers&) { keyboard_.biosInterrupt09(); }});
+    interrupts_.set(
+        intvec::kKeyboardHardware,
+        InterruptVector{kBiosKeyboardHandler, [this](Registers&) { keyboard_.biosInterrupt09(); }});
     // DOS's own handler would ask "Abort, Retry, Fail?"; with nobody to answer it fails.
-    interrupts_.set(0x24,
+    interrupts_.set(intvec::kCriticalError,
                     InterruptVector{kDosCriticalErrorHandler, [](Registers& r) { r.setAl(3); }});
 }
 

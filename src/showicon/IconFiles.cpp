@@ -10,14 +10,8 @@ namespace tamo {
 
 namespace {
 
-constexpr uint8_t kCriticalErrorInterrupt = 0x24;
 constexpr uint16_t kCriticalToDosError = 19;
 constexpr size_t kLongestDosName = 79;
-
-// 42h methods.
-constexpr uint8_t kFromStart = 0;
-constexpr uint8_t kFromCurrent = 1;
-constexpr uint8_t kFromEnd = 2;
 
 int16_t errorCode(const DosResult& result) {
     return static_cast<int16_t>(result.value & 0xFFFF);
@@ -31,16 +25,16 @@ int16_t errorCode(const DosResult& result) {
 class Showicon::CriticalGuard {
 public:
     explicit CriticalGuard(Showicon& icons)
-        : icons_(icons), saved_(icons.pc_.interrupts().get(kCriticalErrorInterrupt)) {  // 35h
+        : icons_(icons), saved_(icons.pc_.interrupts().get(intvec::kCriticalError)) {  // 35h
         icons_.pc_.interrupts().set(
-            kCriticalErrorInterrupt,  // 25h
+            intvec::kCriticalError,  // 25h
             InterruptVector{kCriticalHandlerAddress, [this](Registers& regs) {
                                 icons_.criticalFlag_ = static_cast<uint16_t>((regs.di & 0xFF) + 1);
                                 regs.setAl(0);  // ignore
                             }});
         icons_.criticalFlag_ = 0;
     }
-    ~CriticalGuard() { icons_.pc_.interrupts().set(kCriticalErrorInterrupt, saved_); }  // 25h
+    ~CriticalGuard() { icons_.pc_.interrupts().set(intvec::kCriticalError, saved_); }  // 25h
     CriticalGuard(const CriticalGuard&) = delete;
     CriticalGuard& operator=(const CriticalGuard&) = delete;
 
@@ -76,14 +70,17 @@ int32_t Showicon::IconFileSize(const std::string& name) {
     {
         CriticalGuard guard(*this);
         Dos& dos = pc_.dos();
-        const DosResult here = guard.call([&] { return dos.seek(dosHandle, kFromCurrent, 0); });
+        const DosResult here =
+            guard.call([&] { return dos.seek(dosHandle, dosseek::kFromCurrent, 0); });
         const DosResult end =
-            here.carry ? here : guard.call([&] { return dos.seek(dosHandle, kFromEnd, 0); });
+            here.carry ? here
+                       : guard.call([&] { return dos.seek(dosHandle, dosseek::kFromEnd, 0); });
         // A file whose end cannot be found has no size to give.
         if (!end.carry) {
             size = static_cast<int32_t>(end.value);
-            guard.call(
-                [&] { return dos.seek(dosHandle, kFromStart, static_cast<int32_t>(here.value)); });
+            guard.call([&] {
+                return dos.seek(dosHandle, dosseek::kFromStart, static_cast<int32_t>(here.value));
+            });
         }
     }
     IconFileClose(handle);
@@ -112,7 +109,7 @@ void Showicon::IconFileSeek(int16_t handle, int32_t position) {
     CriticalGuard guard(*this);
     const int32_t offset = static_cast<int32_t>(static_cast<uint32_t>(position) - 1U);
     const DosResult result = guard.call([&] {
-        return pc_.dos().seek(static_cast<uint16_t>(handle), kFromStart, offset);  // 42h
+        return pc_.dos().seek(static_cast<uint16_t>(handle), dosseek::kFromStart, offset);  // 42h
     });
     seekError_ = result.carry ? errorCode(result) : int16_t{0};
 }

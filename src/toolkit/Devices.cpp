@@ -9,11 +9,6 @@ namespace tamo {
 
 namespace {
 
-constexpr uint8_t kKeyboardInterrupt = 0x09;
-constexpr uint8_t kMouseInterrupt = 0x33;
-constexpr uint8_t kGraphicsFontInterrupt = 0x43;
-
-constexpr uint8_t kSearchAttributes = 0x27;   // read-only, hidden, system, archive; no directories
 constexpr uint8_t kMonochromeCrtcLow = 0xB4;  // 3B4h at 0040:0063
 constexpr uint8_t kDisplayCombinationAnswer = 0x1A;
 constexpr int kRetraceSamples = 32768;
@@ -45,7 +40,7 @@ int16_t Devices::FileExists(const std::string& name) {
     DosResult result;
     bool criticalExit = false;
     const std::string_view dosName = files_.nameBuffer();
-    if (files_.WrappedCall([&] { return pc_.dos().findFirst(dosName, kSearchAttributes); }, result,
+    if (files_.WrappedCall([&] { return pc_.dos().findFirst(dosName, dosattr::kAnyFile); }, result,
                            criticalExit)) {
         return -1;
     }
@@ -59,7 +54,7 @@ int16_t Devices::FileExists(const std::string& name) {
 
 void Devices::MouseReset(int16_t& answer) {
     uint16_t ax = 0;
-    if (pc_.interrupts().segmentWord(kMouseInterrupt) != 0) {  // 0000:00CE
+    if (pc_.interrupts().segmentWord(intvec::kMouse) != 0) {  // 0000:00CE
         uint16_t buttons = 0;
         ax = pc_.mouse().reset(buttons);  // function 0
     }
@@ -182,7 +177,7 @@ void Devices::PrintAt(int16_t row, int16_t column, const std::string& text, int1
     const uint16_t height = pc_.bios().characterHeight();  // 0040:0085
     const auto foreground = static_cast<uint8_t>(colour & 0xFF);
     const auto background = static_cast<uint8_t>((colour >> 8) & 0xFF);
-    const FarPointer font = pc_.interrupts().get(kGraphicsFontInterrupt).address;
+    const FarPointer font = pc_.interrupts().get(intvec::kGraphicsFont).address;
 
     // Display offsets are 16-bit and wrap, as the segment A000h does.
     uint16_t address = static_cast<uint16_t>((row - 1) * kColumns * height + (column - 1));
@@ -241,11 +236,11 @@ void Devices::KeyHookInstall() {
     if (state_.savedKeyboardVector.segment != 0) return;
     InterruptTable& table = pc_.interrupts();
     // Never chain the hook to itself, even when the vector it replaced was empty.
-    if (table.segmentWord(kKeyboardInterrupt) == kHookSegment) return;
-    const InterruptVector& current = table.get(kKeyboardInterrupt);  // 35h
+    if (table.segmentWord(intvec::kKeyboardHardware) == kHookSegment) return;
+    const InterruptVector& current = table.get(intvec::kKeyboardHardware);  // 35h
     state_.savedKeyboardVector = current.address;
     savedKeyboardHandler_ = current.handler;
-    table.set(kKeyboardInterrupt,  // 25h
+    table.set(intvec::kKeyboardHardware,  // 25h
               InterruptVector{kHookAddress, [this](Registers& regs) { KeyboardHook(regs); }});
 }
 
@@ -257,8 +252,8 @@ void Devices::KeyboardHook(Registers& regs) {
 
 void Devices::KeyHookRemove() {
     InterruptTable& table = pc_.interrupts();
-    if (table.segmentWord(kKeyboardInterrupt) != kHookSegment) return;  // 0000:0026
-    table.set(kKeyboardInterrupt,
+    if (table.segmentWord(intvec::kKeyboardHardware) != kHookSegment) return;  // 0000:0026
+    table.set(intvec::kKeyboardHardware,
               InterruptVector{state_.savedKeyboardVector, std::move(savedKeyboardHandler_)});
     savedKeyboardHandler_ = nullptr;
     state_.savedKeyboardVector.segment = 0;

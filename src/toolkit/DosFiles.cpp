@@ -9,8 +9,6 @@ namespace tamo {
 
 namespace {
 
-constexpr uint8_t kCriticalErrorInterrupt = 0x24;
-
 // The toolkit's own condition numbers, looked up in the DOS-error table.
 constexpr uint16_t kConditionBadHandle = 6;
 constexpr uint16_t kConditionBadName = 19;
@@ -101,9 +99,9 @@ void DosFiles::SetStatusFromDosError(uint16_t error) {
 
 void DosFiles::BeginStep(bool registerErrorExit) {
     state_.errorExitRegistered = registerErrorExit;
-    savedCriticalVector_ = pc_.interrupts().get(kCriticalErrorInterrupt);  // 35h
+    savedCriticalVector_ = pc_.interrupts().get(intvec::kCriticalError);  // 35h
     state_.savedCriticalVector = savedCriticalVector_.address;
-    pc_.interrupts().set(kCriticalErrorInterrupt,  // 25h
+    pc_.interrupts().set(intvec::kCriticalError,  // 25h
                          InterruptVector{kCriticalHandlerAddress,
                                          [this](Registers& regs) { CriticalErrorHandler(regs); }});
     state_.dosMajorVersion = pc_.dos().version().first;  // 30h
@@ -112,7 +110,7 @@ void DosFiles::BeginStep(bool registerErrorExit) {
 }
 
 void DosFiles::EndStep() {
-    pc_.interrupts().set(kCriticalErrorInterrupt, savedCriticalVector_);  // 25h
+    pc_.interrupts().set(intvec::kCriticalError, savedCriticalVector_);  // 25h
     state_.errorExitRegistered = false;
 }
 
@@ -222,8 +220,9 @@ void DosFiles::FileSeek(const int16_t& handle, const int32_t& position) {
     }
     DosResult result;
     bool criticalExit = false;
-    if (!WrappedCall([&] { return pc_.dos().seek(asHandle(handle), 0, position); }, result,
-                     criticalExit) &&
+    if (!WrappedCall(
+            [&] { return pc_.dos().seek(asHandle(handle), dosseek::kFromStart, position); }, result,
+            criticalExit) &&
         !criticalExit) {
         SetStatusFromDosError(static_cast<uint16_t>(result.value));
     }
@@ -315,8 +314,9 @@ std::string_view DosFiles::FileReadLine(const int16_t& handle, std::string& buff
         length = static_cast<size_t>(k);
         // The next line starts after the carriage return and the byte behind it.
         const int32_t move = k + 2 - static_cast<int32_t>(bytesRead);
-        if (!WrappedCall([&] { return pc_.dos().seek(asHandle(handle), 1, move); }, result,
-                         criticalExit)) {
+        if (!WrappedCall(
+                [&] { return pc_.dos().seek(asHandle(handle), dosseek::kFromCurrent, move); },
+                result, criticalExit)) {
             if (criticalExit) {
                 lineResult_ = std::string_view(chars, std::size_t{0});
                 return lineResult_;

@@ -2,6 +2,7 @@
 // symbolic links followed to where they lead, the umask's mode, and messages
 // that say what is wrong.
 #include "common/AtomicFile.h"
+#include "common/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -168,9 +169,8 @@ TEST(WriteFileAtomically, MakesTheNewFileInTheFolderTheLinkLeadsTo) {
     if (::stat(dir.path().c_str(), &here) != 0 || ::stat(shm.c_str(), &there) != 0 ||
         here.st_dev == there.st_dev)
         GTEST_SKIP() << "no second file system to lead a link to";
-    std::string pattern = (shm / "tamo-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const fs::path other = pattern;
+    const ScratchFolder otherFolder("tamo-test", shm);
+    const fs::path& other = otherFolder.path();
     writeBytes(other / "shot.png", kOld);
     fs::create_symlink(other / "shot.png", dir / "shot.png");
     EXPECT_NO_THROW(writeFileAtomically(dir / "shot.png", kNew));
@@ -179,7 +179,6 @@ TEST(WriteFileAtomically, MakesTheNewFileInTheFolderTheLinkLeadsTo) {
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(other)) left.push_back(e.path().filename());
     EXPECT_EQ(left, std::vector<std::string>{"shot.png"});
-    fs::remove_all(other);
 }
 
 TEST(WriteFileAtomically, GivesTheModeTheUmaskGives) {

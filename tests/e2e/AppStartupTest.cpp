@@ -6,6 +6,7 @@
 
 #include "support/PngHeader.h"
 #include "support/Process.h"
+#include "support/ScreenPlaces.h"
 #include "support/TempDir.h"
 #include "support/TestLibrary.h"
 
@@ -146,13 +147,9 @@ TEST_F(App, AHeadlessRunStartsShowsTheScreenAndLeaves) {
 }
 
 TEST_F(App, TheSameScriptGivesTheSameScreenshotsAndOutput) {
-    std::ofstream(work.path() / "same.script") << "screenshot a.png\n"
-                                                  "key Right\n"
-                                                  "wait 300ms\n"
-                                                  "click 594 193\n"
-                                                  "wait 1.5s\n"
-                                                  "screenshot b.png\n"
-                                                  "key Esc\n";
+    std::ofstream(work.path() / "same.script")
+        << "screenshot a.png\nkey Right\nwait 300ms\n"
+        << clickOn(city("JERUSALEM")) << "wait 1.5s\nscreenshot b.png\nkey Esc\n";
     std::string first[3], second[3];
     for (std::string* run : {first, second}) {
         RunResult r = tamo({"--headless", "--script", "same.script", "--clock", kFixedClock, "-C",

@@ -80,7 +80,7 @@ int pixel(const gsl::Pixels& p, int x, int y) {
 // Where start-up draws the thirty city markers.
 std::vector<Rect> cityMarkers() {
     std::vector<Rect> markers;
-    markers.reserve(std::size(layout::kCities));
+    markers.reserve(layout::kCities.size());
     const layout::Picture& marker = layout::picture::kCityMarker;
     for (const layout::City& c : layout::kCities)
         markers.push_back(

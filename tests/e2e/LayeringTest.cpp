@@ -48,17 +48,10 @@ const std::map<std::string, Rule> kMayInclude = {
     // emulated PC through the offline host: never the window.
     {"tools/tamo-gsl",
      {{"libfile", "showicon", "toolkit", "platform", "host", "common", "version"}}},
-    // A test harness: it builds a PC on the tests' quiet host.
-    {"tools/tamo-gsl/fuzz", {{"libfile", "toolkit", "platform", "host", "common", "support"}}},
     {"tools/tamo-specimen", {{"subfont", "toolkit", "platform", "host", "common"}}},
     {"tools/fontgen", {{}}},
     {"tools/icongen", {{}}},
 };
-// Folders that must be there: a rule for a folder that has gone is a stale rule.
-const std::set<std::string> kRequired = {
-    "src/common",     "src/platform",  "src/toolkit",  "src/libfile", "src/subfont",
-    "src/showicon",   "src/map",       "src/editor",   "src/host",    "src/app",
-    "tools/tamo-gsl", "tools/fontgen", "tools/icongen"};
 
 // The program's modules (everything above the emulated PC) must not touch the host.
 const std::set<std::string> kProgramLayers = {"toolkit",  "libfile", "subfont",
@@ -137,7 +130,8 @@ TEST(Layering, EveryFolderOfSourcesHasARule) {
             EXPECT_FALSE(folder.empty()) << it->path() << " is in no folder with a layering rule";
         }
     }
-    for (const std::string& folder : kRequired)
+    // A rule for a folder that has gone, or moved, is a stale rule.
+    for (const auto& [folder, rule] : kMayInclude)
         EXPECT_FALSE(sourcesOf(folder).empty()) << folder << " has a rule but no sources";
 }
 

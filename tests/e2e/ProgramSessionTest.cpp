@@ -7,6 +7,7 @@
 #include "common/IndexedPng.h"
 #include "libfile/GslFormat.h"
 #include "support/Process.h"
+#include "support/ScreenPlaces.h"
 #include "support/TempDir.h"
 #include "support/TestLibrary.h"
 
@@ -57,7 +58,7 @@ TEST_F(ProgramSession, EnterAfterADateChangeWritesIt) {
 }
 
 TEST_F(ProgramSession, ExitAreaLeavesTheDateAsItWas) {
-    const RunResult s = run("key Right\nkey Up\nclick 250 170\n");
+    const RunResult s = run("key Right\nkey Up\n" + clickOn(layout::area::kExit));
     EXPECT_EQ(s.status, 0) << s.out << s.err;
     EXPECT_EQ(exitLine(s.out).substr(0, 10), "01-31-1995") << s.out << s.err;
 }
@@ -88,11 +89,14 @@ TEST_F(ProgramSession, HelpPageShowsItsTextAndReturns) {
 
 TEST_F(ProgramSession, CityClickMarksItAndNamesIt) {
     const std::string shot = (dir.path() / "city.png").string();
-    const RunResult s = run("click 540 252\nwait 100ms\nscreenshot " + shot + "\nkey Esc\n");
+    const layout::City& beerSheva = city("Beer Sheva");
+    const layout::City& dimona = city("Dimona");
+    const RunResult s = run(clickOn(beerSheva) + "wait 100ms\nscreenshot " + shot + "\nkey Esc\n");
     EXPECT_EQ(s.status, 0) << s.out << s.err;
     const RgbaImage image = readPngRgba(shot);
-    EXPECT_EQ(colourAt(image, 540, 252), 14);  // the marked marker over Beer Sheva
-    EXPECT_EQ(colourAt(image, 577, 277), 12);  // Dimona keeps its plain one
+    // A pixel of each marker: the marked one over Beer Sheva, Dimona keeps its plain one.
+    EXPECT_EQ(colourAt(image, beerSheva.x + 2, beerSheva.y + 2), 14);
+    EXPECT_EQ(colourAt(image, dimona.x + 2, dimona.y + 2), 12);
     int white = 0;
     for (int y = 15; y <= 22; ++y)
         for (int x = 291; x <= 441; ++x) white += colourAt(image, x, y) == 15;

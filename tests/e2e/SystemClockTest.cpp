@@ -37,7 +37,7 @@ std::vector<std::string> withoutClockRight(std::vector<std::string> command) {
     return argv;
 }
 
-class SystemClock : public ::testing::Test {
+class SystemClockRun : public ::testing::Test {
 protected:
     TempDir state, work, library, busFolder;
     void SetUp() override {
@@ -63,7 +63,7 @@ protected:
     std::string nowhere() const { return "unix:path=" + (busFolder.path() / "none").string(); }
 };
 
-TEST_F(SystemClock, WithNothingToSetItSaysSoBeforeAnyScreenAndExitsTwo) {
+TEST_F(SystemClockRun, WithNothingToSetItSaysSoBeforeAnyScreenAndExitsTwo) {
     const RunResult r = tamo("screenshot start.png\n", nowhere());
     EXPECT_EQ(r.status, 2) << r.err;
     for (const char* said : {"cannot set the system clock", "CAP_SYS_TIME", "timedated",
@@ -86,7 +86,7 @@ TEST_F(SystemClock, WithNothingToSetItSaysSoBeforeAnyScreenAndExitsTwo) {
     EXPECT_EQ(w.err.find("display"), std::string::npos) << w.err;
 }
 
-TEST_F(SystemClock, InsideAUserNamespaceTheCapabilityDoesNotCount) {
+TEST_F(SystemClockRun, InsideAUserNamespaceTheCapabilityDoesNotCount) {
     if (runProcess({"unshare", "--user", "--map-root-user", "true"}).status != 0)
         GTEST_SKIP() << "user namespaces are not permitted here";
     RunOptions options{work.path(), {}, 60};
@@ -100,10 +100,10 @@ TEST_F(SystemClock, InsideAUserNamespaceTheCapabilityDoesNotCount) {
     EXPECT_TRUE(r.out.empty()) << "the program must not start: " << r.out;
 }
 
-class SystemClockThroughTimedated : public SystemClock {
+class SystemClockThroughTimedated : public SystemClockRun {
 protected:
     void SetUp() override {
-        SystemClock::SetUp();
+        SystemClockRun::SetUp();
         if (HasFatalFailure()) return;
         if (!bus.available()) GTEST_SKIP() << "dbus-daemon or python3-dbusmock is missing";
     }

@@ -17,6 +17,7 @@
 #include "host/Present.h"
 #include "support/PngHeader.h"
 #include "support/Process.h"
+#include "support/ScreenPlaces.h"
 #include "support/TempDir.h"
 #include "support/TestLibrary.h"
 
@@ -231,6 +232,12 @@ Input key(const std::string& script, const std::string& xkey) {
 Input click(int x, int y) {
     return Input{"click " + std::to_string(x) + " " + std::to_string(y), {}, x, y};
 }
+// A left click in the middle of a click area, a picture or a city.
+template <class Place>
+Input clickOn(const Place& place) {
+    const layout::Point p = middleOf(place);
+    return click(p.x, p.y);
+}
 
 // tamo in a window on a server; what it says on stderr is read as it comes.
 class WindowRun {
@@ -423,11 +430,25 @@ TEST_P(RealWindowAtScale, EveryKeyAndClickShowsWhatAHeadlessRunShows) {
     EXPECT_EQ(g[2], 640 * GetParam());
     EXPECT_EQ(g[3], 480 * GetParam());
     const std::vector<Input> inputs = {
-        key("Right", "Right"), key("Left", "Left"),    key("Up", "Up"),      key("Down", "Down"),
-        key("PgUp", "Prior"),  key("PgDn", "Next"),    key("+", "plus"),     key("-", "minus"),
-        key("Right", "Right"), key("*", "asterisk"),   click(375, 168),      click(278 + 10, 168),
-        click(619, 34),        click(594, 193),        key("?", "question"), key("F1", "F1"),
-        click(375, 168),       key("Enter", "Return"), click(390, 240),
+        key("Right", "Right"),
+        key("Left", "Left"),
+        key("Up", "Up"),
+        key("Down", "Down"),
+        key("PgUp", "Prior"),
+        key("PgDn", "Next"),
+        key("+", "plus"),
+        key("-", "minus"),
+        key("Right", "Right"),
+        key("*", "asterisk"),
+        clickOn(layout::area::kMonthUp),
+        clickOn(layout::area::kMonthDown),
+        clickOn(layout::kRegions[0]),
+        clickOn(city("JERUSALEM")),
+        key("?", "question"),
+        key("F1", "F1"),
+        clickOn(layout::area::kMonthUp),  // on the help page: not acted on later
+        key("Enter", "Return"),
+        clickOn(layout::area::kYearDown),
     };
     expectSameAsHeadless(run, inputs, "keys and clicks");
     // Esc leaves writing the edited date: July 1995 after the clicks above.
@@ -456,7 +477,8 @@ TEST_P(RealWindowAtScale, FullscreenAndBackShowTheWholePicture) {
         // manager, or without one by the program itself).
         RunResult grown = run.probe({"wait-size", run.window(), "1920", "1200"});
         EXPECT_EQ(grown.status, 0) << grown.err;
-        expectSameAsHeadless(run, {click(375, 168), key("Left", "Left")}, "fullscreen");
+        expectSameAsHeadless(run, {clickOn(layout::area::kMonthUp), key("Left", "Left")},
+                             "fullscreen");
         const auto full = run.geometry();
         EXPECT_EQ(full[0], 0);
         EXPECT_EQ(full[1], 0);
@@ -465,7 +487,8 @@ TEST_P(RealWindowAtScale, FullscreenAndBackShowTheWholePicture) {
             {"wait-size", run.window(), std::to_string(before[2]), std::to_string(before[3])});
         EXPECT_EQ(back.status, 0) << back.err;
         EXPECT_EQ(run.geometry(), before);
-        expectSameAsHeadless(run, {click(375, 168), key("Up", "Up")}, "back from fullscreen");
+        expectSameAsHeadless(run, {clickOn(layout::area::kMonthUp), key("Up", "Up")},
+                             "back from fullscreen");
         run.give(key("Esc", "Escape"));
         expectCleanEnd(run);
     }
@@ -483,7 +506,8 @@ TEST_P(RealWindowAtScale, AnOddSizeThenAClickLandsOnTheButton) {
     RunResult sized =
         run.xdotool({"windowsize", "--sync", run.window(), std::to_string(w), std::to_string(h)});
     ASSERT_EQ(sized.status, 0) << sized.err;
-    expectSameAsHeadless(run, {click(375, 168), click(389, 280)}, "odd size");
+    expectSameAsHeadless(run, {clickOn(layout::area::kMonthUp), clickOn(layout::area::kYearUp)},
+                         "odd size");
     // Closed as a window manager's close button does: the exit line, without
     // the date edited above.
     RunResult closed = run.probe({"close", run.window()});

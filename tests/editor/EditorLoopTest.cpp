@@ -6,9 +6,14 @@
 
 #include "platform/FatalError.h"
 #include "support/ProgramRig.h"
+#include "support/ScreenPlaces.h"
 
 namespace tamo::testing {
 namespace {
+
+// Where the tests click: the middle of the areas the layout gives.
+constexpr layout::Point monthUp = middleOf(layout::area::kMonthUp);
+constexpr layout::Point exitArea = middleOf(layout::area::kExit);
 
 // ---- keys -------------------------------------------------------------------
 
@@ -89,7 +94,7 @@ TEST(KeyThenMouse, OnlyOneCharacterKeysReachTheMouseTests) {
         SCOPED_TRACE(static_cast<int>(c.scan));
         ProgramRig rig;
         ASSERT_EQ(rig.startToPoll(), Step::Poll);
-        rig.mouse(375, 170, 1);  // held on "month up"
+        rig.mouse(monthUp.x, monthUp.y, mousebutton::kLeft);  // held on "month up"
         if (c.character)
             rig.key(c.character, c.scan);
         else
@@ -121,55 +126,64 @@ struct ClickCase {
 constexpr Effect kNothing{Step::Poll, 1, 31, 1995, "10:15:00", EditMode::DateRead};
 constexpr Effect kHelp{Step::Help, 1, 31, 1995, "10:15:00", EditMode::DateRead};
 
-// The editor's click areas, bounds inclusive, in their order of testing.
+// What each of the editor's click areas does, in their order of testing; the
+// areas themselves are the layout's.
 struct AreaRow {
     const char* name;
-    int x1, x2, y1, y2;
+    layout::ClickArea area;
     Effect effect;
 };
 
 const AreaRow kAreaRows[] = {
-    {"Exit", 239, 267, 160, 176, {Step::Exit, 1, 31, 1995, "10:15:00", EditMode::DateRead}},
+    {"Exit", layout::area::kExit, {Step::Exit, 1, 31, 1995, "10:15:00", EditMode::DateRead}},
     {"MonthDown",
-     278,
-     303,
-     160,
-     176,
+     layout::area::kMonthDown,
      {Step::Redraw, 12, 31, 1994, "10:15:00", EditMode::DateEdited}},
-    {"MonthUp", 362, 389, 160, 176, {Step::Redraw, 2, 28, 1995, "10:15:00", EditMode::DateEdited}},
-    {"YearDown", 380, 398, 231, 248, {Step::Redraw, 1, 31, 1994, "10:15:00", EditMode::DateEdited}},
-    {"YearUp", 380, 398, 270, 289, {Step::Redraw, 1, 31, 1996, "10:15:00", EditMode::DateEdited}},
-    {"Reset", 380, 398, 308, 326, {Step::Reset, 1, 31, 1995, "10:15:00", EditMode::DateRead}},
-    {"HourUp", 179, 192, 51, 59, {Step::Redraw, 1, 31, 1995, "11:15:00", EditMode::TimeEdited}},
-    {"MinuteUp", 209, 222, 51, 59, {Step::Redraw, 1, 31, 1995, "10:16:00", EditMode::TimeEdited}},
-    {"HourDown", 176, 190, 112, 120, {Step::Redraw, 1, 31, 1995, "09:15:00", EditMode::TimeEdited}},
+    {"MonthUp",
+     layout::area::kMonthUp,
+     {Step::Redraw, 2, 28, 1995, "10:15:00", EditMode::DateEdited}},
+    {"YearDown",
+     layout::area::kYearDown,
+     {Step::Redraw, 1, 31, 1994, "10:15:00", EditMode::DateEdited}},
+    {"YearUp",
+     layout::area::kYearUp,
+     {Step::Redraw, 1, 31, 1996, "10:15:00", EditMode::DateEdited}},
+    {"Reset", layout::area::kReset, {Step::Reset, 1, 31, 1995, "10:15:00", EditMode::DateRead}},
+    {"HourUp",
+     layout::area::kHourUp,
+     {Step::Redraw, 1, 31, 1995, "11:15:00", EditMode::TimeEdited}},
+    {"MinuteUp",
+     layout::area::kMinuteUp,
+     {Step::Redraw, 1, 31, 1995, "10:16:00", EditMode::TimeEdited}},
+    {"HourDown",
+     layout::area::kHourDown,
+     {Step::Redraw, 1, 31, 1995, "09:15:00", EditMode::TimeEdited}},
     {"MinuteDown",
-     209,
-     222,
-     112,
-     120,
+     layout::area::kMinuteDown,
      {Step::Redraw, 1, 31, 1995, "10:14:00", EditMode::TimeEdited}},
-    {"NoteHelp", 387, 445, 357, 372, kHelp},
-    {"Flag", 476, 552, 4, 22, kNothing},
-    {"BannerHelp", 0, 204, 0, 18, kHelp},
-    {"HebrewHelp", 433, 454, 283, 296, kHelp},
-    {"EnglishHelp", 421, 462, 322, 335, kHelp},
+    {"NoteHelp", layout::area::kNoteHelp, kHelp},
+    {"Flag", layout::area::kShowFlag, kNothing},
+    {"BannerHelp", layout::area::kBannerHelp, kHelp},
+    {"HebrewHelp", layout::area::kHebrewHelp, kHelp},
+    {"EnglishHelp", layout::area::kEnglishHelp, kHelp},
 };
 
 std::vector<ClickCase> clickCases() {
     std::vector<ClickCase> cases;
     // Every area acts at each of its four corners.
     for (const AreaRow& a : kAreaRows) {
+        const layout::ClickArea& r = a.area;
         const std::pair<const char*, std::pair<int, int>> corners[] = {
-            {"TopLeft", {a.x1, a.y1}},
-            {"TopRight", {a.x2, a.y1}},
-            {"BottomLeft", {a.x1, a.y2}},
-            {"BottomRight", {a.x2, a.y2}},
+            {"TopLeft", {r.x1, r.y1}},
+            {"TopRight", {r.x2, r.y1}},
+            {"BottomLeft", {r.x1, r.y2}},
+            {"BottomRight", {r.x2, r.y2}},
         };
         for (const auto& [corner, at] : corners)
             cases.push_back({std::string(a.name) + corner, at.first, at.second, 1, a.effect});
     }
     const Effect rightButton{Step::Redraw, 1, 31, 1995, "10:15:00", EditMode::Quit};
+    using namespace layout::area;
     const std::vector<ClickCase> more = {
         // Day 18 of January 1995 is a Wednesday in the fourth row: (159, 283); its
         // box runs 3 left and 28 right of it, 6 above and below.
@@ -194,21 +208,22 @@ std::vector<ClickCase> clickCases() {
         {"BelowDay", 159, 290, 1, kNothing},
         {"BelowDays", 200, 330, 1, kNothing},
         // One pixel outside an area is nothing's here.
-        {"LeftOfExit", 238, 170, 1, kNothing},
-        {"RightOfExit", 268, 170, 1, kNothing},
-        {"AboveMonthDown", 290, 159, 1, kNothing},
-        {"BelowMonthUp", 370, 177, 1, kNothing},
-        {"LeftOfYearDown", 379, 240, 1, kNothing},
-        {"BetweenYearDownAndUp", 390, 260, 1, kNothing},
-        {"RightOfReset", 399, 315, 1, kNothing},
-        {"LeftOfHourUp", 178, 55, 1, kNothing},
-        {"BelowMinuteDown", 215, 121, 1, kNothing},
-        {"RightOfBanner", 205, 10, 1, kNothing},
+        {"LeftOfExit", kExit.x1 - 1, exitArea.y, 1, kNothing},
+        {"RightOfExit", kExit.x2 + 1, exitArea.y, 1, kNothing},
+        {"AboveMonthDown", middleOf(kMonthDown).x, kMonthDown.y1 - 1, 1, kNothing},
+        {"BelowMonthUp", monthUp.x, kMonthUp.y2 + 1, 1, kNothing},
+        {"LeftOfYearDown", kYearDown.x1 - 1, middleOf(kYearDown).y, 1, kNothing},
+        {"BetweenYearDownAndUp", middleOf(kYearDown).x, (kYearDown.y2 + kYearUp.y1) / 2, 1,
+         kNothing},
+        {"RightOfReset", kReset.x2 + 1, middleOf(kReset).y, 1, kNothing},
+        {"LeftOfHourUp", kHourUp.x1 - 1, middleOf(kHourUp).y, 1, kNothing},
+        {"BelowMinuteDown", middleOf(kMinuteDown).x, kMinuteDown.y2 + 1, 1, kNothing},
+        {"RightOfBanner", kBannerHelp.x2 + 1, middleOf(kBannerHelp).y, 1, kNothing},
         {"Map", 600, 400, 1, kNothing},
         {"RightButton", 600, 400, 2, rightButton},
         // The right button is tested before any area, even the exit.
-        {"BothButtonsOnExit", 250, 170, 3, rightButton},
-        {"NoButtonOnMonthUp", 375, 170, 0, kNothing},
+        {"BothButtonsOnExit", exitArea.x, exitArea.y, 3, rightButton},
+        {"NoButtonOnMonthUp", monthUp.x, monthUp.y, 0, kNothing},
     };
     cases.insert(cases.end(), more.begin(), more.end());
     return cases;
@@ -240,10 +255,10 @@ INSTANTIATE_TEST_SUITE_P(Areas, ClickTable, ::testing::ValuesIn(clickCases()),
 TEST(ClickAreas, FlagAndRightButtonShowTheirEffect) {
     ProgramRig rig;
     ASSERT_EQ(rig.startToPoll(), Step::Poll);
-    rig.mouse(500, 10, 1);
+    rig.mouse(500, 10, mousebutton::kLeft);
     EXPECT_EQ(rig.tamo->Poll(), Step::Poll);
     EXPECT_EQ(rig.colourAt(376, 416), 1);  // the flag at (375, 415)
-    rig.mouse(500, 10, 2);
+    rig.mouse(500, 10, mousebutton::kRight);
     EXPECT_EQ(rig.tamo->Poll(), Step::Redraw);
     EXPECT_EQ(rig.state().mode, EditMode::Quit);
 }
@@ -251,7 +266,7 @@ TEST(ClickAreas, FlagAndRightButtonShowTheirEffect) {
 TEST(ClickAreas, HeldButtonRepeatsOncePerPass) {
     ProgramRig rig;
     ASSERT_EQ(rig.startToPoll(), Step::Poll);
-    rig.mouse(375, 170, 1);  // month up, held
+    rig.mouse(monthUp.x, monthUp.y, mousebutton::kLeft);  // held
     for (int16_t expected = 2; expected <= 4; ++expected) {
         EXPECT_EQ(rig.settle(rig.tamo->Poll()), Step::Poll);
         EXPECT_EQ(rig.state().month, expected);
@@ -336,7 +351,7 @@ TEST(DateRules, PageShowsTheRolledYearAfterAYearOutOfRange) {
     ASSERT_EQ(rig.startToPoll(), Step::Poll);
     rig.state().year = -1;
     rig.state().month = 12;
-    rig.scanKey(77);
+    rig.scanKey(scan::kRight);
     EXPECT_EQ(rig.settle(rig.tamo->Poll()), Step::Poll);
     EXPECT_EQ(rig.state().year, 0);
     EXPECT_EQ(rig.state().newDate, "01/31/0");
@@ -399,7 +414,7 @@ TEST_P(ClockWrites, DateWrittenOnlyWhenLeavingByKeyOrRightButton) {
         if (step == Step::Ended) break;
     }
     if (c.leaveByExitArea) {
-        rig.mouse(250, 170, 1);
+        rig.mouse(exitArea.x, exitArea.y, mousebutton::kLeft);
         step = rig.settle(rig.tamo->Poll());
     }
     EXPECT_EQ(step, Step::Ended);
@@ -424,9 +439,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ClockWrites, RightButtonWritesTheEditedDate) {
     ProgramRig rig;
     ASSERT_EQ(rig.startToPoll(), Step::Poll);
-    rig.scanKey(72);
+    rig.scanKey(scan::kUp);
     ASSERT_EQ(rig.settle(rig.tamo->Poll()), Step::Poll);
-    rig.mouse(10, 470, 2);
+    rig.mouse(10, 470, mousebutton::kRight);
     EXPECT_EQ(rig.settle(rig.tamo->Poll()), Step::Ended);
     EXPECT_EQ(rig.date(), "01-31-1996");
 }
@@ -438,7 +453,9 @@ TEST(ClockWrites, ResetPutsTheClockBackOnTheOriginalDate) {
         const char* what;
         char key;
         int x, y;
-    } cases[] = {{"star key", '*', 0, 0}, {"reset area", 0, 390, 315}};
+    } cases[] = {
+        {"star key", '*', 0, 0},
+        {"reset area", 0, middleOf(layout::area::kReset).x, middleOf(layout::area::kReset).y}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ProgramRig rig("fixed:1995-01-31T23:59:50");
@@ -461,9 +478,9 @@ TEST(ClockWrites, ResetPutsTheClockBackOnTheOriginalDate) {
 TEST(ClockWrites, StarKeepsTimeChangesAndRestoresTheDate) {
     ProgramRig rig;
     ASSERT_EQ(rig.startToPoll(), Step::Poll);
-    rig.scanKey(77);
+    rig.scanKey(scan::kRight);
     rig.settle(rig.tamo->Poll());
-    rig.scanKey(73);
+    rig.scanKey(scan::kPageUp);
     rig.settle(rig.tamo->Poll());
     rig.key('*');
     EXPECT_EQ(rig.settle(rig.tamo->Poll()), Step::Poll);
@@ -477,15 +494,16 @@ TEST(ClockWrites, StarKeepsTimeChangesAndRestoresTheDate) {
 TEST(NoMouse, KeysAloneDriveTheLoop) {
     ProgramRig rig("fixed:1995-01-31T10:15:00", AdapterProfile::Vga, true, false);
     ASSERT_EQ(rig.startToPoll(), Step::Poll);
-    rig.mouse(375, 170, 3);  // a host's buttons reach no driver
+    rig.mouse(monthUp.x, monthUp.y,
+              mousebutton::kLeft | mousebutton::kRight);  // a host's buttons reach no driver
     EXPECT_EQ(rig.tamo->Poll(), Step::Poll);
     EXPECT_EQ(rig.state().mouseX, 0);
     EXPECT_EQ(rig.state().mouseY, 0);
     EXPECT_EQ(rig.state().buttons, 0);
     EXPECT_EQ(rig.state().month, 1);
-    rig.scanKey(77);
+    rig.scanKey(scan::kRight);
     EXPECT_EQ(rig.settle(rig.tamo->Poll()), Step::Poll);
-    rig.key('\r', 0x1C);
+    rig.key('\r', scan::kEnter);
     EXPECT_EQ(rig.settle(rig.tamo->Poll()), Step::Ended);
     EXPECT_EQ(rig.date(), "02-28-1995");
 }
@@ -518,11 +536,11 @@ TEST(HelpPage, RoundTripDropsDateEditsKeepsTimeEdits) {
     BasicProgramRig<HelpHost> rig;
     rig.host.closeOnKeyWait = false;
     ASSERT_EQ(rig.startToPoll(), Step::Poll);
-    rig.scanKey(77);  // month up: not written
+    rig.scanKey(scan::kRight);  // month up: not written
     rig.settle(rig.tamo->Poll());
-    rig.scanKey(73);  // hour up: written at once
+    rig.scanKey(scan::kPageUp);  // hour up: written at once
     rig.settle(rig.tamo->Poll());
-    rig.scanKey(59);
+    rig.scanKey(scan::kF1);
     ASSERT_EQ(rig.tamo->Poll(), Step::Help);
     EXPECT_EQ(rig.tamo->ShowHelp(), Step::Start);
     EXPECT_TRUE(rig.host.sawHelpPage);
@@ -631,9 +649,9 @@ TEST(RefusedDate, LeavingWithADateTheClockRefusesKeepsTheProgramRunning) {
         const std::string before = rig.date();
         rig.scanKey(c.scan);
         ASSERT_EQ(rig.settle(rig.tamo->Poll()), Step::Poll);
-        if (c.leave == Leave::Enter) rig.key('\r', 0x1C);
-        if (c.leave == Leave::Esc) rig.key('\x1b', 0x01);
-        if (c.leave == Leave::RightButton) rig.mouse(300, 440, 2);
+        if (c.leave == Leave::Enter) rig.key('\r', scan::kEnter);
+        if (c.leave == Leave::Esc) rig.key('\x1b', scan::kEsc);
+        if (c.leave == Leave::RightButton) rig.mouse(300, 440, mousebutton::kRight);
         ASSERT_EQ(rig.tamo->Poll(), Step::Redraw);
         if (c.leave == Leave::RightButton) rig.mouse(300, 440, 0);
         Step step = Step::Poll;
@@ -644,7 +662,7 @@ TEST(RefusedDate, LeavingWithADateTheClockRefusesKeepsTheProgramRunning) {
         EXPECT_TRUE(HelpHost::hasColour(rig.pc->screen(), 15, 291, 15, 441, 22));
         EXPECT_EQ(rig.colourAt(266, 11), 8);
         // The user can still leave through the exit area.
-        rig.mouse(250, 170, 1);
+        rig.mouse(exitArea.x, exitArea.y, mousebutton::kLeft);
         EXPECT_EQ(rig.settle(rig.tamo->Poll()), Step::Ended);
         EXPECT_EQ(rig.date(), before);
     }
@@ -653,9 +671,9 @@ TEST(RefusedDate, LeavingWithADateTheClockRefusesKeepsTheProgramRunning) {
 TEST(RefusedDate, MessageIsDrawnAsAMapNameIs) {
     ProgramRig refused("fixed:1996-02-29T10:15:00");
     ASSERT_EQ(refused.startToPoll(), Step::Poll);
-    refused.scanKey(72);
+    refused.scanKey(scan::kUp);
     refused.settle(refused.tamo->Poll());
-    refused.key('\r', 0x1C);
+    refused.key('\r', scan::kEnter);
     refused.settle(refused.tamo->Poll());
 
     // The name box filled with colour 8, the message at (290, 15), step 12, colour 15.
@@ -703,7 +721,7 @@ TEST(ClockAcceptance, FollowsTheClockRules) {
 TEST(ClosedWindow, LeavesAsTheExitAreaDoes) {
     ProgramRig rig;
     ASSERT_EQ(rig.startToPoll(), Step::Poll);
-    rig.scanKey(77);
+    rig.scanKey(scan::kRight);
     rig.settle(rig.tamo->Poll());
     rig.pc->requestClose();
     EXPECT_EQ(rig.tamo->Poll(), Step::Exit);
@@ -716,7 +734,7 @@ TEST(ClosedWindow, LeavesAsTheExitAreaDoes) {
 TEST(ClosedWindow, DuringTheHelpPageTheProgramStillEnds) {
     ProgramRig rig;  // FakeHost closes the PC at the first key wait
     ASSERT_EQ(rig.startToPoll(), Step::Poll);
-    rig.scanKey(59);
+    rig.scanKey(scan::kF1);
     Step step = rig.tamo->Poll();
     for (int guard = 0; step != Step::Ended && guard < 100; ++guard) step = rig.tamo->RunStep(step);
     EXPECT_EQ(step, Step::Ended);
@@ -745,7 +763,7 @@ TEST(Redraw, PrintsClockFieldsSwitchesCapsLockAndShowsTheMouse) {
     EXPECT_FALSE(rig.pc->bios().keyboardFlags() & 0x40);
     // The redraw sets the Caps Lock bit alone: the shift and lock states stay.
     rig.pc->bios().setKeyboardFlags(0x23);
-    rig.scanKey(77);
+    rig.scanKey(scan::kRight);
     rig.settle(rig.tamo->Poll());
     EXPECT_EQ(rig.pc->bios().keyboardFlags(), 0x63);
 }

@@ -75,6 +75,19 @@ TEST(CommandLine, HelpAndVersion) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 
+// --help lists the keys and clicks the program answers, as the README does.
+TEST(CommandLine, HelpListsTheKeysAndClicksOfTheProgram) {
+    const std::string usage = usageText();
+    const size_t keys = usage.find("Keys and clicks in the program:");
+    ASSERT_NE(keys, std::string::npos) << usage;
+    const std::string list = usage.substr(keys);
+    for (const char* entry :
+         {"Left Right", "Up Down", "PgUp PgDn", "+ -", "*", "F1", "?", "Enter, Esc, right button",
+          "click the arrows", "click the reset button", "click a day number", "click the flag",
+          "click the exit door", "click HELP", "click a city or region"})
+        EXPECT_NE(list.find(entry), std::string::npos) << entry;
+}
+
 struct BadCase {
     std::vector<std::string> args;
     const char* message;

@@ -10,6 +10,7 @@
 #include "platform/Pc.h"
 #include "subfont/Subfont.h"
 #include "support/FakeHost.h"
+#include "support/ScreenPlaces.h"
 
 namespace tamo::testing {
 namespace {
@@ -24,6 +25,13 @@ struct Shown {
 };
 
 constexpr int kBackground = 0;
+using layout::namebox::kBox;
+
+// The cities and the region the cases below click, from the layout.
+const layout::City& beerSheva = city("Beer Sheva");
+const layout::City& dimona = city("Dimona");
+const layout::City& ashqelon = city("Ashqelon");
+const layout::ClickArea& hagolan = layout::kRegions[0];
 
 // A map on a graphics screen whose picture calls are recorded, not drawn.
 class MapRig : public ::testing::Test {
@@ -46,27 +54,35 @@ protected:
         map->HandleMapClick(x, y);
         return shown;
     }
+    // A click in the middle of a city's box or of a region's spot.
+    template <class Place>
+    std::vector<Shown> click(const Place& place) {
+        const layout::Point p = middleOf(place);
+        return click(p.x, p.y);
+    }
     // The name box as drawn, and as `expected` drawn alone on a fresh box.
     void expectNameBox(const std::string& expected) {
         std::vector<int> drawn = nameBox();
-        pc->screen().fillBox(265, 10, 450, 28, 8);
-        int16_t x = 290, y = 15;
-        subfont->DrawFontText(expected, x, y, 12, 0, 15);
+        pc->screen().fillBox(kBox.x1, kBox.y1, kBox.x2, kBox.y2, layout::namebox::kColour);
+        int16_t x = layout::namebox::kTextAt.x, y = layout::namebox::kTextAt.y;
+        subfont->DrawFontText(expected, x, y, layout::namebox::kTextStep, 0,
+                              layout::namebox::kTextColour);
         EXPECT_EQ(drawn, nameBox()) << expected;
         // Nothing round the box is touched.
-        for (int x = 264; x <= 451; ++x) {
-            EXPECT_EQ(pc->screen().pointColour(x, 9), kBackground) << x;
-            EXPECT_EQ(pc->screen().pointColour(x, 29), kBackground) << x;
+        for (int x = kBox.x1 - 1; x <= kBox.x2 + 1; ++x) {
+            EXPECT_EQ(pc->screen().pointColour(x, kBox.y1 - 1), kBackground) << x;
+            EXPECT_EQ(pc->screen().pointColour(x, kBox.y2 + 1), kBackground) << x;
         }
-        for (int y = 9; y <= 29; ++y) {
-            EXPECT_EQ(pc->screen().pointColour(264, y), kBackground) << y;
-            EXPECT_EQ(pc->screen().pointColour(451, y), kBackground) << y;
+        for (int y = kBox.y1 - 1; y <= kBox.y2 + 1; ++y) {
+            EXPECT_EQ(pc->screen().pointColour(kBox.x1 - 1, y), kBackground) << y;
+            EXPECT_EQ(pc->screen().pointColour(kBox.x2 + 1, y), kBackground) << y;
         }
     }
     std::vector<int> nameBox() {
         std::vector<int> colours;
-        for (int y = 10; y <= 28; ++y)
-            for (int x = 265; x <= 450; ++x) colours.push_back(pc->screen().pointColour(x, y));
+        for (int y = kBox.y1; y <= kBox.y2; ++y)
+            for (int x = kBox.x1; x <= kBox.x2; ++x)
+                colours.push_back(pc->screen().pointColour(x, y));
         return colours;
     }
 
@@ -94,55 +110,66 @@ TEST_F(MapRig, CityListsHoldTheCitiesInTheirOrder) {
 }
 
 TEST_F(MapRig, CityBoxIsEightByEightOnePixelRightOfTheMarker) {
+    // Counted from Beer Sheva's marker.
     struct Case {
-        int16_t x, y;
+        int dx, dy;
         bool hit;
     } cases[] = {
-        {539, 250, true},  {546, 257, true},  {538, 250, false},
-        {547, 250, false}, {539, 258, false}, {539, 249, false},
+        {1, 0, true}, {8, 7, true}, {0, 0, false}, {9, 0, false}, {1, 8, false}, {1, -1, false},
     };
     for (const Case& c : cases) {
-        auto calls = click(c.x, c.y);
-        EXPECT_EQ(!calls.empty(), c.hit) << c.x << "," << c.y;
+        const auto x = static_cast<int16_t>(beerSheva.x + c.dx);
+        const auto y = static_cast<int16_t>(beerSheva.y + c.dy);
+        auto calls = click(x, y);
+        EXPECT_EQ(!calls.empty(), c.hit) << x << "," << y;
         if (c.hit) {
-            EXPECT_EQ(calls.back(), (Shown{"marque.gmp", 538, 250}));
+            EXPECT_EQ(calls.back(), (Shown{"marque.gmp", beerSheva.x, beerSheva.y}));
         }
     }
 }
 
 TEST_F(MapRig, OverlappingBoxesGoToTheFirstCityInTableOrder) {
+    const layout::City& ramatGan = city("Ramat Gan");
+    const layout::City& telAviv = city("TEL-AVIV");
+    const layout::City& bneiBeraq = city("Bnei Beraq");
     struct Case {
-        int16_t x, y;
-        int16_t markedX, markedY;
+        int x, y;
+        const layout::City& marked;
         const char* name;
     } cases[] = {
-        {544, 155, 543, 150, "RAMAT GAN"},  // also TEL-AVIV's box
-        {548, 151, 543, 150, "RAMAT GAN"},  // also Bnei Beraq's box
-        {540, 160, 537, 154, "TEL-AVIV"},   // TEL-AVIV's box alone
-        {553, 146, 546, 145, "BNEI BERAQ"},
+        {ramatGan.x + 1, telAviv.y + 1, ramatGan, "RAMAT GAN"},    // also TEL-AVIV's box
+        {bneiBeraq.x + 2, ramatGan.y + 1, ramatGan, "RAMAT GAN"},  // also Bnei Beraq's box
+        {telAviv.x + 3, telAviv.y + 6, telAviv, "TEL-AVIV"},       // TEL-AVIV's box alone
+        {bneiBeraq.x + 7, bneiBeraq.y + 1, bneiBeraq, "BNEI BERAQ"},
     };
     for (const Case& c : cases) {
-        click(c.x, c.y);
-        EXPECT_EQ(map->markedX(), c.markedX);
-        EXPECT_EQ(map->markedY(), c.markedY);
+        // Each point lies in the boxes its row says, and the first city wins.
+        ASSERT_TRUE(layout::kCityBox.holds(c.x - c.marked.x, c.y - c.marked.y)) << c.name;
+        click(static_cast<int16_t>(c.x), static_cast<int16_t>(c.y));
+        EXPECT_EQ(map->markedX(), c.marked.x);
+        EXPECT_EQ(map->markedY(), c.marked.y);
         expectNameBox(c.name);
     }
 }
 
 TEST_F(MapRig, MarkerMovesInTheirOrder) {
     using V = std::vector<Shown>;
+    const Shown beerShevaPlain{"ville.gmp", beerSheva.x, beerSheva.y};
+    const Shown beerShevaMarked{"marque.gmp", beerSheva.x, beerSheva.y};
+    const Shown dimonaPlain{"ville.gmp", dimona.x, dimona.y};
+    const Shown dimonaMarked{"marque.gmp", dimona.x, dimona.y};
     // First city: only its marked marker.
-    EXPECT_EQ(click(539, 251), (V{{"marque.gmp", 538, 250}}));
+    EXPECT_EQ(click(beerSheva), (V{beerShevaMarked}));
     // Another city: the plain marker back on the first, then the new one.
-    EXPECT_EQ(click(576, 276), (V{{"ville.gmp", 538, 250}, {"marque.gmp", 575, 275}}));
+    EXPECT_EQ(click(dimona), (V{beerShevaPlain, dimonaMarked}));
     // The same city again: drawn again.
-    EXPECT_EQ(click(576, 276), (V{{"ville.gmp", 575, 275}, {"marque.gmp", 575, 275}}));
+    EXPECT_EQ(click(dimona), (V{dimonaPlain, dimonaMarked}));
     // A region: the plain marker back, the mark stays where it was.
-    EXPECT_EQ(click(619, 34), (V{{"ville.gmp", 575, 275}}));
-    EXPECT_EQ(map->markedX(), 575);
+    EXPECT_EQ(click(hagolan), (V{dimonaPlain}));
+    EXPECT_EQ(map->markedX(), dimona.x);
     expectNameBox("HAGOLAN");
     // A later city click draws the plain marker there once more.
-    EXPECT_EQ(click(539, 251), (V{{"ville.gmp", 575, 275}, {"marque.gmp", 538, 250}}));
+    EXPECT_EQ(click(beerSheva), (V{dimonaPlain, beerShevaMarked}));
 }
 
 // Each spot answers at its four corners and not one pixel outside them.
@@ -152,7 +179,7 @@ TEST_F(MapRig, RegionSpotsAtTheirBounds) {
         const std::pair<int16_t, int16_t> corners[] = {
             {spot.x1, spot.y1}, {spot.x2, spot.y1}, {spot.x1, spot.y2}, {spot.x2, spot.y2}};
         for (const auto& [x, y] : corners) {
-            pc->screen().fillBox(265, 10, 450, 28, kBackground);
+            pc->screen().fillBox(kBox.x1, kBox.y1, kBox.x2, kBox.y2, kBackground);
             EXPECT_TRUE(click(x, y).empty());
             expectNameBox(std::string(spot.name));
         }
@@ -174,71 +201,93 @@ TEST_F(MapRig, RegionSpotsAtTheirBounds) {
 // both names the region, draws no marked marker and keeps the last mark.
 TEST_F(MapRig, RegionBeforeCityWhereBothHold) {
     CityTable& table = map->cities();
-    table.cityX[5] = 615;  // Ashqelon's box becomes 616-623 x 31-38, over HAGOLAN
-    table.cityY[5] = 31;
-    EXPECT_TRUE(click(619, 34).empty());
+    // Ashqelon's marker moved so that its box covers HAGOLAN's spot, one pixel
+    // left of the spot and the spot's height (the box is 8 pixels a side).
+    const auto movedX = static_cast<int16_t>(hagolan.x1 - layout::kCityBox.x1);
+    const auto movedY = static_cast<int16_t>(hagolan.y1 - layout::kCityBox.y1);
+    ASSERT_EQ(table.cityName[5], ashqelon.name);
+    table.cityX[5] = movedX;
+    table.cityY[5] = movedY;
+    EXPECT_TRUE(click(hagolan).empty());
     EXPECT_EQ(map->markedX(), 0);
     expectNameBox("HAGOLAN");
 
-    click(539, 251);  // Beer Sheva
+    click(beerSheva);
     using V = std::vector<Shown>;
-    EXPECT_EQ(click(619, 34), (V{{"ville.gmp", 538, 250}}));
-    EXPECT_EQ(map->markedX(), 538);
-    EXPECT_EQ(map->markedY(), 250);
+    EXPECT_EQ(click(hagolan), (V{{"ville.gmp", beerSheva.x, beerSheva.y}}));
+    EXPECT_EQ(map->markedX(), beerSheva.x);
+    EXPECT_EQ(map->markedY(), beerSheva.y);
     expectNameBox("HAGOLAN");
     // The part of the city's box outside the spot still marks the city.
-    EXPECT_EQ(click(623, 38), (V{{"ville.gmp", 538, 250}, {"marque.gmp", 615, 31}}));
+    const auto outsideX = static_cast<int16_t>(movedX + layout::kCityBox.x2);
+    const auto outsideY = static_cast<int16_t>(movedY + layout::kCityBox.y2);
+    ASSERT_FALSE(hagolan.holds(outsideX, outsideY));
+    EXPECT_EQ(click(outsideX, outsideY),
+              (V{{"ville.gmp", beerSheva.x, beerSheva.y}, {"marque.gmp", movedX, movedY}}));
     expectNameBox("ASHQELON");
 }
 
 TEST_F(MapRig, RegionBeforeAnyCityDrawsNoMarker) {
-    EXPECT_TRUE(click(540, 300).empty());
+    EXPECT_TRUE(click(layout::kRegions[6]).empty());
     EXPECT_EQ(map->markedX(), 0);
     expectNameBox("HANEGEV");
 }
 
 TEST_F(MapRig, GreetingSpotAndEmptyClicks) {
-    click(539, 251);
+    click(beerSheva);
     const std::vector<int> before = nameBox();
+    using layout::area::kGreetingSpot;
+    using layout::picture::kGreeting;
+    const std::vector<Shown> greeting = {{std::string(kGreeting.entry), kGreeting.x, kGreeting.y}};
     struct Case {
-        int16_t x, y;
+        int x, y;
         std::vector<Shown> calls;
     } cases[] = {
-        {551, 232, {{"ISRchalo.gmp", 18, 71}}},
-        {571, 263, {{"ISRchalo.gmp", 18, 71}}},
-        {572, 263, {}},
+        {kGreetingSpot.x1, kGreetingSpot.y1, greeting},
+        {kGreetingSpot.x2, kGreetingSpot.y2, greeting},
+        {kGreetingSpot.x2 + 1, kGreetingSpot.y2, {}},
         {600, 400, {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(click(c.x, c.y), c.calls) << c.x << "," << c.y;
+    for (const Case& c : cases)
+        EXPECT_EQ(click(static_cast<int16_t>(c.x), static_cast<int16_t>(c.y)), c.calls)
+            << c.x << "," << c.y;
     // Nothing named: the box keeps its last text, the mark stays.
     EXPECT_EQ(nameBox(), before);
-    EXPECT_EQ(map->markedX(), 538);
+    EXPECT_EQ(map->markedX(), beerSheva.x);
 }
 
 TEST_F(MapRig, NamesInCapitalsInsideTheBox) {
     struct Case {
-        int16_t x, y;
+        layout::Point at;
         const char* shown;
     } cases[] = {
-        {615, 94, "BET SHE'AN"},     {538, 155, "TEL-AVIV"}, {618, 16, "QIRYAT SHMONA"},
-        {594, 216, "MIDBAR YEHUDA"}, {553, 459, "EILAT"},
+        {middleOf(city("Bet She'an")), "BET SHE'AN"},
+        {middleOf(city("TEL-AVIV")), "TEL-AVIV"},
+        {middleOf(city("Qiryat shmona")), "QIRYAT SHMONA"},
+        {middleOf(layout::kRegions[5]), "MIDBAR YEHUDA"},
+        {middleOf(city("Eilat")), "EILAT"},
     };
     for (const Case& c : cases) {
-        click(c.x, c.y);
+        click(c.at.x, c.at.y);
         expectNameBox(c.shown);
         int maxX = 0;
-        for (int y = 10; y <= 28; ++y)
-            for (int x = 265; x <= 450; ++x)
-                if (pc->screen().pointColour(x, y) == 15) maxX = std::max(maxX, x);
-        EXPECT_LE(maxX, 441) << c.shown;
-        EXPECT_GT(maxX, 290) << c.shown;
+        for (int y = kBox.y1; y <= kBox.y2; ++y)
+            for (int x = kBox.x1; x <= kBox.x2; ++x)
+                if (pc->screen().pointColour(x, y) == layout::namebox::kTextColour)
+                    maxX = std::max(maxX, x);
+        // The longest name still ends inside the box, clear of its right edge.
+        EXPECT_LE(maxX, kBox.x2 - 9) << c.shown;
+        EXPECT_GT(maxX, layout::namebox::kTextAt.x) << c.shown;
     }
 }
 
 TEST_F(MapRig, PictureActions) {
     map->ShowGreetingPicture();
     map->ShowFlagPicture();
-    EXPECT_EQ(shown, (std::vector<Shown>{{"ISRchalo.gmp", 18, 71}, {"ISRDEGEL.gmp", 375, 415}}));
+    using layout::picture::kFlag;
+    using layout::picture::kGreeting;
+    EXPECT_EQ(shown, (std::vector<Shown>{{std::string(kGreeting.entry), kGreeting.x, kGreeting.y},
+                                         {std::string(kFlag.entry), kFlag.x, kFlag.y}}));
 }
 
 bool overlap(const layout::Area& a, const layout::Area& b) {

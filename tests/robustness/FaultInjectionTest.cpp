@@ -234,7 +234,7 @@ TEST(FaultInjection, FileReadLineCutShortAtEveryByteGivesTheLineSoFar) {
         DosFiles files(m.pc);
         int16_t handle = -1;
         files.FileOpen("lines.txt", handle);
-        m.pc.dos().injectShortRead(arrived);
+        m.pc.dos().injectShortRead(static_cast<uint16_t>(arrived));
         std::string buffer(80, '\0');
         const std::string line(files.FileReadLine(handle, buffer));
         // Nothing is the end of the file; a part without CR is a last line;

@@ -4,8 +4,6 @@
 // child process whose peak resident size is compared before and after.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <functional>
@@ -18,6 +16,7 @@
 #include "platform/Pc.h"
 #include "robustness/HugeLibraries.h"
 #include "support/FakeHost.h"
+#include "support/InChild.h"
 #include "support/PngHeader.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
@@ -36,28 +35,19 @@ struct ChildRun {
     long growthKiB = -1;
 };
 ChildRun inChild(const std::function<bool()>& work) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(pipeFds[0]);
+    struct Measured {
+        bool held;
+        long growthKiB;
+    };
+    const auto measured = testing::runInChild([&] {
         rusage before{}, after{};
         ::getrusage(RUSAGE_SELF, &before);
         const bool held = work();
         ::getrusage(RUSAGE_SELF, &after);
-        const long growth = after.ru_maxrss - before.ru_maxrss;
-        (void)!::write(pipeFds[1], &growth, sizeof growth);
-        ::_exit(held ? 0 : 1);
-    }
-    ::close(pipeFds[1]);
-    ChildRun r;
-    if (::read(pipeFds[0], &r.growthKiB, sizeof r.growthKiB) != sizeof r.growthKiB)
-        r.growthKiB = -1;
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    return r;
+        return Measured{held, after.ru_maxrss - before.ru_maxrss};
+    });
+    if (!measured) return {};
+    return {measured->held ? 0 : 1, measured->growthKiB};
 }
 
 // Far below the 64 MiB of the largest entry and of the whole library. Under

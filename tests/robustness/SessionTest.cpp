@@ -14,6 +14,7 @@
 
 #include "support/PngHeader.h"
 #include "support/Process.h"
+#include "support/ScreenPlaces.h"
 #include "support/TempDir.h"
 #include "support/TestLibrary.h"
 
@@ -33,12 +34,16 @@ Session makeSession(int inputs) {
         seed = seed * 1664525u + 1013904223u;
         return (seed >> 8) % n;
     };
-    auto click = [&](int x1, int x2, int y1, int y2) {
-        s.script += "click " + std::to_string(x1 + static_cast<int>(next(x2 - x1 + 1))) + " " +
-                    std::to_string(y1 + static_cast<int>(next(y2 - y1 + 1))) + "\n";
+    // A click anywhere in the area, as a user's aim varies.
+    auto click = [&](const layout::Area& a) {
+        s.script += clickAt({static_cast<int16_t>(a.x1 + static_cast<int>(next(a.x2 - a.x1 + 1))),
+                             static_cast<int16_t>(a.y1 + static_cast<int>(next(a.y2 - a.y1 + 1)))});
     };
     const char* keys[] = {"Left", "Right", "Up",    "Down", "PgUp",
                           "PgDn", "a",     "Space", "Tab",  "Home"};
+    using namespace layout::area;
+    const layout::ClickArea clockButtons[] = {kHourUp, kHourDown, kMinuteUp, kMinuteDown};
+    const layout::ClickArea helpAreas[] = {kBannerHelp, kNoteHelp, kHebrewHelp, kEnglishHelp};
     for (int i = 0; i < inputs; ++i) {
         switch (next(12)) {
             case 0:
@@ -46,42 +51,37 @@ Session makeSession(int inputs) {
                 s.script += std::string("key ") + keys[next(10)] + "\n";
                 break;
             case 2:
-                click(65, 365, 165, 324);
+                click(layout::calendar::kTexts);
                 break;  // the day grid
             case 3:
-                click(278, 303, 160, 176);
-                break;  // month back
+                click(areaOf(kMonthDown));
+                break;
             case 4:
-                click(362, 389, 160, 176);
-                break;  // month on
-            case 5: {
-                const bool up = next(2) == 1;  // the years
-                click(380, 398, up ? 270 : 231, up ? 289 : 248);
+                click(areaOf(kMonthUp));
                 break;
-            }
-            case 6: {
-                const bool minute = next(2) == 1, down = next(2) == 1;  // the clock's buttons
-                click(minute ? 209 : 179, minute ? 222 : 190, down ? 112 : 51, down ? 120 : 59);
+            case 5:
+                click(areaOf(next(2) == 1 ? kYearUp : kYearDown));
                 break;
-            }
+            case 6:
+                click(areaOf(clockButtons[next(4)]));
+                break;
             case 7:
             case 8:
-                click(471, 639, 0, 479);
-                break;  // the map
+                click(layout::picture::kMap.area());
+                break;
             case 9:
-                click(380, 398, 308, 326);
-                break;  // reset
+                click(areaOf(kReset));
+                break;
             case 10: {
                 // The help page, by F1 or by one of its click areas; any key closes it.
-                const char* ways[] = {"key F1\n", "click 100 9\n", "click 400 365\n",
-                                      "click 440 290\n", "click 440 328\n"};
-                s.script += ways[next(5)];
+                const uint32_t way = next(5);
+                s.script += way == 0 ? std::string("key F1\n") : clickOn(helpAreas[way - 1]);
                 s.script += "key Space\n";
                 break;
             }
             default:
-                click(476, 552, 4, 22);
-                break;  // the flag
+                click(areaOf(kShowFlag));
+                break;
         }
         if (i % 25 == 24) {
             const std::string name = "shot-" + std::to_string(i / 25) + ".png";

@@ -21,6 +21,7 @@
 
 #include "support/PngHeader.h"
 #include "support/Process.h"
+#include "support/ScreenPlaces.h"
 #include "support/TempDir.h"
 #include "support/TestLibrary.h"
 
@@ -35,8 +36,8 @@ std::string clockChangingScript(int rounds) {
     std::string script;
     for (int i = 0; i < rounds; ++i) {
         script += i % 3 == 2 ? "key PgDn\n" : "key PgUp\n";
-        script += "click 215 55\n";   // minute up
-        script += "click 215 116\n";  // minute down
+        script += clickOn(layout::area::kMinuteUp);
+        script += clickOn(layout::area::kMinuteDown);
     }
     return script + "quit\n";
 }
@@ -172,7 +173,9 @@ TEST_F(StateFile, AStateFolderThatCannotBeWrittenIsSaidOnceAndTheProgramRunsOn) 
     std::ofstream(state.path() / "blocker") << "x";
     const fs::path stateDir = state.path() / "blocker" / "tamo";
     std::ofstream(work.path() / "hours.script")
-        << "key PgUp\nkey PgUp\nclick 215 55\nkey PgUp\nclick 215 116\nkey PgUp\nkey Esc\n";
+        << "key PgUp\nkey PgUp\n"
+        << clickOn(layout::area::kMinuteUp) << "key PgUp\n"
+        << clickOn(layout::area::kMinuteDown) << "key PgUp\nkey Esc\n";
     const RunResult r = run("hours.script", stateDir);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(countOf(r.err, "cannot keep the clock"), 1u) << r.err;

@@ -5,7 +5,6 @@
 // program at it through DBUS_SYSTEM_BUS_ADDRESS.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
@@ -14,12 +13,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "support/Process.h"
 
 namespace tamo::testing {
 
@@ -82,7 +82,7 @@ public:
         const std::string parameters = std::string("{\"NTP\": ") + (ntp ? "true" : "false") + "}";
         mock_ = spawn(
             {"/usr/bin/python3", "-m", "dbusmock", "--template", "timedated", "-p", parameters},
-            {"DBUS_SYSTEM_BUS_ADDRESS=" + address_});
+            {{"DBUS_SYSTEM_BUS_ADDRESS", address_}});
         bool owned = false;
         sd_bus_slot* slot = nullptr;
         sd_bus_match_signal(
@@ -169,29 +169,18 @@ private:
         return has != 0;
     }
 
-    // Starts `argv` with `extraEnv` added and its output to /dev/null.
+    // Starts `argv` with `env` added, through the tests' one process starter,
+    // its output to /dev/null: the daemon's and the mock's chatter stays out of
+    // the test's output.
     static pid_t spawn(const std::vector<std::string>& argv,
-                       const std::vector<std::string>& extraEnv) {
-        std::vector<char*> args;
-        args.reserve(argv.size() + 1);
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        std::vector<std::string> envText;
-        for (char** e = environ; *e; ++e) envText.emplace_back(*e);
-        envText.insert(envText.end(), extraEnv.begin(), extraEnv.end());
-        std::vector<char*> env;
-        env.reserve(envText.size() + 1);
-        for (std::string& e : envText) env.push_back(e.data());
-        env.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        // The daemon's and the mock's chatter stays out of the test's output.
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = -1;
-        const int r = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (r != 0) throw std::runtime_error(argv[0] + ": " + std::strerror(r));
+                       std::map<std::string, std::optional<std::string>> env) {
+        const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (devNull < 0) throw std::runtime_error("cannot open /dev/null");
+        RunOptions options;
+        options.env = std::move(env);
+        const pid_t pid = startProcess(argv, options, devNull, devNull);
+        ::close(devNull);
+        if (pid < 0) throw std::runtime_error(argv[0] + ": cannot start");
         return pid;
     }
     static bool alive(pid_t pid) {

@@ -9,14 +9,14 @@
 // others, none for the owner).
 #include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <vector>
+
+#include "support/InChild.h"
 
 namespace tamo::testing {
 
@@ -51,29 +51,10 @@ inline std::vector<std::string> withoutWriteAccessCommand() {
 // result travels through a pipe, so it must be a plain value.
 template <class Check>
 auto runWithoutWriteAccess(Check check) -> std::optional<decltype(check())> {
-    using Result = decltype(check());
-    static_assert(std::is_trivially_copyable_v<Result>);
-    int channel[2];
-    if (::pipe(channel) != 0) return std::nullopt;
-    const pid_t pid = ::fork();
-    if (pid < 0) return std::nullopt;
-    if (pid == 0) {
-        ::close(channel[0]);
-        if (testsRunAsRoot() && (::setgroups(0, nullptr) != 0 || ::setgid(kNobodyGid) != 0 ||
-                                 ::setuid(kNobodyUid) != 0))
-            ::_exit(3);
-        const Result result = check();
-        const bool sent = ::write(channel[1], &result, sizeof result) == sizeof result;
-        ::_exit(sent ? 0 : 4);
-    }
-    ::close(channel[1]);
-    Result result{};
-    const bool received = ::read(channel[0], &result, sizeof result) == sizeof result;
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!received || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return result;
+    return runInChild(check, [] {
+        return !testsRunAsRoot() || (::setgroups(0, nullptr) == 0 && ::setgid(kNobodyGid) == 0 &&
+                                     ::setuid(kNobodyUid) == 0);
+    });
 }
 
 }  // namespace tamo::testing

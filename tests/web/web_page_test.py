@@ -16,6 +16,7 @@ import base64
 import datetime
 import functools
 import http.server
+import json
 import os
 import re
 import shutil
@@ -32,6 +33,25 @@ CLOCK = "2024-03-15T10:20:00"
 WAIT_SECONDS = 60  # how long a page may take to settle before the test fails
 
 ARGS = None
+
+# Where the page is clicked: the middle of what the screen's layout places, read
+# from the layout's one file.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets",
+                       "layout.json"), encoding="utf-8") as _layout_file:
+    LAYOUT = json.load(_layout_file)
+
+
+def area_middle(area_id):
+    """The middle of the click area `area_id` of the layout."""
+    area = next(a for a in LAYOUT["clickAreas"] if a["id"] == area_id)
+    return (sum(area["x"]) // 2, sum(area["y"]) // 2)
+
+
+def city_middle(name):
+    """The middle of the click box of the city `name`."""
+    _, x, y, _, _ = next(row for row in LAYOUT["cities"]["rows"] if row[0] == name)
+    box = LAYOUT["cityBox"]
+    return (x + sum(box["x"]) // 2, y + sum(box["y"]) // 2)
 
 
 def decode_png(data, alpha=False):
@@ -251,10 +271,13 @@ class WebPageTest(unittest.TestCase):
 
     def test_session_matches_the_headless_program(self):
         # Each step: the input, then a screenshot named after it.
+        city = city_middle("JERUSALEM")
+        exit_area = area_middle("exit")
         steps = [("start-up", None), ("month-by-key", ("key", "Right")),
                  ("minute-by-plus", ("key", "+")), ("minute-by-minus", ("key", "-")),
-                 ("hour-by-page-down", ("key", "PgDn")), ("calendar-button", ("click", 375, 168)),
-                 ("city", ("click", 594, 193)), ("original-date", ("key", "*")),
+                 ("hour-by-page-down", ("key", "PgDn")),
+                 ("calendar-button", ("click", *area_middle("monthUp"))),
+                 ("city", ("click", *city)), ("original-date", ("key", "*")),
                  ("help-page", ("key", "F1")), ("help-closed", ("key", "Space")),
                  ("greeting-by-question-mark", ("key", "?"))]
         script = []
@@ -264,7 +287,7 @@ class WebPageTest(unittest.TestCase):
             elif step:
                 script.append(f"click {step[1]} {step[2]}")
             script.append(f"screenshot {name}.png")
-        script.append("click 250 168")  # the exit area
+        script.append(f"click {exit_area[0]} {exit_area[1]}")
         shots, output = headless_run(script)
         for (before, _), (after, _) in zip(steps, steps[1:]):
             self.assertTrue(shots[before] != shots[after], f"{after} changes the screen")
@@ -285,10 +308,10 @@ class WebPageTest(unittest.TestCase):
                 # The driver's arrow, on its own layer, has its hot spot where the click was.
                 box = self.cursor_box()
                 self.assertIsNotNone(box, "the mouse cursor shows")
-                self.assertEqual(box[:2], (594, 193), box)
-                self.assertLess(box[2], 594 + 16, box)
-                self.assertLess(box[3], 193 + 16, box)
-        self.click(250, 168)
+                self.assertEqual(box[:2], city, box)
+                self.assertLess(box[2], city[0] + 16, box)
+                self.assertLess(box[3], city[1] + 16, box)
+        self.click(*exit_area)
         state = self.wait_ended()
         self.assertEqual(state["exitCode"], 0)
         self.assertEqual(self.panel(), output)

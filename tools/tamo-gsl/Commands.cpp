@@ -19,6 +19,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/IndexedPng.h"
+#include "common/ScratchFolder.h"
 #include "host/OfflineHost.h"
 #include "host/Present.h"
 #include "libfile/FullScreen.h"
@@ -275,27 +276,13 @@ std::optional<gsl::TextEntry> exactTextEntry(std::span<const uint8_t> data) {
 // A private copy of the library in a folder of its own, removed afterwards:
 // the emulated DOS opens it as the program would, whatever the original's
 // mode or folder.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = (fs::temp_directory_path() / "tamo-gsl-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) {
-            throw ToolError("cannot make a scratch folder in " +
-                            fs::temp_directory_path().string() + ": " + errnoText());
-        }
-        path_ = pattern;
+ScratchFolder makeScratchFolder() {
+    try {
+        return ScratchFolder("tamo-gsl");
+    } catch (const std::runtime_error& e) {
+        throw ToolError(e.what());
     }
-    ~ScratchFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+}
 
 const char* fullScreenRefusal(int16_t status) {
     switch (status) {
@@ -311,7 +298,7 @@ const char* fullScreenRefusal(int16_t status) {
 // The entry drawn by ShowFullScreenPicture on a VGA, as the screen then shows it.
 void showFullScreen(const fs::path& library, const std::vector<uint8_t>& bytes,
                     const std::string& entry, const fs::path& png) {
-    const ScratchFolder scratch;
+    const ScratchFolder scratch = makeScratchFolder();
     writeFileAtomically(scratch.path() / "show.gsl", bytes);
     OfflineHost host;
     Pc pc(host, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = scratch.path()});

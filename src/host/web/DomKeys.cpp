@@ -11,26 +11,37 @@ struct CodeMake {
     uint8_t make;
 };
 
+// Keys that type no character, by their make code.
 // One key a line reads as the table it is.
 // clang-format off
-constexpr std::array<CodeMake, 49> kCodes{{
+constexpr CodeMake kCodes[] = {
     {"Escape", scan::kEsc}, {"Backspace", scan::kBackspace}, {"Tab", scan::kTab},
     {"Enter", scan::kEnter}, {"NumpadEnter", scan::kEnter}, {"Space", scan::kSpace},
-    {"Minus", 0x0C}, {"Equal", 0x0D}, {"BracketLeft", 0x1A}, {"BracketRight", 0x1B},
-    {"Backslash", 0x2B}, {"Semicolon", 0x27}, {"Quote", 0x28}, {"Backquote", 0x29},
-    {"Comma", 0x33}, {"Period", 0x34}, {"Slash", 0x35}, {"IntlBackslash", 0x56},
-    {"F11", 0x57}, {"F12", 0x58},
+    {"IntlBackslash", scan::kIntlBackslash}, {"F11", scan::kF11Make}, {"F12", scan::kF12Make},
     {"Insert", scan::kInsert}, {"Home", scan::kHome}, {"PageUp", scan::kPageUp},
     {"Delete", scan::kDelete}, {"End", scan::kEnd}, {"PageDown", scan::kPageDown},
     {"ArrowRight", scan::kRight}, {"ArrowLeft", scan::kLeft}, {"ArrowDown", scan::kDown},
     {"ArrowUp", scan::kUp},
-    {"NumpadDivide", 0x35}, {"NumpadMultiply", 0x37}, {"NumpadSubtract", 0x4A},
-    {"NumpadAdd", 0x4E}, {"NumpadDecimal", 0x53},
-    {"Numpad7", 0x47}, {"Numpad8", 0x48}, {"Numpad9", 0x49}, {"Numpad4", 0x4B},
-    {"Numpad5", 0x4C}, {"Numpad6", 0x4D}, {"Numpad1", 0x4F}, {"Numpad2", 0x50},
-    {"Numpad3", 0x51}, {"Numpad0", 0x52},
-    {"ShiftLeft", 0x2A}, {"ShiftRight", 0x36}, {"ControlLeft", 0x1D}, {"AltLeft", 0x38},
-}};
+    {"NumpadMultiply", scan::kPadMultiply}, {"NumpadSubtract", scan::kPadMinus},
+    {"NumpadAdd", scan::kPadPlus}, {"NumpadDecimal", scan::kDelete},
+    // The keypad's digits are the cursor keys' own keys on the PC.
+    {"Numpad7", scan::kHome}, {"Numpad8", scan::kUp}, {"Numpad9", scan::kPageUp},
+    {"Numpad4", scan::kLeft}, {"Numpad5", scan::kPad5}, {"Numpad6", scan::kRight},
+    {"Numpad1", scan::kEnd}, {"Numpad2", scan::kDown}, {"Numpad3", scan::kPageDown},
+    {"Numpad0", scan::kInsert},
+    {"ShiftLeft", scan::kLeftShift}, {"ShiftRight", scan::kRightShift},
+    {"ControlLeft", scan::kControl}, {"AltLeft", scan::kAlt},
+};
+
+struct CodeCharacter {
+    std::string_view code;
+    char typed;  // on the US layout, unshifted: the key's make code is that character's
+};
+constexpr CodeCharacter kCharacterKeys[] = {
+    {"Minus", '-'}, {"Equal", '='}, {"BracketLeft", '['}, {"BracketRight", ']'},
+    {"Backslash", '\\'}, {"Semicolon", ';'}, {"Quote", '\''}, {"Backquote", '`'},
+    {"Comma", ','}, {"Period", '.'}, {"Slash", '/'}, {"NumpadDivide", '/'},
+};
 // clang-format on
 
 struct KeyName {
@@ -55,10 +66,6 @@ constexpr std::array<KeyName, 14> kNamedKeys{{
     {"Delete", "Del"},
 }};
 
-constexpr uint8_t kLetterMakes[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                      0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                      0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-
 // "F1" to "F12" as 1 to 12; 0 for anything else.
 int functionKeyNumber(std::string_view name) {
     if (name.size() < 2 || name.size() > 3 || name[0] != 'F') return 0;
@@ -74,13 +81,15 @@ int functionKeyNumber(std::string_view name) {
 
 uint8_t domMakeCode(std::string_view code) {
     if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z')
-        return kLetterMakes[code[3] - 'A'];
+        return usMakeCode(static_cast<char>(code[3] - 'A' + 'a'));
     if (code.size() == 6 && code.substr(0, 5) == "Digit" && code[5] >= '0' && code[5] <= '9')
-        return static_cast<uint8_t>(code[5] == '0' ? 0x0B : 0x02 + (code[5] - '1'));
+        return usMakeCode(code[5]);
     if (const int f = functionKeyNumber(code); f >= 1 && f <= 10)
         return static_cast<uint8_t>(scan::kF1 + (f - 1));
     for (const CodeMake& entry : kCodes)
         if (entry.code == code) return entry.make;
+    for (const CodeCharacter& entry : kCharacterKeys)
+        if (entry.code == code) return usMakeCode(entry.typed);
     return 0;
 }
 

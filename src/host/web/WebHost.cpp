@@ -223,7 +223,7 @@ bool WebHost::applyEvents(Pc& pc) {
         ++applied_;
         switch (event.kind) {
             case Event::Kind::KeyDown: {
-                const bool capsLock = (pc.bios().keyboardFlags() & 0x40) != 0;
+                const bool capsLock = pc.bios().capsLock();
                 if (auto stroke = domKeyStroke(event.code, event.key, event.shift, capsLock))
                     pc.keyboard().keyEvent(stroke->makeCode, true, stroke->pair);
                 break;

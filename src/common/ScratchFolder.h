@@ -1,0 +1,29 @@
+#pragma once
+// A folder of one's own for files that live only as long as the object: made
+// fresh (mode 0700) under a base folder, the system's temporary directory
+// unless told, and removed with everything in it when the object goes. The
+// tool's scratch library, the fuzz harnesses' inputs, the benchmarks' and the
+// tests' files all live in one.
+#include <filesystem>
+#include <stdexcept>
+#include <string_view>
+
+namespace tamo {
+
+class ScratchFolder {
+public:
+    // `prefix` starts the folder's name (prefix-XXXXXX). Throws
+    // std::runtime_error naming the base folder and the reason when it cannot.
+    explicit ScratchFolder(std::string_view prefix);
+    ScratchFolder(std::string_view prefix, const std::filesystem::path& base);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace tamo
