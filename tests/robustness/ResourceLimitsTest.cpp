@@ -60,8 +60,15 @@ ChildRun inChild(const std::function<bool()>& work) {
     return r;
 }
 
-// Far below the 64 MiB of the largest entry and of the whole library.
+// Far below the 64 MiB of the largest entry and of the whole library. Under
+// AddressSanitizer freed blocks are held back (its quarantine) instead of being
+// used again, so the walk of 32,767 records grows the process by a few MiB more
+// there (9 MiB against 8 allowed; within 8 with the quarantine off).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kMostGrowthKiB = 16 * 1024;
+#else
 constexpr long kMostGrowthKiB = 8 * 1024;
+#endif
 
 struct Reader {
     explicit Reader(const std::filesystem::path& dir)
