@@ -57,8 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 "the table does not hold the entry's records");
         require(texts.size() >= static_cast<size_t>(k) + static_cast<size_t>(n) + 1,
                 "the texts do not hold the entry's rows");
-        for (const auto& row : texts)
-            for (const std::string& line : row) require(line.size() <= 600, "a line over 600");
+        // The rows this load wrote (those before k were checked by the loads before).
+        for (size_t j = static_cast<size_t>(k) + 1;
+             j <= static_cast<size_t>(k) + static_cast<size_t>(n); ++j)
+            for (const std::string& line : texts[j]) require(line.size() <= 600, "a line over 600");
         const int32_t nextK = static_cast<int32_t>(k) + n + 1;
         if (nextK > 2000) break;  // keeps a run's tables small
         k = static_cast<int16_t>(nextK);

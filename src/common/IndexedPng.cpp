@@ -34,6 +34,21 @@ void onPngWarning(png_structp, png_const_charp) {}
 // for gigabytes before its data turns out to be missing.
 constexpr png_uint_32 kMaxSide = 16384;
 constexpr size_t kMaxPixels = size_t{1} << 26;
+// The most one chunk may hold. libpng only warns (a "benign error") about a
+// chunk longer than that and then allocates its claimed length, up to 2 GiB for
+// a text chunk of a 100-byte file; so no allocation of libpng's may be larger.
+constexpr size_t kMaxChunkBytes = size_t{16} << 20;
+constexpr size_t kMaxPngAllocation = kMaxChunkBytes + (size_t{64} << 10);
+
+// libpng's allocator, refusing what no chunk or row of an accepted file needs:
+// libpng then skips the chunk or fails the read.
+png_voidp boundedMalloc(png_structp, png_alloc_size_t size) {
+    return size > kMaxPngAllocation ? nullptr : std::malloc(size);
+}
+
+void boundedFree(png_structp, png_voidp memory) {
+    std::free(memory);
+}
 
 struct WriteJob {
     std::vector<uint8_t>* out;
@@ -92,7 +107,7 @@ bool readPngHeader(ReadJob& job, PngError& error) {
     png_init_io(job.png, job.in);
     png_set_sig_bytes(job.png, 8);
     png_set_user_limits(job.png, kMaxSide, kMaxSide);
-    png_set_chunk_malloc_max(job.png, 16u << 20);
+    png_set_chunk_malloc_max(job.png, kMaxChunkBytes);
     png_read_info(job.png, job.info);
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colourType = 0;
@@ -192,7 +207,8 @@ RgbaImage readPngRgba(const std::filesystem::path& file) {
 
     PngError error{};
     ReadJob job{in, nullptr, nullptr, 0, 0, nullptr};
-    job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &error, onPngError, onPngWarning);
+    job.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &error, onPngError, onPngWarning,
+                                       nullptr, boundedMalloc, boundedFree);
     if (job.png) job.info = png_create_info_struct(job.png);
     if (!job.png || !job.info) {
         png_destroy_read_struct(&job.png, nullptr, nullptr);

@@ -19,7 +19,7 @@ constexpr int64_t kRestMicros = 25000;
 
 HeadlessHost::HeadlessHost(std::vector<ScriptCommand> script, const HeadlessOptions& options)
     : script_(std::move(script)),
-      options_(std::move(options)),
+      options_(options),
       realStartMicros_(hostSteadyMicros()),
       echo_(options.captureText ? nullptr : stdout,
             !options.captureText && isatty(STDOUT_FILENO) == 1) {}

@@ -16,17 +16,25 @@ constexpr char kFirstVersionFlag = 'H';
 // The table's records as the file lays them out, so that a read covers them
 // byte for byte and the bytes that do not arrive keep the records' values.
 void recordsToBytes(const LayoutTable& table, size_t first, std::vector<uint8_t>& bytes) {
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        const int16_t word = table[first + i / LayoutRecord::kBytes].w[(i % 66) / 2];
-        const auto bits = static_cast<uint16_t>(word);
-        bytes[i] = static_cast<uint8_t>(i % 2 == 0 ? bits & 0xFF : bits >> 8);
+    for (size_t at = 0, r = first; at < bytes.size(); at += LayoutRecord::kBytes, ++r) {
+        const size_t n = std::min(LayoutRecord::kBytes, bytes.size() - at);
+        const LayoutRecord& record = table[r];
+        for (size_t b = 0; b < n; b += 2) {
+            const auto bits = static_cast<uint16_t>(record.w[b / 2]);
+            bytes[at + b] = static_cast<uint8_t>(bits & 0xFF);
+            if (b + 1 < n) bytes[at + b + 1] = static_cast<uint8_t>(bits >> 8);
+        }
     }
 }
 
+// Whole words only: a last odd byte leaves its word as it was.
 void bytesToRecords(const std::vector<uint8_t>& bytes, size_t first, LayoutTable& table) {
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        table[first + i / LayoutRecord::kBytes].w[(i % 66) / 2] =
-            static_cast<int16_t>(readLe16(&bytes[i]));
+    for (size_t at = 0, r = first; at < bytes.size(); at += LayoutRecord::kBytes, ++r) {
+        const size_t n = std::min(LayoutRecord::kBytes, bytes.size() - at);
+        LayoutRecord& record = table[r];
+        for (size_t b = 0; b + 1 < n; b += 2) {
+            record.w[b / 2] = static_cast<int16_t>(readLe16(&bytes[at + b]));
+        }
     }
 }
 

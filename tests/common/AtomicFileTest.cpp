@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -232,6 +233,78 @@ TEST(WriteFileAtomically, RefusesALoopOfLinks) {
     EXPECT_NE(message.find("symbolic links"), std::string::npos) << message;
     EXPECT_TRUE(fs::is_symlink(dir / "a"));
     EXPECT_TRUE(fs::is_symlink(dir / "b"));
+}
+
+// Both ways of making the new file keep every promise: whole files, the
+// umask's mode, links followed, nothing left beside the target.
+class EitherWay : public ::testing::TestWithParam<NewFile> {};
+
+TEST_P(EitherWay, WritesWholeFilesWithTheUmasksModeWhereLinksLead) {
+    TempDir dir;
+    const Umask umask(027);
+    writeFileAtomically(dir / "fresh", kNew, GetParam());
+    EXPECT_EQ(readBytes(dir / "fresh"), kNew);
+    EXPECT_EQ(statOf(dir / "fresh").st_mode & 07777, 0640u);
+
+    writeBytes(dir / "old", kOld);
+    ::chmod((dir / "old").c_str(), 0600);
+    const ino_t before = statOf(dir / "old").st_ino;
+    writeFileAtomically(dir / "old", std::string_view("fresh"), GetParam());
+    EXPECT_EQ(readBytes(dir / "old"), (std::vector<uint8_t>{'f', 'r', 'e', 's', 'h'}));
+    EXPECT_NE(statOf(dir / "old").st_ino, before);
+    EXPECT_EQ(statOf(dir / "old").st_mode & 07777, 0640u);
+    EXPECT_EQ(statOf(dir / "old").st_nlink, 1u) << "no second name left on the new file";
+
+    fs::create_directory(dir / "real");
+    fs::create_symlink("real/t.png", dir / "link");
+    writeFileAtomically(dir / "link", kOld, GetParam());
+    writeFileAtomically(dir / "link", kNew, GetParam());
+    EXPECT_TRUE(fs::is_symlink(dir / "link"));
+    EXPECT_EQ(readBytes(dir / "real" / "t.png"), kNew);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"fresh", "link", "old", "real"}));
+    std::vector<std::string> inReal;
+    for (const auto& e : fs::directory_iterator(dir / "real"))
+        inReal.push_back(e.path().filename());
+    EXPECT_EQ(inReal, std::vector<std::string>{"t.png"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, EitherWay, ::testing::Values(NewFile::UnnamedFirst, NewFile::Named),
+                         [](const auto& info) {
+                             return std::string(info.param == NewFile::Named ? "Named"
+                                                                             : "UnnamedFirst");
+                         });
+
+// A writer killed in the middle of its write (by SIGXFSZ at the file size
+// limit, so the moment is certain): the target keeps its old bytes, and a new
+// file that had no name yet leaves nothing behind; one made under a hidden name
+// stays there.
+TEST(WriteFileAtomically, AWriterKilledMidWriteLeavesNothingWhenTheFileHadNoName) {
+    struct Case {
+        NewFile how;
+        size_t leftBeside;
+    };
+    for (const Case c : {Case{NewFile::UnnamedFirst, 0}, Case{NewFile::Named, 1}}) {
+        SCOPED_TRACE(c.how == NewFile::Named ? "named" : "unnamed first");
+        TempDir dir;
+        writeBytes(dir / "clock", kOld);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            rlimit limit{1000, 1000};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGXFSZ, SIG_DFL);
+            try {
+                writeFileAtomically(dir / "clock", std::vector<uint8_t>(5000, 0x5A), c.how);
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        EXPECT_EQ(readBytes(dir / "clock"), kOld);
+        EXPECT_EQ(dir.names().size(), 1 + c.leftBeside);
+    }
 }
 
 // A write that fails half-way (the file size limit here, a full disk in life)

@@ -130,6 +130,10 @@ TEST_F(StateFile, KilledAtAnyMomentOfAClockChangeTheFileIsOldOrNewNeverHalf) {
         leftovers += e.path().filename() != "clock";
     std::printf("%d of %d kills found a new clock file; %d temporary files were left behind\n",
                 changed, kKills, leftovers);
+    // The new file has a name only between its link into the folder and its
+    // rename over the old one (a few kills in a thousand fall there); a copy
+    // made under a name from the start was left by about a third of the kills.
+    EXPECT_LE(leftovers, kKills / 50);
 }
 
 struct DamagedCase {
