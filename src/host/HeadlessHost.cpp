@@ -38,11 +38,10 @@ bool HeadlessHost::runScript(Pc& pc, ReadPoint point) {
     MouseDriver& mouse = pc.mouse();
     if (clickButton_ != 0) {
         // Hold everything after a click until the program has seen the button
-        // down; a program waiting for a key reads no mouse and never sees it.
-        if ((mouse.unseenPresses() & clickButton_) != 0) {
-            if (point != ReadPoint::KeyWait) return false;
-            mouse.forgetUnseenPresses(clickButton_);
-        }
+        // down; a program waiting for a key reads no mouse and never sees it
+        // (the key wait forgets the click).
+        if ((mouse.unseenPresses() & clickButton_) != 0 && point != ReadPoint::KeyWait)
+            return false;
         clickButton_ = 0;
     }
     if (monotonicMicros() < waitUntil_) return false;

@@ -381,12 +381,6 @@ void SdlHost::service(Pc& pc, ReadPoint point) {
     bool activity = false;
     SDL_Event event;
     while (window_ && !lost_ && SDL_PollEvent(&event)) activity |= handleEvent(pc, event);
-    // A program waiting for a key reads no mouse: a click made meanwhile is
-    // not kept for its next read (it would act on whatever is under the
-    // pointer once the wait is over), nor does it hold back F12.
-    if (point == ReadPoint::KeyWait)
-        pc.mouse().forgetUnseenPresses(mousebutton::kLeft | mousebutton::kRight |
-                                       mousebutton::kMiddle);
     // What SDL does not tell: leave as closing the window does, and say why.
     const char* gone = lost_         ? "the connection to the display was lost"
                        : windowGone_ ? "the window was closed by another program"

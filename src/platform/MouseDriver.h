@@ -39,11 +39,10 @@ public:
     void hostButtons(uint16_t buttons);
     // Buttons pressed and not yet read.
     uint16_t unseenPresses() const { return unseen_; }
-    // Forgets the presses of `buttons` the program has not read (a click made
-    // while the program waits for a key, and so reads no mouse).
-    void forgetUnseenPresses(uint16_t buttons) {
-        unseen_ = static_cast<uint16_t>(unseen_ & ~buttons);
-    }
+    // Forgets the presses the program has not read: a click made while the
+    // program waits for a key, and so reads no mouse, must not act on whatever
+    // is under the pointer once the wait is over.
+    void forgetUnseenPresses() { unseen_ = 0; }
 
     bool cursorVisible() const { return installed_ && wasReset_ && showCount_ >= 0; }
     int showCount() const { return showCount_; }

@@ -79,6 +79,8 @@ std::string KeyboardService::waitKey() {
     while (!kb.peek()) {
         if (pc_.closeRequested()) return "";
         pc_.readPoint(ReadPoint::KeyWait);
+        // No mouse is read here: a click made meanwhile is not kept for later.
+        pc_.mouse().forgetUnseenPresses();
     }
     const KeyPair key = *kb.take();
     if (key.character != 0) return std::string(1, static_cast<char>(key.character));

@@ -83,8 +83,13 @@ protected:
         uint16_t buttons = 0;
         pc->mouse().reset(buttons);
     }
+    // The host's turn at `point`; a key wait then forgets the clicks it reads
+    // no mouse for, as the program's key wait does.
     void at(ReadPoint point, int times = 1) {
-        for (int i = 0; i < times; ++i) host->service(*pc, point);
+        for (int i = 0; i < times; ++i) {
+            host->service(*pc, point);
+            if (point == ReadPoint::KeyWait) pc->mouse().forgetUnseenPresses();
+        }
     }
     // What the program sees when it reads the mouse (itself a read point).
     struct MouseState {

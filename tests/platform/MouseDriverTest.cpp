@@ -127,8 +127,8 @@ TEST_F(MouseLatch, AForgottenPressIsNeverSeenAndResetForgetsAll) {
     MouseDriver& m = pc.mouse();
     m.hostButtons(5);
     m.hostButtons(0);
-    m.forgetUnseenPresses(1);
-    EXPECT_EQ(read(), 4) << "only the middle button's press is left";
+    m.forgetUnseenPresses();
+    EXPECT_EQ(read(), 0) << "no press is left";
     m.hostButtons(1);
     m.hostButtons(0);
     uint16_t count = 0;

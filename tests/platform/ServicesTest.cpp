@@ -74,6 +74,35 @@ TEST(KeyWait, AKeyThatEndsAWaitLeavesItsScanCodeForTheNext) {
     EXPECT_EQ(host.reads[static_cast<int>(ReadPoint::KeyWait)], 1);  // no second wait
 }
 
+// A host whose user clicks while the program waits for a key, then presses
+// Enter at the next look.
+class ClickDuringWait : public FakeHost {
+public:
+    void service(Pc& pc, ReadPoint point) override {
+        FakeHost::service(pc, point);
+        if (point != ReadPoint::KeyWait) return;
+        if (++waits == 1) {
+            pc.mouse().hostButtons(mousebutton::kLeft);
+            pc.mouse().hostButtons(0);
+        } else {
+            pc.keyboard().keyEvent(scan::kEnter, true, KeyPair{13, scan::kEnter});
+        }
+    }
+    int waits = 0;
+};
+
+TEST(KeyWait, AClickMadeWhileWaitingForAKeyIsNotKeptForLater) {
+    ClickDuringWait host;
+    host.closeOnKeyWait = false;
+    Pc pc(host, fixedClock(host), PcConfig{});
+    EXPECT_EQ(pc.keys().waitKey(), "\r");
+    EXPECT_EQ(host.waits, 2);
+    EXPECT_EQ(pc.mouse().unseenPresses(), 0);
+    uint16_t x = 0, y = 0, buttons = 0;
+    pc.mouse().getState(x, y, buttons);
+    EXPECT_EQ(buttons, 0) << "the click would act on whatever is under the pointer";
+}
+
 TEST_F(Services, KeyboardPendingUntilTheKeptScanCodeIsTaken) {
     EXPECT_FALSE(pc.keyboardPending());
     press(0, scan::kUp);

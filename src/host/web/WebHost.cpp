@@ -193,7 +193,6 @@ void WebHost::queue(const Event& event) {
 
 void WebHost::service(Pc& pc, ReadPoint point) {
     if (closeWanted_ && !pc.closeRequested()) pc.requestClose();
-    releaseSeenButtons(pc);
     const bool activity = applyEvents(pc);
     if (activity) {
         lastInputMicros_ = monotonicMicros();
@@ -239,34 +238,26 @@ bool WebHost::applyEvents(Pc& pc) {
                 if (!graphics_) break;
                 mouse.hostMove(event.x, event.y);
                 buttons_ = static_cast<uint16_t>(buttons_ | event.button);
-                latched_ = static_cast<uint16_t>(latched_ & ~event.button);
-                readsAtPress_ = mouse.stateReads();
+                readsWanted_ = 1;
                 break;
             case Event::Kind::ButtonUp:
                 if (!(buttons_ & event.button)) continue;  // pressed outside the screen
                 buttons_ = static_cast<uint16_t>(buttons_ & ~event.button);
-                // A click quicker than the program's pass must still be seen once.
-                if (mouse.stateReads() == readsAtPress_)
-                    latched_ = static_cast<uint16_t>(latched_ | event.button);
+                // The driver keeps a click quicker than the program's pass down
+                // for its next read; the release is seen at the read after.
+                readsWanted_ = (mouse.unseenPresses() & event.button) != 0 ? 2 : 1;
                 break;
         }
         if (event.kind == Event::Kind::ButtonDown || event.kind == Event::Kind::ButtonUp) {
-            mouse.hostButtons(static_cast<uint16_t>(buttons_ | latched_));
+            mouse.hostButtons(buttons_);
             readsAtButtonChange_ = mouse.stateReads();
-            buttonUnseen_ = true;
         }
     }
     return true;
 }
 
-void WebHost::releaseSeenButtons(Pc& pc) {
-    MouseDriver& mouse = pc.mouse();
-    if (buttonUnseen_ && mouse.stateReads() != readsAtButtonChange_) buttonUnseen_ = false;
-    if (latched_ == 0 || mouse.stateReads() == readsAtPress_) return;
-    latched_ = 0;
-    mouse.hostButtons(buttons_);
-    readsAtButtonChange_ = mouse.stateReads();
-    buttonUnseen_ = true;
+bool WebHost::buttonChangeUnread(Pc& pc) const {
+    return pc.mouse().stateReads() - readsAtButtonChange_ < readsWanted_;
 }
 
 bool WebHost::lookIfDue(Pc& pc, bool force) {
@@ -404,10 +395,12 @@ void WebHost::rest(Pc& pc, ReadPoint point) {
     // What shows is brought up to date before the browser gets its turn.
     if (graphics_) lookIfDue(pc, point != ReadPoint::Timer);
     // Settled: the program waits for a key with every event taken, every key
-    // and button read, and the canvas showing the screen as it is now.
+    // and button read (a key wait reads no mouse: its clicks are forgotten),
+    // and the canvas showing the screen as it is now.
     const bool waiting = point == ReadPoint::KeyPoll || point == ReadPoint::KeyWait;
-    if (waiting && events_.empty() && pc.keyboard().bufferedCount() == 0 && latched_ == 0 &&
-        !buttonUnseen_ && !settled_) {
+    const bool buttonsSeen = point == ReadPoint::KeyWait || !buttonChangeUnread(pc);
+    if (waiting && events_.empty() && pc.keyboard().bufferedCount() == 0 && buttonsSeen &&
+        !settled_) {
         settled_ = true;
         publish();
     }
@@ -438,8 +431,9 @@ void WebHost::modeChanged(Pc& pc, ScreenMode mode) {
     shownBytes_.clear();
     page_mode(graphics_ ? 1 : 0, frameHeight_);
     if (!graphics_) {
-        buttons_ = latched_ = 0;
+        buttons_ = 0;
         pc.mouse().hostButtons(0);
+        pc.mouse().forgetUnseenPresses();
         page_cursor(nullptr, 0, 0, 0, 0);
     }
 }

@@ -66,7 +66,9 @@ public:
 
 private:
     bool applyEvents(Pc& pc);
-    void releaseSeenButtons(Pc& pc);
+    // A button changed and the program has not yet read the mouse as often as
+    // it takes to see the change.
+    bool buttonChangeUnread(Pc& pc) const;
     // Screen lines [top, bottom) put on the canvas; none when top == bottom.
     struct Rows {
         int top = 0, bottom = 0;
@@ -86,11 +88,9 @@ private:
     uint64_t received_ = 0, applied_ = 0;
     bool settled_ = false;
 
-    uint16_t buttons_ = 0;       // the buttons held down on the real mouse
-    uint16_t latched_ = 0;       // released, but kept down until the program reads them
-    uint64_t readsAtPress_ = 0;  // the driver's read count when a button last went down
-    uint64_t readsAtButtonChange_ = 0;
-    bool buttonUnseen_ = false;  // a button changed and the program has not read the mouse since
+    uint16_t buttons_ = 0;              // the buttons held down on the real mouse
+    uint64_t readsAtButtonChange_ = 0;  // the driver's read count at the last button change
+    uint64_t readsWanted_ = 0;          // the reads it takes to see that change
 
     // What was last looked at and shown, to draw only what changed.
     uint64_t lookedGeneration_ = ~uint64_t(0);
