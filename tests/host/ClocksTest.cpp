@@ -35,6 +35,23 @@ TEST(ClockStateFile, FollowsStateDirThenAnAbsoluteXdgThenHome) {
     EXPECT_EQ(clockStateFile(std::nullopt, std::nullopt, std::nullopt), ".local/state/tamo/clock");
 }
 
+// The one form the state file and the web page keep an offset in.
+TEST(ClockOffsetText, ReadsBackAndRefusesWhatTheClockDidNotWrite) {
+    const int64_t tenThousandYears = kMaxClockOffsetMicros;
+    for (const int64_t offset :
+         {int64_t{0}, int64_t{-1}, int64_t{31622400000000}, -tenThousandYears, tenThousandYears}) {
+        EXPECT_EQ(parseClockOffsetText(clockOffsetText(offset)), offset) << offset;
+    }
+    for (const char* text :
+         {"", "offset-micros", "offset-micros ", "offset-micros 12x", "offset-micros  5",
+          "offset-micros +5", "offset 5", "5", "offset-micros 999999999999999999999",
+          "offset-micros 7890000000000000001", "offset-micros 5", "offset-micros 5\n\n",
+          "offset-micros 5\r\n"}) {
+        EXPECT_FALSE(parseClockOffsetText(text).has_value()) << text;
+    }
+    EXPECT_FALSE(parseClockOffsetText(clockOffsetText(tenThousandYears + 1)).has_value());
+}
+
 TEST(ClockOption, Parses) {
     struct {
         const char* text;

@@ -41,21 +41,6 @@ TEST(PageClock, ParameterNamesTheClock) {
     }
 }
 
-TEST(PageClock, StoredOffsetReadsBackAndRefusesWhatThePageDidNotWrite) {
-    const int64_t tenThousandYears = 25LL * 146097LL * 86400LL * 1000000LL;
-    for (const int64_t offset :
-         {int64_t{0}, int64_t{-1}, int64_t{31622400000000}, -tenThousandYears, tenThousandYears}) {
-        EXPECT_EQ(parseStoredOffset(storedOffsetText(offset)), offset) << offset;
-    }
-    for (const char* text :
-         {"", "offset-micros", "offset-micros ", "offset-micros 12x", "offset-micros  5",
-          "offset-micros +5", "offset 5", "5", "offset-micros 999999999999999999999",
-          "offset-micros 7890000000000000001"}) {
-        EXPECT_FALSE(parseStoredOffset(text).has_value()) << text;
-    }
-    EXPECT_FALSE(parseStoredOffset(storedOffsetText(tenThousandYears + 1)).has_value());
-}
-
 // The browser's storage, as a test holds it.
 struct MemoryStore : ClockStore {
     std::optional<std::string> text;

@@ -1,40 +1,18 @@
 // The host's clock plus an offset kept in a small text file across runs.
 #include <sys/stat.h>
 
-#include <charconv>
 #include <fstream>
 #include <optional>
-#include <string_view>
 #include <utility>
 
 #include "common/AtomicFile.h"
 #include "host/clocks/HostClock.h"
+#include "host/clocks/StateFile.h"
 #include "platform/Host.h"
 
 namespace tamo {
 
 namespace {
-
-constexpr int64_t kMicrosPerDay = 86400LL * 1000000LL;
-// An offset of more than 10000 years (25 Gregorian cycles) is no offset this
-// program wrote; it also keeps the host's time plus the offset far from overflow.
-constexpr int64_t kMaxOffsetMicros = 25LL * 146097LL * kMicrosPerDay;
-
-// "offset-micros N\n" with N a decimal number within the largest offset; no
-// more, no less.
-constexpr size_t kLongestStateFile = 40;
-std::optional<int64_t> parseStateFile(std::string_view text) {
-    constexpr std::string_view kKey = "offset-micros ";
-    if (text.size() > kLongestStateFile || !text.starts_with(kKey) || !text.ends_with('\n'))
-        return std::nullopt;
-    const std::string_view number = text.substr(kKey.size(), text.size() - kKey.size() - 1);
-    int64_t value = 0;
-    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (ec != std::errc() || end != number.data() + number.size() || number.starts_with('+'))
-        return std::nullopt;
-    if (value > kMaxOffsetMicros || value < -kMaxOffsetMicros) return std::nullopt;
-    return value;
-}
 
 class VirtualClock : public HostClock {
 public:
@@ -55,11 +33,12 @@ public:
         // The whole file must be what save() writes, line end included: a file
         // cut anywhere, even after a digit, is no offset this program wrote.
         std::ifstream in(file_, std::ios::binary);
-        char text[kLongestStateFile + 1];
+        char text[kLongestClockOffsetText + 1];
         in.read(text, sizeof text);
         const auto value =
-            in.bad() ? std::nullopt
-                     : parseStateFile(std::string_view(text, static_cast<size_t>(in.gcount())));
+            in.bad()
+                ? std::nullopt
+                : parseClockOffsetText(std::string_view(text, static_cast<size_t>(in.gcount())));
         if (!value) {
             warnings += "unreadable clock state in " + file_.string() + startsAtHost;
             return;
@@ -80,7 +59,7 @@ private:
             std::error_code ec;
             if (file_.has_parent_path())
                 std::filesystem::create_directories(file_.parent_path(), ec);
-            writeFileAtomically(file_, "offset-micros " + std::to_string(offset_) + "\n");
+            writeFileAtomically(file_, clockOffsetText(offset_));
         } catch (const FileWriteError& e) {
             // The clock keeps the new time for this run; only keeping it failed,
             // and that is said once, however often the time is set.

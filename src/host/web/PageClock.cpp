@@ -1,6 +1,7 @@
 #include "host/web/PageClock.h"
 
-#include <charconv>
+#include "host/clocks/StateFile.h"
+
 #include <utility>
 
 #include "platform/Host.h"
@@ -8,10 +9,6 @@
 namespace tamo {
 
 namespace {
-
-constexpr std::string_view kOffsetKey = "offset-micros ";
-// Ten thousand years (25 Gregorian cycles): no offset this page wrote is larger.
-constexpr int64_t kMaxOffsetMicros = 25LL * 146097LL * 86400LL * 1000000LL;
 
 // The browser's clock plus the offset kept in the page's storage.
 class StoredClock : public HostClock {
@@ -22,7 +19,7 @@ public:
     bool setMicros(int64_t micros) override {
         offset_ = micros - host_.localWallMicros();
         // The clock keeps the new time for this visit even when storing fails.
-        if (!store_.save(storedOffsetText(offset_)))
+        if (!store_.save(clockOffsetText(offset_)))
             warnings_ +=
                 "this browser does not keep the clock: the date set here lasts until "
                 "the page is closed\n";
@@ -68,21 +65,6 @@ std::optional<PageClockOptions> parsePageClock(std::string_view text) {
     return options;
 }
 
-std::string storedOffsetText(int64_t offsetMicros) {
-    return std::string(kOffsetKey) + std::to_string(offsetMicros);
-}
-
-std::optional<int64_t> parseStoredOffset(std::string_view text) {
-    if (text.substr(0, kOffsetKey.size()) != kOffsetKey) return std::nullopt;
-    const std::string_view digits = text.substr(kOffsetKey.size());
-    int64_t value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (error != std::errc() || end != digits.data() + digits.size() || digits.empty())
-        return std::nullopt;
-    if (value > kMaxOffsetMicros || value < -kMaxOffsetMicros) return std::nullopt;
-    return value;
-}
-
 std::unique_ptr<HostClock> makePageClock(const PageClockOptions& options, Host& host,
                                          ClockStore& store, std::string& warnings) {
     switch (options.kind) {
@@ -96,7 +78,7 @@ std::unique_ptr<HostClock> makePageClock(const PageClockOptions& options, Host& 
     }
     int64_t offset = 0;
     if (const std::optional<std::string> text = store.load()) {
-        if (const std::optional<int64_t> stored = parseStoredOffset(*text)) {
+        if (const std::optional<int64_t> stored = parseClockOffsetText(*text)) {
             offset = *stored;
         } else {
             warnings +=

@@ -33,10 +33,8 @@ public:
     virtual bool save(const std::string& text) = 0;
 };
 
-// The stored offset's text, "offset-micros N", and its reading: nullopt for a
-// text this page did not write (or an offset past ten thousand years).
-std::string storedOffsetText(int64_t offsetMicros);
-std::optional<int64_t> parseStoredOffset(std::string_view text);
+// The offset is stored as the native program keeps it in its state file
+// (clockOffsetText of host/clocks/StateFile.h).
 
 // Builds the clock. A stored text that cannot be read is said in `warnings`
 // and the clock starts at the browser's time.
