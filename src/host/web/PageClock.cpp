@@ -1,9 +1,8 @@
 #include "host/web/PageClock.h"
 
-#include "host/clocks/StateFile.h"
-
 #include <utility>
 
+#include "host/clocks/StateFile.h"
 #include "platform/Host.h"
 
 namespace tamo {
