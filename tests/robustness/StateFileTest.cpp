@@ -132,13 +132,6 @@ private:
     int seen_ = 0;
 };
 
-std::vector<std::string> namesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 TEST_F(StateFile, KilledAtAnyMomentOfAClockChangeTheFileIsOldOrNewNeverHalf) {
     std::ofstream(work.path() / "changes.script") << clockChangingScript(40);
     std::ofstream(work.path() / "hour.script") << "key PgUp\nquit\n";
@@ -210,7 +203,7 @@ TEST_F(StateFile, KilledAtAnyMomentOfAClockChangeTheFileIsOldOrNewNeverHalf) {
     // A copy a kill left between its link and its rename goes with the next write.
     const RunResult clean = run("hour.script", state.path());
     EXPECT_EQ(clean.status, 0) << clean.err;
-    EXPECT_EQ(namesIn(state.path()), std::vector<std::string>{"clock"});
+    EXPECT_EQ(state.names(), std::vector<std::string>{"clock"});
     std::printf("%d kills, %d of them while the clock was being changed\n", kills, whileWriting);
 }
 
@@ -229,7 +222,7 @@ TEST_F(StateFile, AClockChangeRemovesTheCopiesKilledWritersLeftAndNoOtherName) {
     std::vector<std::string> kept = others;
     kept.insert(kept.end(), {"clock", ".clock.f0lder"});
     std::sort(kept.begin(), kept.end());
-    EXPECT_EQ(namesIn(state.path()), kept);
+    EXPECT_EQ(state.names(), kept);
     for (const std::string& name : others) EXPECT_EQ(readFile(state.path() / name), "kept");
 }
 
@@ -274,7 +267,7 @@ TEST_F(StateFile, TwoRunsChangingTheClockAtOnceKeepTheFileWholeAndLeaveNoCopy) {
         EXPECT_EQ(readFile(work.path() / ("err" + std::to_string(i))), "") << "run " << i;
     }
     EXPECT_TRUE(offsetIn(readFile(clockFile))) << readFile(clockFile);
-    EXPECT_EQ(namesIn(state.path()), std::vector<std::string>{"clock"});
+    EXPECT_EQ(state.names(), std::vector<std::string>{"clock"});
     std::printf("%d reads of the clock file while two runs changed it\n", reads);
 }
 
