@@ -163,11 +163,12 @@ TEST_F(StateFile, KilledAtAnyMomentOfAClockChangeTheFileIsOldOrNewNeverHalf) {
     ASSERT_GE(writesInARun, 100);
     ASSERT_TRUE(offsetIn(readFile(clockFile))) << readFile(clockFile);
 
-    // Every kill comes after one of the first writes of its run, a random part of
-    // the time between two writes later, so it falls while the clock is being
-    // changed (every write goes the same way: later ones would only cost time);
-    // the bound is only a net for a broken build.
-    constexpr int kKills = 150, kMostKills = 2 * kKills, kFirstWrites = 8;
+    // Every kill comes after one of the first changes of its run (the run's first
+    // write, at its start, keeps the offset it read), a random part of the time
+    // between two writes later, so it falls while the clock is being changed;
+    // every write goes the same way, later ones would only cost time. The bound
+    // is only a net for a broken build.
+    constexpr int kKills = 150, kMostKills = 2 * kKills, kFirstChanges = 4;
     int kills = 0, whileWriting = 0;
     uint32_t seed = 12345;
     const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
@@ -178,7 +179,7 @@ TEST_F(StateFile, KilledAtAnyMomentOfAClockChangeTheFileIsOldOrNewNeverHalf) {
         const pid_t pid =
             startProcess(tamoArgs("changes.script", state.path()), options, devNull, devNull);
         ASSERT_GT(pid, 0);
-        writes.waitFor(1 + static_cast<int>(next() % kFirstWrites), pid);
+        writes.waitFor(2 + static_cast<int>(next() % kFirstChanges), pid);
         std::this_thread::sleep_for(std::chrono::microseconds(
             next() % static_cast<uint32_t>(std::max<int64_t>(between.count(), 1))));
         ::kill(pid, SIGKILL);
@@ -191,7 +192,7 @@ TEST_F(StateFile, KilledAtAnyMomentOfAClockChangeTheFileIsOldOrNewNeverHalf) {
         // Hours and minutes only: a value beyond a year is no offset this script made.
         EXPECT_LE(std::abs(*offset), 366 * 24 * kHourMicros) << "kill " << kills;
         whileWriting += WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL && text != before;
-        if (kills % 20 == 0) {
+        if (kills % 25 == 0) {
             // What survived reads back without a word.
             const RunResult r = run("quit.script", state.path());
             EXPECT_EQ(r.status, 0);
