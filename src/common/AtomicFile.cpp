@@ -124,8 +124,8 @@ Fd openFolder(const fs::path& file, int base, const fs::path& folder, const fs::
         struct stat st {};
         if (::fstatat(base, folder.c_str(), &st, 0) == 0)
             throw failure(file, shown.string() + " is " + kindOf(st.st_mode) + ", not a folder");
-        throw failure(
-            file, "the folder " + shown.string() + " does not exist (part of it " + "is a file)");
+        throw failure(file,
+                      "the folder " + shown.string() + " does not exist (part of it is a file)");
     }
     throw failure(file, "cannot reach the folder " + shown.string() + ": " + errnoText(error));
 }
@@ -233,8 +233,8 @@ bool sameFile(const struct stat& a, const struct stat& b) {
 
 // Whether `name` in `folder` is the file open as `fd`.
 bool namesFile(int folder, const std::string& name, int fd) {
-    struct stat named {
-    }, opened{};
+    struct stat named {};
+    struct stat opened {};
     return ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            ::fstat(fd, &opened) == 0 && sameFile(named, opened);
 }
