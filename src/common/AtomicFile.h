@@ -5,12 +5,24 @@
 // - The bytes go to a new file in the target's folder, are flushed to the disk
 //   and renamed over the target, so the target holds either its old content or
 //   the new, never part of it, even after a crash.
+// - The path is followed once, to a descriptor of the folder that holds the
+//   target; the new file, its link, the rename and the check of what the
+//   target's name names (once more just before the rename) all work in that
+//   folder, so a folder of the path swapped for a link meanwhile cannot lead
+//   the write to replace anything else.
 // - The new file has no name while it is written (O_TMPFILE), so a writer
 //   killed before it is done leaves nothing behind. It is linked in as the
-//   target when that name is free, else under a hidden name that is at once
-//   renamed over the target: only a kill between those two folder operations
-//   leaves a copy. Where the file system has no unnamed files the new file is
-//   made under the hidden name from the start.
+//   target when that name is free, else under a hidden name (".NAME." and six
+//   letters, NAME cut to fit 255 bytes) that is at once renamed over the
+//   target. Where the file system has no unnamed files the new file is made
+//   under the hidden name from the start.
+// - While the new file has a name of its own, the signals that ask a process
+//   to end (SIGTERM, SIGINT, SIGHUP and their kin) wait in this thread: they
+//   end it once the target is whole and no copy is left. A copy that SIGKILL
+//   or a crash leaves there is removed by the next write of that target.
+// - A writer holds a lock (flock) on its new file from before the file has a
+//   name until the rename; only a copy whose lock is free, a regular file under
+//   a name of exactly the hidden form for that target, is ever removed.
 // - A symbolic link is followed (to its end, however many links deep) and its
 //   target is written; the link stays a link.
 // - A path naming anything but a regular file (a directory, a device, a FIFO, a

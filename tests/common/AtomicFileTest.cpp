@@ -4,8 +4,11 @@
 #include "common/AtomicFile.h"
 #include "common/ScratchFolder.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -14,10 +17,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <random>
+#include <regex>
 #include <string>
+#include <thread>
 
 #include "support/TempDir.h"
 
@@ -26,6 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::readBytes;
+using testing::readFile;
 using testing::TempDir;
 using testing::writeBytes;
 
@@ -47,6 +56,21 @@ std::string refusal(const std::function<void()>& write) {
     }
     ADD_FAILURE() << "the write was not refused";
     return "";
+}
+
+// Whether `p` is still the node `before` was taken of.
+bool sameNode(const fs::path& p, const struct stat& before) {
+    struct stat now {};
+    return ::lstat(p.c_str(), &now) == 0 && now.st_ino == before.st_ino &&
+           now.st_mode == before.st_mode && now.st_rdev == before.st_rdev;
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // Sets the umask for one test and puts the old one back.
@@ -177,9 +201,7 @@ TEST(WriteFileAtomically, MakesTheNewFileInTheFolderTheLinkLeadsTo) {
     EXPECT_NO_THROW(writeFileAtomically(dir / "shot.png", kNew));
     EXPECT_EQ(readBytes(other / "shot.png"), kNew);
     EXPECT_TRUE(fs::is_symlink(dir / "shot.png"));
-    std::vector<std::string> left;
-    for (const auto& e : fs::directory_iterator(other)) left.push_back(e.path().filename());
-    EXPECT_EQ(left, std::vector<std::string>{"shot.png"});
+    EXPECT_EQ(namesIn(other), std::vector<std::string>{"shot.png"});
 }
 
 TEST(WriteFileAtomically, GivesTheModeTheUmaskGives) {
@@ -262,10 +284,170 @@ TEST_P(EitherWay, WritesWholeFilesWithTheUmasksModeWhereLinksLead) {
     EXPECT_TRUE(fs::is_symlink(dir / "link"));
     EXPECT_EQ(readBytes(dir / "real" / "t.png"), kNew);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"fresh", "link", "old", "real"}));
-    std::vector<std::string> inReal;
-    for (const auto& e : fs::directory_iterator(dir / "real"))
-        inReal.push_back(e.path().filename());
-    EXPECT_EQ(inReal, std::vector<std::string>{"t.png"});
+    EXPECT_EQ(namesIn(dir / "real"), std::vector<std::string>{"t.png"});
+}
+
+TEST_P(EitherWay, ReplacesAFileWhateverTheLengthOfItsName) {
+    // The hidden name cuts the target's name so that it fits NAME_MAX (255
+    // bytes), at a character's start: "é" is two bytes, and the 247th byte of
+    // the last name falls inside one.
+    const std::string accents = [] {
+        std::string s;
+        for (int i = 0; i < 127; ++i) s += "\xc3\xa9";
+        return s + "x";
+    }();
+    struct Case {
+        std::string name;
+        size_t kept;  // bytes of the name its copies keep
+    };
+    const Case cases[] = {{"c", 1},
+                          {std::string(247, 'a'), 247},
+                          {std::string(248, 'b'), 247},
+                          {std::string(250, 'c'), 247},
+                          {std::string(255, 'd'), 247},
+                          {accents, 246}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        TempDir dir;
+        writeFileAtomically(dir / c.name, kOld, GetParam());
+        // The copy a writer killed between its link and its rename left.
+        const std::string copy = "." + c.name.substr(0, c.kept) + ".k1ll3d";
+        writeBytes(dir / copy, kOld);
+        writeFileAtomically(dir / c.name, kNew, GetParam());
+        EXPECT_EQ(readBytes(dir / c.name), kNew);
+        EXPECT_EQ(dir.names(), std::vector<std::string>{c.name});
+    }
+}
+
+// Holds flock(LOCK_EX) on a file from a child process, as a live writer holds
+// its copy, until the object goes.
+class LockHolder {
+public:
+    explicit LockHolder(const fs::path& file) {
+        int ready[2];
+        if (::pipe(ready) != 0 || ::pipe(release_) != 0) throw std::runtime_error("no pipe");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            const char locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+            if (::write(ready[1], &locked, 1) != 1) ::_exit(1);
+            char ignored;
+            ::close(release_[1]);
+            (void)!::read(release_[0], &ignored, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release_[0]);
+        char locked = 'n';
+        held_ = ::read(ready[0], &locked, 1) == 1 && locked == 'y';
+        ::close(ready[0]);
+    }
+    ~LockHolder() { release(); }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+    bool held() const { return held_; }
+    // Ends the child, and with it the lock.
+    void release() {
+        if (pid_ <= 0) return;
+        ::close(release_[1]);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int release_[2] = {-1, -1};
+    bool held_ = false;
+};
+
+TEST_P(EitherWay, AWriteRemovesTheCopiesKilledWritersLeftAndNothingElse) {
+    TempDir dir;
+    writeBytes(dir / "clock", kOld);
+    const std::vector<std::string> copies = {".clock.k1ll3d", ".clock.000000", ".clock.zzzzzz"};
+    for (const std::string& name : copies) writeBytes(dir / name, kOld);
+    // Names of other forms, and of the form but no regular file, are the user's.
+    const std::vector<std::string> others = {
+        "clock.bak",     ".clockwork",     ".clock.ABCDEF", ".clock.abc",    ".clock.abcdefg",
+        ".clock.ab-def", "..clock.abcdef", ".clock.abcde",  ".other.abcdef", "clock.abcdef"};
+    for (const std::string& name : others) writeBytes(dir / name, kOld);
+    ASSERT_EQ(::mkdir((dir / ".clock.f0lder").c_str(), 0755), 0);
+    ASSERT_EQ(::mkfifo((dir / ".clock.f1f0ab").c_str(), 0644), 0);
+    writeBytes(dir / "precious", kOld);
+    fs::create_symlink("precious", dir / ".clock.l1nkab");
+    // A copy a live writer still works on: its lock is held.
+    writeBytes(dir / ".clock.l1ve00", kOld);
+    LockHolder live(dir / ".clock.l1ve00");
+    ASSERT_TRUE(live.held());
+
+    writeFileAtomically(dir / "clock", kNew, GetParam());
+    EXPECT_EQ(readBytes(dir / "clock"), kNew);
+    std::vector<std::string> kept = others;
+    kept.insert(kept.end(), {"clock", ".clock.f0lder", ".clock.f1f0ab", "precious", ".clock.l1nkab",
+                             ".clock.l1ve00"});
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(dir.names(), kept);
+    EXPECT_EQ(readBytes(dir / "precious"), kOld);
+    for (const std::string& name : others) EXPECT_EQ(readBytes(dir / name), kOld) << name;
+
+    // Once its writer is gone, the next write takes that copy too.
+    live.release();
+    writeFileAtomically(dir / "clock", kOld, GetParam());
+    kept.erase(std::find(kept.begin(), kept.end(), ".clock.l1ve00"));
+    EXPECT_EQ(dir.names(), kept);
+}
+
+// A writer ended by SIGTERM, SIGINT or SIGHUP at any moment of its writes
+// leaves the old file or the new, whole, and no copy beside it. The moments
+// are random; what is asserted holds at every one of them. In memory where
+// it can (/dev/shm), where no flush to a disk makes the moments between the
+// link and the rename rare.
+TEST_P(EitherWay, AWriterEndedBySignalLeavesAWholeFileAndNoCopy) {
+    const std::string content(4096, 'x');
+    std::minstd_rand pick(20240601);
+    const fs::path base = fs::is_directory("/dev/shm") ? "/dev/shm" : fs::temp_directory_path();
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        const ScratchFolder folder("tamo-test", base);
+        const fs::path& dir = folder.path();
+        writeBytes(dir / "clock", std::vector<uint8_t>(content.begin(), content.end()));
+        for (int round = 0; round < 100; ++round) {
+            int started[2];
+            ASSERT_EQ(::pipe(started), 0);
+            const pid_t pid = ::fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                // A shell without job control starts background jobs with SIGINT ignored.
+                ::signal(sig, SIG_DFL);
+                sigset_t none;
+                ::sigemptyset(&none);
+                ::sigprocmask(SIG_SETMASK, &none, nullptr);
+                std::string text = content;
+                for (uint32_t i = 0;; ++i) {
+                    text.assign(content.size(), static_cast<char>('a' + i % 26));
+                    try {
+                        writeFileAtomically(dir / "clock", text, GetParam());
+                    } catch (...) {
+                        ::_exit(1);
+                    }
+                    if (i == 0 && ::write(started[1], "w", 1) != 1) ::_exit(1);
+                }
+            }
+            ::close(started[1]);
+            char ignored;
+            ASSERT_EQ(::read(started[0], &ignored, 1), 1) << "the writer never wrote";
+            ::close(started[0]);
+            std::this_thread::sleep_for(std::chrono::microseconds(pick() % 2000));
+            ::kill(pid, sig);
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+            const std::vector<uint8_t> left = readBytes(dir / "clock");
+            ASSERT_EQ(left.size(), content.size()) << "round " << round;
+            EXPECT_EQ(std::count(left.begin(), left.end(), left[0]), std::ssize(left))
+                << "round " << round;
+            ASSERT_EQ(namesIn(dir), std::vector<std::string>{"clock"}) << "round " << round;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, EitherWay, ::testing::Values(NewFile::UnnamedFirst, NewFile::Named),
@@ -273,6 +455,69 @@ INSTANTIATE_TEST_SUITE_P(Ways, EitherWay, ::testing::Values(NewFile::UnnamedFirs
                              return std::string(info.param == NewFile::Named ? "Named"
                                                                              : "UnnamedFirst");
                          });
+
+// A folder of the path exchanged, again and again, with a link to a folder
+// holding a device node of the same name: each write either reaches the real
+// folder's file or is refused, whichever state the path was in when the
+// writer opened the folder; the node is never replaced.
+TEST(WriteFileAtomically, AFolderSwappedForALinkNeverGetsANodeReplaced) {
+    TempDir dir;
+    fs::create_directory(dir / "out");
+    fs::create_directory(dir / "elsewhere");
+    writeBytes(dir / "out" / "b.png", kOld);
+    const fs::path node = dir / "elsewhere" / "b.png";
+    // /dev/null's kind and numbers, made here; a FIFO where nodes cannot be made.
+    if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        ASSERT_EQ(::mkfifo(node.c_str(), 0644), 0);
+    }
+    const struct stat before = statOf(node);
+    fs::create_symlink("elsewhere", dir / "swap");
+    const fs::path out = dir / "out", swap = dir / "swap";
+    if (::renameat2(AT_FDCWD, out.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE) != 0) {
+        GTEST_SKIP() << "no RENAME_EXCHANGE here: " << std::strerror(errno);
+    }
+
+    // Each write starts after one more exchange, so that the writes fall on
+    // both states of the path and on the exchanges between them.
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> exchanges{0};
+    std::thread exchanger([&] {
+        while (!stop.load()) {
+            if (::renameat2(AT_FDCWD, out.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE) == 0)
+                ++exchanges;
+        }
+    });
+    int refused = 0;
+    for (int i = 0; i < 1000; ++i) {
+        for (const uint64_t seen = exchanges.load(); exchanges.load() == seen;)
+            std::this_thread::yield();
+        const std::string text = "write " + std::to_string(i) + "\n";
+        try {
+            writeFileAtomically(out / "b.png", text,
+                                i % 2 == 0 ? NewFile::UnnamedFirst : NewFile::Named);
+        } catch (const FileWriteError& e) {
+            // The path led to the node at that moment.
+            EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos)
+                << e.what();
+            ++refused;
+        }
+        if (!sameNode(node, before)) {
+            ADD_FAILURE() << "write " << i << " replaced the node";
+            break;
+        }
+    }
+    stop = true;
+    exchanger.join();
+    std::printf("%d of 1000 writes refused\n", refused);
+
+    EXPECT_TRUE(sameNode(node, before));
+    EXPECT_EQ(namesIn(dir / "elsewhere"), std::vector<std::string>{"b.png"});
+    // The real folder is under one of the two names, with its file whole.
+    const fs::path real = fs::is_symlink(out) ? swap : out;
+    EXPECT_EQ(namesIn(real), std::vector<std::string>{"b.png"});
+    EXPECT_TRUE(std::regex_match(readFile(real / "b.png"), std::regex("(write [0-9]+\n|old)")))
+        << readFile(real / "b.png");
+}
 
 // A writer killed in the middle of its write (by SIGXFSZ at the file size
 // limit, so the moment is certain): the target keeps its old bytes, and a new

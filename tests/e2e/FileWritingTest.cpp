@@ -1,7 +1,7 @@
 // Every file the programs write goes through one writer: a script's screenshot,
 // tamo-gsl's outputs and the clock's state file refuse a path that names a
 // device, a FIFO or a folder and leave it as it is, follow a symbolic link to
-// where it leads, and say which folder is missing.
+// where it leads, say which folder is missing, and replace a file of any name.
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -172,6 +172,24 @@ TEST_F(WritingFiles, AMissingFolderIsNamed) {
     EXPECT_EQ(t.status, 1) << t.err;
     EXPECT_NE(t.err.find("the folder nowhere does not exist"), std::string::npos) << t.err;
     EXPECT_FALSE(fs::exists(work.path() / "nowhere"));
+}
+
+// The new file's hidden name fits NAME_MAX (255 bytes) whatever the output's
+// name: the longest name a folder takes is written, and written again.
+TEST_F(WritingFiles, AnOutputWithTheLongestNameIsWrittenAndReplaced) {
+    const std::string name = std::string(251, 'v') + ".png";
+    for (int i = 0; i < 2; ++i) {
+        const RunResult r = runTamoGsl(
+            work.path(), {"show", (library.path() / "tamo.gsl").string(), "ville.gmp", name});
+        EXPECT_EQ(r.status, 0) << "write " << i << ": " << r.err;
+    }
+    EXPECT_FALSE(readPngRgba(work.path() / name).rgba.empty());
+    size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(work.path())) {
+        ++entries;
+        EXPECT_EQ(e.path().filename(), name);
+    }
+    EXPECT_EQ(entries, 1u);
 }
 
 }  // namespace

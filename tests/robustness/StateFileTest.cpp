@@ -1,20 +1,27 @@
 // The virtual clock's state file as the built tamo keeps it: killed at any
 // moment while it changes the clock, it leaves the old file or the new one,
-// never a half-written one; a damaged or foreign file is said once on stderr
-// and counts as no offset; a state folder that cannot be written is said once
-// and the program runs on with the changed clock.
+// never a half-written one, and a copy such a kill left goes with the next
+// write; two runs changing it at once keep it whole; a damaged or foreign file is said once on
+// stderr and counts as no offset; a state folder that cannot be written is said once and the
+// program runs on with the changed clock.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,44 +85,114 @@ protected:
     }
 };
 
+// The clock file's writes as its folder sees them: each ends in the rename (or
+// the first link) of a new file to "clock".
+class ClockWrites {
+public:
+    explicit ClockWrites(const fs::path& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ < 0 || ::inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO | IN_CREATE) < 0)
+            throw std::runtime_error("cannot watch " + folder.string());
+    }
+    ~ClockWrites() { ::close(fd_); }
+    ClockWrites(const ClockWrites&) = delete;
+    ClockWrites& operator=(const ClockWrites&) = delete;
+
+    // Waits until `n` writes were seen (true) or the process `pid` ended (false).
+    bool waitFor(int n, pid_t pid) {
+        while (seen_ < n) {
+            pollfd ready{fd_, POLLIN, 0};
+            if (::poll(&ready, 1, 20) > 0) {
+                take();
+                continue;
+            }
+            siginfo_t info{};
+            if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                info.si_pid == pid) {
+                take();
+                return seen_ >= n;
+            }
+        }
+        return true;
+    }
+    int seen() const { return seen_; }
+
+private:
+    void take() {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (size_t at = 0; at < static_cast<size_t>(got);) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && std::strcmp(event->name, "clock") == 0) ++seen_;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+    }
+
+    int fd_;
+    int seen_ = 0;
+};
+
 TEST_F(StateFile, KilledAtAnyMomentOfAClockChangeTheFileIsOldOrNewNeverHalf) {
     std::ofstream(work.path() / "changes.script") << clockChangingScript(40);
+    std::ofstream(work.path() / "hour.script") << "key PgUp\nquit\n";
     const fs::path clockFile = state.path() / "clock";
-
-    // One whole run tells how long the changes take, so the kills spread over them.
-    const auto begin = std::chrono::steady_clock::now();
-    ASSERT_EQ(run("changes.script", state.path()).status, 0);
-    const auto wholeRun = std::chrono::duration_cast<std::chrono::microseconds>(
-                              std::chrono::steady_clock::now() - begin)
-                              .count();
-    ASSERT_TRUE(offsetIn(readFile(clockFile))) << readFile(clockFile);
-
-    constexpr int kKills = 1000;
     const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(devNull, 0);
-    int changed = 0;
-    std::string last = readFile(clockFile);
-    uint32_t seed = 12345;
-    for (int i = 0; i < kKills; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        const auto delay = std::chrono::microseconds(static_cast<int64_t>(seed >> 8) % wholeRun);
-        RunOptions options{work.path(), {}, 120};
+    const RunOptions options{work.path(), {}, 120};
+
+    // One whole run tells how many writes a run makes and how far apart, so
+    // that each kill falls at a random moment around a random one of them.
+    int writesInARun = 0;
+    std::chrono::microseconds between{};
+    {
+        ClockWrites writes(state.path());
         const pid_t pid =
             startProcess(tamoArgs("changes.script", state.path()), options, devNull, devNull);
         ASSERT_GT(pid, 0);
-        std::this_thread::sleep_for(delay);
+        ASSERT_TRUE(writes.waitFor(1, pid));
+        const auto first = std::chrono::steady_clock::now();
+        writes.waitFor(std::numeric_limits<int>::max(), pid);
+        writesInARun = writes.seen();
+        between = std::chrono::duration_cast<std::chrono::microseconds>(
+                      std::chrono::steady_clock::now() - first) /
+                  std::max(writesInARun - 1, 1);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    ASSERT_GE(writesInARun, 100);
+    ASSERT_TRUE(offsetIn(readFile(clockFile))) << readFile(clockFile);
+
+    // Every kill comes after one of the first changes of its run (the run's first
+    // write, at its start, keeps the offset it read), a random part of the time
+    // between two writes later, so it falls while the clock is being changed;
+    // every write goes the same way, later ones would only cost time. The bound
+    // is only a net for a broken build.
+    constexpr int kKills = 150, kMostKills = 2 * kKills, kFirstChanges = 4;
+    int kills = 0, whileWriting = 0;
+    uint32_t seed = 12345;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    while (whileWriting < kKills && kills < kMostKills) {
+        ++kills;
+        const std::string before = readFile(clockFile);
+        ClockWrites writes(state.path());
+        const pid_t pid =
+            startProcess(tamoArgs("changes.script", state.path()), options, devNull, devNull);
+        ASSERT_GT(pid, 0);
+        writes.waitFor(2 + static_cast<int>(next() % kFirstChanges), pid);
+        std::this_thread::sleep_for(std::chrono::microseconds(
+            next() % static_cast<uint32_t>(std::max<int64_t>(between.count(), 1))));
         ::kill(pid, SIGKILL);
         int status = 0;
         ::waitpid(pid, &status, 0);
 
         const std::string text = readFile(clockFile);
         const auto offset = offsetIn(text);
-        ASSERT_TRUE(offset) << "kill " << i << " left the clock file as '" << text << "'";
+        ASSERT_TRUE(offset) << "kill " << kills << " left the clock file as '" << text << "'";
         // Hours and minutes only: a value beyond a year is no offset this script made.
-        EXPECT_LE(std::abs(*offset), 366 * 24 * kHourMicros) << "kill " << i;
-        if (text != last) ++changed;
-        last = text;
-        if (i % 100 == 99) {
+        EXPECT_LE(std::abs(*offset), 366 * 24 * kHourMicros) << "kill " << kills;
+        whileWriting += WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL && text != before;
+        if (kills % 25 == 0) {
             // What survived reads back without a word.
             const RunResult r = run("quit.script", state.path());
             EXPECT_EQ(r.status, 0);
@@ -123,17 +200,76 @@ TEST_F(StateFile, KilledAtAnyMomentOfAClockChangeTheFileIsOldOrNewNeverHalf) {
         }
     }
     ::close(devNull);
-    // The kills fell while the clock was being changed, not only before or after.
-    EXPECT_GT(changed, kKills / 20);
-    int leftovers = 0;
-    for (const auto& e : fs::directory_iterator(state.path()))
-        leftovers += e.path().filename() != "clock";
-    std::printf("%d of %d kills found a new clock file; %d temporary files were left behind\n",
-                changed, kKills, leftovers);
-    // The new file has a name only between its link into the folder and its
-    // rename over the old one (a few kills in a thousand fall there); a copy
-    // made under a name from the start was left by about a third of the kills.
-    EXPECT_LE(leftovers, kKills / 50);
+    EXPECT_EQ(whileWriting, kKills) << "of " << kills << " kills";
+    // A copy a kill left between its link and its rename goes with the next write.
+    const RunResult clean = run("hour.script", state.path());
+    EXPECT_EQ(clean.status, 0) << clean.err;
+    EXPECT_EQ(state.names(), std::vector<std::string>{"clock"});
+    std::printf("%d kills, %d of them while the clock was being changed\n", kills, whileWriting);
+}
+
+TEST_F(StateFile, AClockChangeRemovesTheCopiesKilledWritersLeftAndNoOtherName) {
+    const std::vector<std::string> copies = {".clock.k1ll3d", ".clock.0ld3r0"};
+    const std::vector<std::string> others = {"clock.bak", ".clockwork", ".clock.ABCDEF",
+                                             ".clock.abc"};
+    std::ofstream(state.path() / "clock") << "offset-micros 0\n";
+    for (const std::string& name : copies) std::ofstream(state.path() / name) << "offset-mic";
+    for (const std::string& name : others) std::ofstream(state.path() / name) << "kept";
+    fs::create_directory(state.path() / ".clock.f0lder");
+    std::ofstream(work.path() / "hour.script") << "key PgUp\nquit\n";
+    const RunResult r = run("hour.script", state.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::vector<std::string> kept = others;
+    kept.insert(kept.end(), {"clock", ".clock.f0lder"});
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(state.names(), kept);
+    for (const std::string& name : others) EXPECT_EQ(readFile(state.path() / name), "kept");
+}
+
+// Two runs sharing one state folder, both changing the clock all the while: a
+// reader finds the file whole whenever it looks, and no copy is left.
+TEST_F(StateFile, TwoRunsChangingTheClockAtOnceKeepTheFileWholeAndLeaveNoCopy) {
+    std::ofstream(work.path() / "changes.script") << clockChangingScript(40);
+    std::ofstream(work.path() / "hour.script") << "key PgUp\nquit\n";
+    ASSERT_EQ(run("hour.script", state.path()).status, 0);
+    const fs::path clockFile = state.path() / "clock";
+    const RunOptions options{work.path(), {}, 120};
+    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(devNull, 0);
+    pid_t pids[2];
+    int errs[2];
+    for (int i = 0; i < 2; ++i) {
+        const fs::path err = work.path() / ("err" + std::to_string(i));
+        errs[i] = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(errs[i], 0);
+        pids[i] = startProcess(tamoArgs("changes.script", state.path()), options, devNull, errs[i]);
+        ASSERT_GT(pids[i], 0);
+    }
+    int reads = 0, statuses[2] = {0, 0};
+    bool ended[2] = {false, false};
+    while (!ended[0] || !ended[1]) {
+        const std::string text = readFile(clockFile);
+        ASSERT_TRUE(offsetIn(text)) << "read " << reads << " found '" << text << "'";
+        ++reads;
+        for (int i = 0; i < 2; ++i) {
+            int status = 0;
+            if (!ended[i] && ::waitpid(pids[i], &status, WNOHANG) == pids[i]) {
+                ended[i] = true;
+                statuses[i] = status;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    ::close(devNull);
+    for (int i = 0; i < 2; ++i) {
+        ::close(errs[i]);
+        EXPECT_TRUE(WIFEXITED(statuses[i]) && WEXITSTATUS(statuses[i]) == 0) << statuses[i];
+        EXPECT_EQ(readFile(work.path() / ("err" + std::to_string(i))), "") << "run " << i;
+    }
+    EXPECT_TRUE(offsetIn(readFile(clockFile))) << readFile(clockFile);
+    EXPECT_EQ(state.names(), std::vector<std::string>{"clock"});
+    std::printf("%d reads of the clock file while two runs changed it\n", reads);
 }
 
 struct DamagedCase {
