@@ -60,8 +60,10 @@ public:
     // rows k + 1 to k + N, then numbers the items' lines on from the entry
     // loaded before. The caller may size both vectors as it likes: whatever
     // records and rows the entry needs beyond them are added (zero records,
-    // empty texts), so nothing is ever written outside them. Reading stops at
-    // the entry's end, a failed read of a flag byte, or the end of the file;
+    // empty texts), so nothing is ever written outside them. Reading goes on
+    // while the entry's stored length is above the count of its records, flag
+    // bytes and lines without their line ends, and stops sooner at a failed
+    // read of a flag byte or where the next entry's data (or the file) begins;
     // lines longer than 600 characters keep their first 600. Status 0 (the
     // file status is cleared then), 1, kBadRecordIndex or a file status code
     // of the lookup (nothing loaded).
@@ -73,6 +75,11 @@ public:
     int16_t LibraryEntryItemCount(std::string& libraryName, std::string& entryName);
 
 private:
+    // Where the data of the entry stored next after `offset` begins: the lowest
+    // offset above it in the directory, read again through `handle` (which is
+    // left somewhere in it). INT64_MAX when no entry lies behind it.
+    int64_t nextEntryOffset(int16_t handle, int32_t offset);
+
     DosFiles& files_;
 };
 
