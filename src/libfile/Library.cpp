@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <limits>
 
 #include "common/Word16.h"
 #include "libfile/GslFormat.h"
@@ -24,6 +23,14 @@ bool readRecord(DosFiles& files, int16_t handle, uint8_t (&record)[gsl::kRecordS
     uint16_t recordSize = gsl::kRecordSize;
     files.FileRead(handle, record, recordSize);
     return files.FileErrorFlag() == 0;
+}
+
+// Only spaces pad a name; any other byte is part of it.
+bool recordNamed(const uint8_t (&record)[gsl::kRecordSize], const std::string& name) {
+    size_t nameLength = gsl::kNameSize;
+    while (nameLength > 0 && record[nameLength - 1] == ' ') --nameLength;
+    return name.size() == nameLength &&
+           name.compare(0, nameLength, reinterpret_cast<const char*>(record), nameLength) == 0;
 }
 
 int32_t recordOffset(const uint8_t (&record)[gsl::kRecordSize]) {
@@ -59,12 +66,7 @@ void Libfile::FindLibraryEntry(std::string& libraryName, std::string& entryName,
             status = code;
             return;
         }
-        // Only spaces pad a name; any other byte is part of it.
-        size_t nameLength = gsl::kNameSize;
-        while (nameLength > 0 && record[nameLength - 1] == ' ') --nameLength;
-        if (entryName.size() == nameLength &&
-            entryName.compare(0, nameLength, reinterpret_cast<const char*>(record), nameLength) ==
-                0) {
+        if (recordNamed(record, entryName)) {
             length = static_cast<int32_t>(readLe32(record + gsl::kNameSize));
             offset = recordOffset(record);
             return;  // the caller owns the open handle now
@@ -76,15 +78,22 @@ void Libfile::FindLibraryEntry(std::string& libraryName, std::string& entryName,
     status = libstatus::kNotFound;
 }
 
-int64_t Libfile::nextEntryOffset(int16_t handle, int32_t offset) {
+int64_t Libfile::nextEntryOffset(int16_t handle, const std::string& entryName, int32_t offset) {
     files_.FileSeek(handle, 0);
     const int16_t count = readEntryCount(files_, handle);
-    int64_t next = std::numeric_limits<int64_t>::max();
+    int64_t next = kBeyondAnyFile;
+    int32_t behindMatch = 0;
     uint8_t record[gsl::kRecordSize] = {};
     for (int i = 1; i <= count && readRecord(files_, handle, record); ++i) {
         if (const int32_t at = recordOffset(record); at > offset)
             next = std::min<int64_t>(next, at);
+        if (behindMatch == 0 && recordNamed(record, entryName)) {
+            behindMatch = static_cast<int32_t>(gsl::kCountSize + gsl::kRecordSize * size_t(i));
+        }
     }
+    // Back where the lookup left the file: a refused seek to the entry's offset
+    // reads on from there, as it would without this look at the directory.
+    files_.FileSeek(handle, behindMatch);
     return next;
 }
 

@@ -75,10 +75,14 @@ public:
     int16_t LibraryEntryItemCount(std::string& libraryName, std::string& entryName);
 
 private:
+    // Far enough past any 32-bit offset that positions counted from one never
+    // reach it, and near enough to 0 that no difference with it overflows.
+    static constexpr int64_t kBeyondAnyFile = int64_t{1} << 40;
     // Where the data of the entry stored next after `offset` begins: the lowest
-    // offset above it in the directory, read again through `handle` (which is
-    // left somewhere in it). INT64_MAX when no entry lies behind it.
-    int64_t nextEntryOffset(int16_t handle, int32_t offset);
+    // offset above it in the directory, read again through `handle`, or
+    // kBeyondAnyFile when no entry lies behind it. The file is left just behind
+    // the first record named `entryName`, where the lookup left it.
+    int64_t nextEntryOffset(int16_t handle, const std::string& entryName, int32_t offset);
 
     DosFiles& files_;
 };

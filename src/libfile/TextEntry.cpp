@@ -66,7 +66,7 @@ void Libfile::LoadLibraryTextEntry(std::string& libraryName, std::string& entryN
     FindLibraryEntry(libraryName, entryName, length, offset, handle, status);
     if (status != libstatus::kFound) return;
 
-    const int64_t end = nextEntryOffset(handle, offset);
+    const int64_t end = nextEntryOffset(handle, entryName, offset);
 
     files_.FileSeek(handle, offset);
     uint8_t countBytes[2] = {0, 0};
