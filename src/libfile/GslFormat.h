@@ -144,8 +144,10 @@ inline constexpr int kMostTextItems = 495;
 // holds a carriage return.
 std::vector<uint8_t> encodeTextEntry(const TextEntry& entry);
 // The length the directory stores for the entry: 66 for each record, 1 for
-// each flag byte, and the lines' lengths without their line ends. Throws
-// std::invalid_argument when it does not fit 32 bits.
+// each flag byte, and the lines' lengths without their line ends. (A line
+// ending in character 26 counts it, though the reader drops it; the reader
+// then stops where the entry's bytes end.) Throws std::invalid_argument when
+// it does not fit 32 bits.
 int32_t textEntryLength(const TextEntry& entry);
 // The library entry that holds `text`: its bytes, stored with textEntryLength.
 Entry textLibraryEntry(std::string name, const TextEntry& text);

@@ -103,8 +103,10 @@ struct Library {
                                                        static_cast<size_t>(r.length));
     }
     // A text entry's bytes run on past its stored length, up to where the
-    // data of the entry stored next begins (or the file ends).
+    // data of the entry stored next begins (or the file ends). A picture is
+    // never taken for one.
     std::optional<gsl::StoredTextEntry> textEntry(const gsl::DirectoryRecord& r) const {
+        if (gsl::decodePicture(data(r))) return std::nullopt;
         const auto next = std::upper_bound(offsets.begin(), offsets.end(), r.offset);
         const size_t end = next == offsets.end() ? bytes.size() : static_cast<size_t>(*next);
         const auto from = static_cast<size_t>(r.offset);
@@ -287,9 +289,8 @@ std::optional<std::string> misnamedPicture(const gsl::DirectoryRecord& r,
 
 // What list says of an entry.
 std::string describe(const Library& lib, const gsl::DirectoryRecord& r) {
-    const auto data = lib.data(r);
-    const auto text = gsl::decodePicture(data) ? std::nullopt : lib.textEntry(r);
-    if (!text) return gsl::describeEntry(data);
+    const auto text = lib.textEntry(r);
+    if (!text) return gsl::describeEntry(lib.data(r));
     std::string line = "text entry of " + std::to_string(text->entry.records.size() - 1) + " items";
     if (text->lengthIsByteCount) line += ", stored with its byte count by an earlier tamo-gsl";
     return line;
@@ -399,6 +400,7 @@ void extractLibrary(const fs::path& library, const fs::path& dir,
         const gsl::DirectoryRecord* record;
         std::optional<gsl::Pixels> picture;
         std::optional<std::string> textSource;
+        bool lengthIsByteCount = false;  // a text entry as earlier versions stored it
     };
     std::vector<Output> outputs;
     std::set<std::string> fileNames;
@@ -407,17 +409,12 @@ void extractLibrary(const fs::path& library, const fs::path& dir,
         if (const auto misfit = misnamedPicture(*r, data)) {
             throw ToolError(library.string() + ": " + *misfit);
         }
-        Output o{{}, r, std::nullopt, std::nullopt};
+        Output o{{}, r, std::nullopt, std::nullopt, false};
         if (gsl::isExactPicture(data)) {
             o.picture = gsl::decodePicture(data);
         } else if (const auto text = lib.textEntry(*r)) {
             o.textSource = gsl::textEntrySource(text->entry);
-            if (text->lengthIsByteCount) {
-                std::cerr << "tamo-gsl: note: " << library.string() << ": text entry "
-                          << printable(r->name)
-                          << " is stored with its byte count by an earlier tamo-gsl; pack stores"
-                             " the count the program reads it by\n";
-            }
+            o.lengthIsByteCount = text->lengthIsByteCount;
         }
         const std::string fileName = gsl::lowerCaseName(r->name) + (o.picture      ? ".png"
                                                                     : o.textSource ? ".layout"
@@ -455,6 +452,12 @@ void extractLibrary(const fs::path& library, const fs::path& dir,
         } else {
             const auto data = lib.data(*o.record);
             writeOutput(dir / o.file, data);
+        }
+        if (o.lengthIsByteCount) {
+            std::cerr << "tamo-gsl: note: " << library.string() << ": text entry "
+                      << printable(o.record->name)
+                      << " is stored with its byte count by an earlier tamo-gsl; pack stores the"
+                         " count the program reads it by\n";
         }
     }
     if (names.empty()) {
