@@ -80,46 +80,55 @@ TEST_F(TextEntryTest, TwoEntriesFillTheTableTheirTextsAndOneRunOfLineNumbers) {
     const TextEntry first = entryOf(3, {{'H', {"one", "two\x1A", "three"}},
                                         {'E', {"un", "deux", std::string("trois\x1A", 6)}}});
     const TextEntry second = entryOf(2, {{'x', {"alef", "bet"}}});
-    writeLibrary(
-        {{"first.txt", gsl::encodeTextEntry(first)}, {"second.txt", gsl::encodeTextEntry(second)}});
-    // The caller's vectors are smaller than the entries need: they grow.
-    table_.resize(1);
-    texts_.resize(1);
+    // Stored as pack stores them, and with their byte counts as lengths, as
+    // earlier versions did: both read the same.
+    for (const bool byteCounts : {false, true}) {
+        SCOPED_TRACE(byteCounts ? "byte counts" : "counts");
+        if (byteCounts) {
+            writeLibrary({{"first.txt", gsl::encodeTextEntry(first)},
+                          {"second.txt", gsl::encodeTextEntry(second)}});
+        } else {
+            writeLibrary({gsl::textLibraryEntry("first.txt", first),
+                          gsl::textLibraryEntry("second.txt", second)});
+        }
+        // The caller's vectors are smaller than the entries need: they grow.
+        table_.assign(1, LayoutRecord{});
+        texts_.assign(1, {});
+        ASSERT_EQ(load("first.txt", 0), 0);
+        ASSERT_GE(table_.size(), 4u);
+        ASSERT_GE(texts_.size(), 4u);
+        EXPECT_EQ(table_[0].w[0], 3);
+        EXPECT_EQ(table_[0].w[kRow], 100);
+        EXPECT_EQ(table_[0].w[kMode], 8);
+        for (size_t i = 1; i <= 3; ++i) {
+            EXPECT_EQ(table_[i].w[kRow], 10 + static_cast<int>(i));
+            EXPECT_EQ(table_[i].w[kType], static_cast<int>(i));
+        }
+        // A block flagged "H" fills the first version, any other flag the second;
+        // a line ending in character 26 loses it.
+        const std::vector<std::array<std::string, 2>> expected = {
+            {"one", "un"}, {"two", "deux"}, {"three", "trois"}};
+        for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(texts_[i + 1], expected[i]) << i;
+        // Numbering: record 1 starts at 1; each next at the last one's start plus its lines.
+        EXPECT_EQ(table_[1].w[kFirstLine], 1);
+        EXPECT_EQ(table_[2].w[kFirstLine], 1 + 1);
+        EXPECT_EQ(table_[3].w[kFirstLine], 2 + 2);
+        EXPECT_EQ(table_[0].w[kLines], 4 + 3 - 1);
+        EXPECT_EQ(files_.FileErrorCode(), 0);
 
-    ASSERT_EQ(load("first.txt", 0), 0);
-    ASSERT_GE(table_.size(), 4u);
-    ASSERT_GE(texts_.size(), 4u);
-    EXPECT_EQ(table_[0].w[0], 3);
-    EXPECT_EQ(table_[0].w[kRow], 100);
-    EXPECT_EQ(table_[0].w[kMode], 8);
-    for (size_t i = 1; i <= 3; ++i) {
-        EXPECT_EQ(table_[i].w[kRow], 10 + static_cast<int>(i));
-        EXPECT_EQ(table_[i].w[kType], static_cast<int>(i));
+        // The second entry at k = 4 goes on from record 3 and leaves record 0's
+        // header words alone except the last running index.
+        ASSERT_EQ(load("second.txt", 4), 0);
+        ASSERT_GE(table_.size(), 7u);
+        EXPECT_EQ(table_[4].w[0], 2);  // the entry's own first record
+        EXPECT_EQ(table_[5].w[kFirstLine], 4 + 3);
+        EXPECT_EQ(table_[6].w[kFirstLine], 7 + 1);
+        EXPECT_EQ(table_[0].w[kLines], 8 + 2 - 1);
+        EXPECT_EQ(table_[0].w[0], 3);
+        EXPECT_EQ(texts_[5][1], "alef");
+        EXPECT_EQ(texts_[6][1], "bet");
+        EXPECT_EQ(texts_[1][0], "one");  // the first entry's texts stay
     }
-    // A block flagged "H" fills the first version, any other flag the second;
-    // a line ending in character 26 loses it.
-    const std::vector<std::array<std::string, 2>> expected = {
-        {"one", "un"}, {"two", "deux"}, {"three", "trois"}};
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(texts_[i + 1], expected[i]) << i;
-    // Numbering: record 1 starts at 1; each next at the last one's start plus its lines.
-    EXPECT_EQ(table_[1].w[kFirstLine], 1);
-    EXPECT_EQ(table_[2].w[kFirstLine], 1 + 1);
-    EXPECT_EQ(table_[3].w[kFirstLine], 2 + 2);
-    EXPECT_EQ(table_[0].w[kLines], 4 + 3 - 1);
-    EXPECT_EQ(files_.FileErrorCode(), 0);
-
-    // The second entry at k = 4 goes on from record 3 and leaves record 0's
-    // header words alone except the last running index.
-    ASSERT_EQ(load("second.txt", 4), 0);
-    ASSERT_GE(table_.size(), 7u);
-    EXPECT_EQ(table_[4].w[0], 2);  // the entry's own first record
-    EXPECT_EQ(table_[5].w[kFirstLine], 4 + 3);
-    EXPECT_EQ(table_[6].w[kFirstLine], 7 + 1);
-    EXPECT_EQ(table_[0].w[kLines], 8 + 2 - 1);
-    EXPECT_EQ(table_[0].w[0], 3);
-    EXPECT_EQ(texts_[5][1], "alef");
-    EXPECT_EQ(texts_[6][1], "bet");
-    EXPECT_EQ(texts_[1][0], "one");  // the first entry's texts stay
 }
 
 TEST_F(TextEntryTest, TheStoredLengthCountsEachLineWithoutItsLineEnd) {
