@@ -42,6 +42,9 @@ std::vector<uint8_t> buildLibrary(const std::vector<Entry>& entries) {
         if (e.name.size() > kNameSize) {
             throw std::invalid_argument("entry name longer than 12 characters: " + e.name);
         }
+        if (e.storedLength && *e.storedLength < 0) {
+            throw std::invalid_argument("negative stored length for entry " + e.name);
+        }
         total += e.data.size();
         if (total > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
             throw std::invalid_argument("library larger than 2 GiB");
@@ -56,7 +59,9 @@ std::vector<uint8_t> buildLibrary(const std::vector<Entry>& entries) {
         std::string name = e.nameAsIs ? e.name : upperCaseName(e.name);
         name.resize(kNameSize, ' ');
         out.insert(out.end(), name.begin(), name.end());
-        appendLe32(out, static_cast<uint32_t>(e.data.size()));  // length before offset
+        // The length before the offset.
+        appendLe32(out, static_cast<uint32_t>(
+                            e.storedLength.value_or(static_cast<int32_t>(e.data.size()))));
         appendLe32(out, static_cast<uint32_t>(offset));
         offset += e.data.size();
     }
@@ -343,23 +348,36 @@ std::vector<uint8_t> encodeTextEntry(const TextEntry& entry) {
     return out;
 }
 
-std::optional<TextEntry> decodeTextEntry(std::span<const uint8_t> data, std::string& reason) {
+namespace {
+
+// What a block adds to the reader's count: its flag byte and its lines, not
+// their line ends.
+int64_t countedBytes(const TextBlock& block) {
+    int64_t n = 1;
+    for (const std::string& line : block.lines) n += static_cast<int64_t>(line.size());
+    return n;
+}
+
+// The records, then as many whole blocks as the bytes hold, each block's end
+// in `blockEnds`. False, with the reason, when the bytes are not laid out so
+// to their last byte; `entry` and `blockEnds` then hold what was read.
+bool readTextEntry(std::span<const uint8_t> data, TextEntry& entry, std::vector<size_t>& blockEnds,
+                   std::string& reason) {
     if (data.size() < 2) {
         reason = "it is shorter than an item count";
-        return std::nullopt;
+        return false;
     }
     const auto items = static_cast<int16_t>(readLe16(data, 0));
     if (items < 0 || items > kMostTextItems) {
         reason = "its item count " + std::to_string(items) + " is not 0 to 495";
-        return std::nullopt;
+        return false;
     }
     const size_t recordBytes = 66 * (static_cast<size_t>(items) + 1);
     if (data.size() < recordBytes) {
         reason = "its " + std::to_string(data.size()) + " bytes do not hold the " +
                  std::to_string(items + 1) + " records of " + std::to_string(items) + " items";
-        return std::nullopt;
+        return false;
     }
-    TextEntry entry;
     entry.records.resize(static_cast<size_t>(items) + 1);
     for (size_t i = 0; i < recordBytes; i += 2) {
         entry.records[i / 66][(i % 66) / 2] = static_cast<int16_t>(readLe16(data, i));
@@ -376,15 +394,62 @@ std::optional<TextEntry> decodeTextEntry(std::span<const uint8_t> data, std::str
                 reason = "line " + std::to_string(item + 1) + " of block " +
                          std::to_string(entry.blocks.size() + 1) +
                          " is not ended by a carriage return and a line feed";
-                return std::nullopt;
+                return false;
             }
             block.lines.emplace_back(reinterpret_cast<const char*>(begin),
                                      static_cast<size_t>(cr - begin));
             at = static_cast<size_t>(cr - data.data()) + 2;
         }
         entry.blocks.push_back(std::move(block));
+        blockEnds.push_back(at);
     }
+    return true;
+}
+
+}  // namespace
+
+int32_t textEntryLength(const TextEntry& entry) {
+    int64_t length = 66 * static_cast<int64_t>(entry.records.size());
+    for (const TextBlock& block : entry.blocks) length += countedBytes(block);
+    if (length > std::numeric_limits<int32_t>::max()) {
+        throw std::invalid_argument("a text entry larger than 2 GiB");
+    }
+    return static_cast<int32_t>(length);
+}
+
+Entry textLibraryEntry(std::string name, const TextEntry& text) {
+    return {std::move(name), encodeTextEntry(text), false, textEntryLength(text)};
+}
+
+std::optional<TextEntry> decodeTextEntry(std::span<const uint8_t> data, std::string& reason) {
+    TextEntry entry;
+    std::vector<size_t> blockEnds;
+    if (!readTextEntry(data, entry, blockEnds, reason)) return std::nullopt;
     return entry;
+}
+
+std::optional<StoredTextEntry> findStoredTextEntry(std::span<const uint8_t> data, int32_t length) {
+    // No items: no lines to look for, and every byte would be a block of its own.
+    if (data.size() < 2 || readLe16(data, 0) == 0) return std::nullopt;
+    StoredTextEntry found;
+    std::vector<size_t> blockEnds;
+    std::string reason;
+    readTextEntry(data, found.entry, blockEnds, reason);  // the blocks before a fault still count
+    if (found.entry.records.size() < 2) return std::nullopt;
+    size_t blocks = 0;
+    int64_t count = 66 * static_cast<int64_t>(found.entry.records.size());
+    for (size_t b = 0; b < blockEnds.size(); ++b) {
+        count += countedBytes(found.entry.blocks[b]);
+        const bool byteCount = static_cast<int64_t>(blockEnds[b]) == length;
+        if (count == length || byteCount) {
+            blocks = b + 1;
+            found.bytes = blockEnds[b];
+            found.lengthIsByteCount = byteCount;
+        }
+    }
+    if (blocks == 0) return std::nullopt;
+    found.entry.blocks.resize(blocks);
+    return found;
 }
 
 namespace {

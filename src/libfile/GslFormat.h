@@ -54,11 +54,15 @@ struct Entry {
     // Stores `name` byte for byte (no upper-casing; padded with spaces only when
     // shorter than 12), to write the directories the lookup must not match.
     bool nameAsIs = false;
+    // The directory's length when it is not the byte count of `data`: a text
+    // entry stores the count its reader goes by (textEntryLength).
+    std::optional<int32_t> storedLength = std::nullopt;
 };
 
 // A whole library: count, directory, then the entries' data in order. Throws
 // std::invalid_argument for a name longer than 12 characters, more than 32,767
-// entries, or a library that does not fit 32-bit signed offsets.
+// entries, a negative stored length, or a library that does not fit 32-bit
+// signed offsets.
 std::vector<uint8_t> buildLibrary(const std::vector<Entry>& entries);
 
 struct DirectoryRecord {
@@ -121,6 +125,9 @@ std::vector<uint8_t> encodePcx(const Pixels& picture,
 // N + 1 layout records of 33 little-endian words (the first one's w0 is N),
 // then blocks: a flag byte ("H" for the items' first version, any other byte
 // for the second) and N lines, each ended by a carriage return and a line feed.
+// The directory's length of a text entry is not its byte count: the reader
+// counts 66 bytes for each record, 1 for each flag byte and each line without
+// its line end, and reads on while that count is below the stored length.
 struct TextBlock {
     uint8_t flag = 'H';
     std::vector<std::string> lines;  // one per item, without their terminators
@@ -136,9 +143,30 @@ inline constexpr int kMostTextItems = 495;
 // w0 is the item count, every block holds one line per item, and no line
 // holds a carriage return.
 std::vector<uint8_t> encodeTextEntry(const TextEntry& entry);
+// The length the directory stores for the entry: 66 for each record, 1 for
+// each flag byte, and the lines' lengths without their line ends. (A line
+// ending in character 26 counts it, though the reader drops it; the reader
+// then stops where the entry's bytes end.) Throws std::invalid_argument when
+// it does not fit 32 bits.
+int32_t textEntryLength(const TextEntry& entry);
+// The library entry that holds `text`: its bytes, stored with textEntryLength.
+Entry textLibraryEntry(std::string name, const TextEntry& text);
 // Only bytes laid out exactly so, to the last byte, decode; encodeTextEntry
 // gives them back byte for byte.
 std::optional<TextEntry> decodeTextEntry(std::span<const uint8_t> data, std::string& reason);
+// A text entry as a library holds it, found from its stored length.
+struct StoredTextEntry {
+    TextEntry entry;   // at least one item and one block
+    size_t bytes = 0;  // how far its bytes run from its offset
+    // Stored with its byte count, as tamo-gsl packed text entries before it
+    // stored the reader's count.
+    bool lengthIsByteCount = false;
+};
+// `data` runs from the entry's offset to where the next entry's bytes begin
+// (or the file's end). A text entry of items and blocks laid out exactly, up
+// to a block's end where the stored length is either its count or its byte
+// count; of several such ends, the last. nullopt when there is none.
+std::optional<StoredTextEntry> findStoredTextEntry(std::span<const uint8_t> data, int32_t length);
 // The plain-text form tamo-gsl extracts and packs (NAME.layout):
 //
 //   tamo-gsl text entry

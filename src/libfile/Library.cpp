@@ -1,5 +1,6 @@
 #include "libfile/Library.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "common/Word16.h"
@@ -7,6 +8,37 @@
 #include "toolkit/DosFiles.h"
 
 namespace tamo {
+namespace {
+
+// The count's read is not checked: whatever bytes are missing stay 0.
+int16_t readEntryCount(DosFiles& files, int16_t handle) {
+    uint8_t countBytes[2] = {0, 0};
+    uint16_t countSize = 2;
+    files.FileRead(handle, countBytes, countSize);
+    return static_cast<int16_t>(readLe16(countBytes));
+}
+
+// The next directory record; false, with the file status set, when it cannot be read whole.
+bool readRecord(DosFiles& files, int16_t handle, uint8_t (&record)[gsl::kRecordSize]) {
+    uint16_t recordSize = gsl::kRecordSize;
+    files.FileRead(handle, record, recordSize);
+    return files.FileErrorFlag() == 0;
+}
+
+// Only spaces pad a name; any other byte is part of it.
+bool recordNamed(const uint8_t (&record)[gsl::kRecordSize], const std::string& name) {
+    size_t nameLength = gsl::kNameSize;
+    while (nameLength > 0 && record[nameLength - 1] == ' ') --nameLength;
+    return name.size() == nameLength &&
+           name.compare(0, nameLength, reinterpret_cast<const char*>(record), nameLength) == 0;
+}
+
+int32_t recordOffset(const uint8_t (&record)[gsl::kRecordSize]) {
+    return static_cast<int32_t>(readLe32(record + gsl::kNameSize + 4));
+}
+
+}  // namespace
+
 void Libfile::FindLibraryEntry(std::string& libraryName, std::string& entryName, int32_t& length,
                                int32_t& offset, int16_t& handle, int16_t& status) {
     status = libstatus::kFound;
@@ -24,31 +56,19 @@ void Libfile::FindLibraryEntry(std::string& libraryName, std::string& entryName,
 
     entryName = gsl::upperCaseName(entryName);
 
-    // The count's read is not checked: whatever bytes are missing stay 0.
-    uint8_t countBytes[2] = {0, 0};
-    uint16_t countSize = 2;
-    files_.FileRead(handle, countBytes, countSize);
-    const auto count = static_cast<int16_t>(readLe16(countBytes));
-
+    const int16_t count = readEntryCount(files_, handle);
     for (int i = 1; i <= count; ++i) {
         uint8_t record[gsl::kRecordSize] = {};
-        uint16_t recordSize = gsl::kRecordSize;
-        files_.FileRead(handle, record, recordSize);
-        if (files_.FileErrorFlag()) {
+        if (!readRecord(files_, handle, record)) {
             const int16_t code = files_.FileErrorCode();
             files_.FileClose(handle);
             handle = -1;
             status = code;
             return;
         }
-        // Only spaces pad a name; any other byte is part of it.
-        size_t nameLength = gsl::kNameSize;
-        while (nameLength > 0 && record[nameLength - 1] == ' ') --nameLength;
-        if (entryName.size() == nameLength &&
-            entryName.compare(0, nameLength, reinterpret_cast<const char*>(record), nameLength) ==
-                0) {
+        if (recordNamed(record, entryName)) {
             length = static_cast<int32_t>(readLe32(record + gsl::kNameSize));
-            offset = static_cast<int32_t>(readLe32(record + gsl::kNameSize + 4));
+            offset = recordOffset(record);
             return;  // the caller owns the open handle now
         }
     }
@@ -56,6 +76,25 @@ void Libfile::FindLibraryEntry(std::string& libraryName, std::string& entryName,
     files_.FileClose(handle);
     handle = -1;
     status = libstatus::kNotFound;
+}
+
+int64_t Libfile::nextEntryOffset(int16_t handle, const std::string& entryName, int32_t offset) {
+    files_.FileSeek(handle, 0);
+    const int16_t count = readEntryCount(files_, handle);
+    int64_t next = kBeyondAnyFile;
+    int32_t behindMatch = 0;
+    uint8_t record[gsl::kRecordSize] = {};
+    for (int i = 1; i <= count && readRecord(files_, handle, record); ++i) {
+        if (const int32_t at = recordOffset(record); at > offset)
+            next = std::min<int64_t>(next, at);
+        if (behindMatch == 0 && recordNamed(record, entryName)) {
+            behindMatch = static_cast<int32_t>(gsl::kCountSize + gsl::kRecordSize * size_t(i));
+        }
+    }
+    // Back where the lookup left the file: a refused seek to the entry's offset
+    // reads on from there, as it would without this look at the directory.
+    files_.FileSeek(handle, behindMatch);
+    return next;
 }
 
 void Libfile::LoadLibraryPicture(std::string& libraryName, std::string& entryName,

@@ -60,8 +60,10 @@ public:
     // rows k + 1 to k + N, then numbers the items' lines on from the entry
     // loaded before. The caller may size both vectors as it likes: whatever
     // records and rows the entry needs beyond them are added (zero records,
-    // empty texts), so nothing is ever written outside them. Reading stops at
-    // the entry's end, a failed read of a flag byte, or the end of the file;
+    // empty texts), so nothing is ever written outside them. Reading goes on
+    // while the entry's stored length is above the count of its records, flag
+    // bytes and lines without their line ends, and stops sooner at a failed
+    // read of a flag byte or where the next entry's data (or the file) begins;
     // lines longer than 600 characters keep their first 600. Status 0 (the
     // file status is cleared then), 1, kBadRecordIndex or a file status code
     // of the lookup (nothing loaded).
@@ -73,6 +75,15 @@ public:
     int16_t LibraryEntryItemCount(std::string& libraryName, std::string& entryName);
 
 private:
+    // Far enough past any 32-bit offset that positions counted from one never
+    // reach it, and near enough to 0 that no difference with it overflows.
+    static constexpr int64_t kBeyondAnyFile = int64_t{1} << 40;
+    // Where the data of the entry stored next after `offset` begins: the lowest
+    // offset above it in the directory, read again through `handle`, or
+    // kBeyondAnyFile when no entry lies behind it. The file is left just behind
+    // the first record named `entryName`, where the lookup left it.
+    int64_t nextEntryOffset(int16_t handle, const std::string& entryName, int32_t offset);
+
     DosFiles& files_;
 };
 

@@ -66,6 +66,8 @@ void Libfile::LoadLibraryTextEntry(std::string& libraryName, std::string& entryN
     FindLibraryEntry(libraryName, entryName, length, offset, handle, status);
     if (status != libstatus::kFound) return;
 
+    const int64_t end = nextEntryOffset(handle, entryName, offset);
+
     files_.FileSeek(handle, offset);
     uint8_t countBytes[2] = {0, 0};
     uint16_t two = 2;
@@ -91,30 +93,33 @@ void Libfile::LoadLibraryTextEntry(std::string& libraryName, std::string& entryN
     files_.FileReadArray(handle, raw.data(), count);
     bytesToRecords(raw, first, table);
 
-    // How much of the entry has been read, line terminators included: reading
-    // stops at the entry's end, so the bytes of the entry stored after it are
-    // never taken for more lines.
-    int32_t taken = static_cast<int32_t>(recordBytes);
+    // The stored length is measured against the records (their 16-bit signed
+    // byte count), each flag byte, and each line without its line end. `at` is
+    // where the file stands: no flag or line is read from the bytes of the
+    // entry stored behind this one.
+    int64_t counted = static_cast<int16_t>(recordBytes);
+    int64_t at = int64_t{offset} + recordBytes;
     std::string flag(1, '\0');
-    if (taken < length) {
+    const auto readFlag = [&] {
+        if (at >= end) return false;
         files_.FileReadString(handle, flag);
-        taken += 1;
-    }
+        counted += 1;
+        at += 1;
+        return files_.FileErrorFlag() == 0;
+    };
     std::string buffer;
-    while (!files_.FileErrorFlag() && taken < length) {
+    bool more = readFlag();
+    while (more && counted < length) {
         const size_t version = flag[0] == kFirstVersionFlag ? 0 : 1;
-        for (size_t j = first + 1; j <= first + itemCount; ++j) {
-            const int32_t left = length - taken;
-            if (left <= 0) break;
-            buffer.assign(std::min<int32_t>(kLineBufferChars, left), '\0');
+        for (size_t j = first + 1; j <= first + itemCount && at < end; ++j) {
+            buffer.assign(static_cast<size_t>(std::min<int64_t>(kLineBufferChars, end - at)), '\0');
             const std::string_view line = files_.FileReadLine(handle, buffer);
             texts[j][version] = std::string(line);
-            taken += lineBytesTaken(buffer, line, files_.FileErrorCode());
+            counted += static_cast<int64_t>(line.size());
+            at += lineBytesTaken(buffer, line, files_.FileErrorCode());
             if (files_.FileErrorFlag()) break;
         }
-        if (taken >= length) break;
-        files_.FileReadString(handle, flag);
-        taken += 1;
+        more = readFlag();
     }
     files_.FileClose(handle);
 
@@ -130,8 +135,12 @@ void Libfile::LoadLibraryTextEntry(std::string& libraryName, std::string& entryN
     for (size_t j = first + 2; j <= first + itemCount; ++j) {
         table[j].w[kFirstLine] = wrap16(table[j - 1].w[kFirstLine] + table[j - 1].w[kLines]);
     }
-    const auto& last = table[first + itemCount].w;
-    table[0].w[kLines] = wrap16(last[kFirstLine] + last[kLines] - 1);
+    // The entry's last item, record k + N: for a negative N one of the records
+    // before the entry, and none at all before the table's start.
+    if (const int32_t lastItem = int32_t{k} + items; lastItem >= 0) {
+        const auto& last = table[static_cast<size_t>(lastItem)].w;
+        table[0].w[kLines] = wrap16(last[kFirstLine] + last[kLines] - 1);
+    }
 
     files_.SetFileErrorCode(0);
     status = libstatus::kFound;

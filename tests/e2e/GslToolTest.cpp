@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "common/IndexedPng.h"
+#include "common/Word16.h"
 #include "libfile/GslFormat.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
@@ -390,6 +391,8 @@ TEST_F(GslTool, TextEntriesTravelAsLayoutFilesAndComeBackByteForByte) {
     // The entry as the text-entry reader takes it: records, then flagged blocks.
     std::vector<uint8_t> entry(packed.begin() + 22, packed.end());
     ASSERT_EQ(entry.size(), 66u * 3 + 9 + 12 + 8 + 2);
+    // Its stored length counts the lines without their line ends.
+    EXPECT_EQ(readLe32(packed.data() + 2 + 12), 66u * 3 + 2 + 6 + 10 + 5 + 0);
     EXPECT_EQ(entry[0], 2);
     EXPECT_EQ(entry[66 * 2 + 2 * 17], 320 & 0xFF);
     const std::string blocks(entry.begin() + 66 * 3, entry.end());
@@ -397,8 +400,7 @@ TEST_F(GslTool, TextEntriesTravelAsLayoutFilesAndComeBackByteForByte) {
 
     r = runTamoGsl(work(), {"list", "lib.gsl"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("AIDE.TXT"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("text entry of 2 items"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out, "AIDE.TXT          221       22  text entry of 2 items\n");
 
     r = runTamoGsl(work(), {"extract", "lib.gsl", "out"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -408,6 +410,48 @@ TEST_F(GslTool, TextEntriesTravelAsLayoutFilesAndComeBackByteForByte) {
     r = runTamoGsl(at("out"), {"pack", "../again.gsl", "aide.txt.layout"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readBytes(at("again.gsl")), packed);
+}
+
+TEST_F(GslTool, TextEntriesStoredWithTheirCountOrTheirByteCountComeOutAsLayoutFiles) {
+    gsl::TextEntry entry;
+    entry.records.resize(4);
+    entry.records[0][0] = 3;
+    entry.records[2][1] = 12;
+    entry.blocks = {{'H', {"Shalom", "Hi", ""}}, {'E', {"aleph", "beth", "gamma"}}};
+    const std::vector<uint8_t> bytes = gsl::encodeTextEntry(entry);
+    const gsl::Entry picture{"FLAG.GMP", gsl::encodePicture({8, 1, std::vector<uint8_t>(8, 4)})};
+    // As pack stores a text entry now, and as earlier versions did (its bytes).
+    writeBytes(
+        at("mixed.gsl"),
+        gsl::buildLibrary({gsl::textLibraryEntry("NEW.TXT", entry), {"OLD.TXT", bytes}, picture}));
+
+    RunResult r = runTamoGsl(work(), {"list", "mixed.gsl"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(
+        r.out,
+        "NEW.TXT           288       62  text entry of 3 items\n"
+        "OLD.TXT           300      362  text entry of 3 items, stored with its byte count by "
+        "an earlier tamo-gsl\n"
+        "FLAG.GMP            8      662  picture 8x1\n");
+
+    r = runTamoGsl(work(), {"extract", "mixed.gsl", "out"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(at("out/ORDER")), "new.txt.layout\nold.txt.layout\nflag.gmp.png\n");
+    EXPECT_EQ(readFile(at("out/new.txt.layout")), gsl::textEntrySource(entry));
+    EXPECT_EQ(readFile(at("out/old.txt.layout")), gsl::textEntrySource(entry));
+    // Laid out as pack lays a library out; only the entry of the earlier form
+    // is noted, as it will not come back as it was.
+    EXPECT_EQ(r.err.find("not laid out"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("NEW.TXT"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("text entry OLD.TXT is stored with its byte count"), std::string::npos)
+        << r.err;
+
+    r = runTamoGsl(at("out"),
+                   {"pack", "../again.gsl", "new.txt.layout", "old.txt.layout", "flag.gmp.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readBytes(at("again.gsl")),
+              gsl::buildLibrary({gsl::textLibraryEntry("NEW.TXT", entry),
+                                 gsl::textLibraryEntry("OLD.TXT", entry), picture}));
 }
 
 TEST_F(GslTool, HelpIsUsageOnStandardOutput) {

@@ -9,6 +9,8 @@
 #include <functional>
 #include <random>
 
+#include "common/Word16.h"
+
 namespace tamo::gsl {
 namespace {
 
@@ -38,8 +40,18 @@ TEST(BuildLibrary, StoresNamesAsIsWhenAsked) {
     EXPECT_EQ(0, std::memcmp(lib.data() + 2, "ab\0\0        ", 12));
 }
 
-TEST(BuildLibrary, RefusesAThirteenCharacterName) {
+TEST(BuildLibrary, StoresALengthGivenInPlaceOfTheByteCount) {
+    const std::vector<uint8_t> lib = buildLibrary({{"T", {1, 2, 3, 4, 5}, false, 3}, {"U", {9}}});
+    ASSERT_EQ(lib.size(), 2u + 40 + 6);
+    EXPECT_EQ(readLe32(lib.data() + 2 + 12), 3u);
+    EXPECT_EQ(readLe32(lib.data() + 2 + 16), 42u);
+    EXPECT_EQ(readLe32(lib.data() + 22 + 12), 1u);
+    EXPECT_EQ(readLe32(lib.data() + 22 + 16), 47u);  // behind all five bytes
+}
+
+TEST(BuildLibrary, RefusesAThirteenCharacterNameOrANegativeLength) {
     EXPECT_THROW(buildLibrary({{"THIRTEENCHARS", {}}}), std::invalid_argument);
+    EXPECT_THROW(buildLibrary({{"T", {1}, false, -1}}), std::invalid_argument);
 }
 
 TEST(ReadDirectory, ReadsBackWhatWasBuiltTrimmingOnlySpaces) {
@@ -270,6 +282,72 @@ TEST(TextEntries, LayOutRecordsThenBlocksAndComeBackFromTheirSourceForm) {
     // Comments, blank lines and CR LF line ends are read past.
     std::string edited = "# made by hand\r\n\r\n" + source;
     EXPECT_TRUE(parseTextEntrySource(edited, reason)) << reason;
+}
+
+// Three items in two blocks: 264 bytes of records, 2 flag bytes, 22
+// characters of text and 6 line ends.
+TextEntry threeItems() {
+    TextEntry entry;
+    entry.records.resize(4);
+    entry.records[0][0] = 3;
+    entry.blocks = {{'H', {"Shalom", "Hi", ""}}, {'E', {"aleph", "beth", "gamma"}}};
+    return entry;
+}
+
+TEST(TextEntries, AreStoredWithTheCountOfTheirRecordsFlagsAndLinesWithoutLineEnds) {
+    const TextEntry entry = threeItems();
+    EXPECT_EQ(textEntryLength(entry), 264 + 2 + 22);
+    const Entry stored = textLibraryEntry("T.TXT", entry);
+    EXPECT_EQ(stored.name, "T.TXT");
+    EXPECT_EQ(stored.data, encodeTextEntry(entry));
+    EXPECT_EQ(stored.data.size(), 300u);
+    EXPECT_EQ(stored.storedLength, 288);
+}
+
+TEST(TextEntries, AreFoundByEitherStoredLength) {
+    const std::vector<uint8_t> bytes = encodeTextEntry(threeItems());
+    std::vector<uint8_t> runOn = bytes;  // the next entry's bytes behind it
+    for (const char c : std::string_view("Xnext\r\nentry\r\n")) runOn.push_back(uint8_t(c));
+    // One item; the count after its second block is the byte count after its first.
+    TextEntry oneItem;
+    oneItem.records.resize(2);
+    oneItem.records[0][0] = 1;
+    oneItem.blocks = {{'H', {"ab"}}, {'E', {"x"}}};
+    const std::vector<uint8_t> both = encodeTextEntry(oneItem);
+    ASSERT_EQ(textEntryLength(oneItem), 132 + 5);
+    TextEntry noItems;
+    noItems.records.resize(1);
+    noItems.blocks = {{'H', {}}};
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> data;
+        int32_t length;
+        size_t blocks, bytes;  // 0 blocks: not found
+        bool byteCount;
+    };
+    const Case cases[] = {
+        {"its count", bytes, 288, 2, 300, false},
+        {"its byte count", bytes, 300, 2, 300, true},
+        {"its count, the next entry behind", runOn, 288, 2, 300, false},
+        {"the count of its first block", bytes, 264 + 1 + 8, 1, 264 + 1 + 8 + 6, false},
+        {"the byte count of its first block", bytes, 279, 1, 279, true},
+        {"neither", bytes, 287, 0, 0, false},
+        {"the later of two ends", both, 132 + 5, 2, 132 + 5 + 4, false},
+        {"no items", encodeTextEntry(noItems), 67, 0, 0, false},
+        {"records cut short", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 200), 200, 0, 0,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto found = findStoredTextEntry(c.data, c.length);
+        ASSERT_EQ(found.has_value(), c.blocks > 0);
+        if (!found) continue;
+        EXPECT_EQ(found->entry.records.size(), c.data[0] + 1u);
+        EXPECT_EQ(found->entry.blocks.size(), c.blocks);
+        EXPECT_EQ(found->bytes, c.bytes);
+        EXPECT_EQ(found->lengthIsByteCount, c.byteCount);
+    }
+    EXPECT_EQ(findStoredTextEntry(bytes, 288)->entry, threeItems());
 }
 
 TEST(TextEntries, RefuseWhatIsNotLaidOutExactly) {

@@ -39,6 +39,16 @@ TextEntry entryOf(int items, std::vector<TextBlock> blocks) {
     return e;
 }
 
+// An entry laid out by hand: N + 1 records (record 0's w0 is N, item i's row
+// 10 + i), then `text`, its flag bytes and lines as they lie in the file.
+std::vector<uint8_t> handBuilt(int items, std::string_view text) {
+    std::vector<uint8_t> bytes(66 * (static_cast<size_t>(items) + 1), 0);
+    bytes[0] = static_cast<uint8_t>(items);
+    for (int i = 1; i <= items; ++i) bytes[66 * static_cast<size_t>(i) + 2] = uint8_t(10 + i);
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    return bytes;
+}
+
 class TextEntryTest : public ::testing::Test {
 protected:
     TextEntryTest()
@@ -70,46 +80,93 @@ TEST_F(TextEntryTest, TwoEntriesFillTheTableTheirTextsAndOneRunOfLineNumbers) {
     const TextEntry first = entryOf(3, {{'H', {"one", "two\x1A", "three"}},
                                         {'E', {"un", "deux", std::string("trois\x1A", 6)}}});
     const TextEntry second = entryOf(2, {{'x', {"alef", "bet"}}});
-    writeLibrary(
-        {{"first.txt", gsl::encodeTextEntry(first)}, {"second.txt", gsl::encodeTextEntry(second)}});
-    // The caller's vectors are smaller than the entries need: they grow.
-    table_.resize(1);
-    texts_.resize(1);
+    // Stored as pack stores them, and with their byte counts as lengths, as
+    // earlier versions did: both read the same.
+    for (const bool byteCounts : {false, true}) {
+        SCOPED_TRACE(byteCounts ? "byte counts" : "counts");
+        if (byteCounts) {
+            writeLibrary({{"first.txt", gsl::encodeTextEntry(first)},
+                          {"second.txt", gsl::encodeTextEntry(second)}});
+        } else {
+            writeLibrary({gsl::textLibraryEntry("first.txt", first),
+                          gsl::textLibraryEntry("second.txt", second)});
+        }
+        // The caller's vectors are smaller than the entries need: they grow.
+        table_.assign(1, LayoutRecord{});
+        texts_.assign(1, {});
+        ASSERT_EQ(load("first.txt", 0), 0);
+        ASSERT_GE(table_.size(), 4u);
+        ASSERT_GE(texts_.size(), 4u);
+        EXPECT_EQ(table_[0].w[0], 3);
+        EXPECT_EQ(table_[0].w[kRow], 100);
+        EXPECT_EQ(table_[0].w[kMode], 8);
+        for (size_t i = 1; i <= 3; ++i) {
+            EXPECT_EQ(table_[i].w[kRow], 10 + static_cast<int>(i));
+            EXPECT_EQ(table_[i].w[kType], static_cast<int>(i));
+        }
+        // A block flagged "H" fills the first version, any other flag the second;
+        // a line ending in character 26 loses it.
+        const std::vector<std::array<std::string, 2>> expected = {
+            {"one", "un"}, {"two", "deux"}, {"three", "trois"}};
+        for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(texts_[i + 1], expected[i]) << i;
+        // Numbering: record 1 starts at 1; each next at the last one's start plus its lines.
+        EXPECT_EQ(table_[1].w[kFirstLine], 1);
+        EXPECT_EQ(table_[2].w[kFirstLine], 1 + 1);
+        EXPECT_EQ(table_[3].w[kFirstLine], 2 + 2);
+        EXPECT_EQ(table_[0].w[kLines], 4 + 3 - 1);
+        EXPECT_EQ(files_.FileErrorCode(), 0);
 
-    ASSERT_EQ(load("first.txt", 0), 0);
-    ASSERT_GE(table_.size(), 4u);
-    ASSERT_GE(texts_.size(), 4u);
-    EXPECT_EQ(table_[0].w[0], 3);
-    EXPECT_EQ(table_[0].w[kRow], 100);
-    EXPECT_EQ(table_[0].w[kMode], 8);
-    for (size_t i = 1; i <= 3; ++i) {
-        EXPECT_EQ(table_[i].w[kRow], 10 + static_cast<int>(i));
-        EXPECT_EQ(table_[i].w[kType], static_cast<int>(i));
+        // The second entry at k = 4 goes on from record 3 and leaves record 0's
+        // header words alone except the last running index.
+        ASSERT_EQ(load("second.txt", 4), 0);
+        ASSERT_GE(table_.size(), 7u);
+        EXPECT_EQ(table_[4].w[0], 2);  // the entry's own first record
+        EXPECT_EQ(table_[5].w[kFirstLine], 4 + 3);
+        EXPECT_EQ(table_[6].w[kFirstLine], 7 + 1);
+        EXPECT_EQ(table_[0].w[kLines], 8 + 2 - 1);
+        EXPECT_EQ(table_[0].w[0], 3);
+        EXPECT_EQ(texts_[5][1], "alef");
+        EXPECT_EQ(texts_[6][1], "bet");
+        EXPECT_EQ(texts_[1][0], "one");  // the first entry's texts stay
     }
-    // A block flagged "H" fills the first version, any other flag the second;
-    // a line ending in character 26 loses it.
-    const std::vector<std::array<std::string, 2>> expected = {
-        {"one", "un"}, {"two", "deux"}, {"three", "trois"}};
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(texts_[i + 1], expected[i]) << i;
-    // Numbering: record 1 starts at 1; each next at the last one's start plus its lines.
-    EXPECT_EQ(table_[1].w[kFirstLine], 1);
-    EXPECT_EQ(table_[2].w[kFirstLine], 1 + 1);
-    EXPECT_EQ(table_[3].w[kFirstLine], 2 + 2);
-    EXPECT_EQ(table_[0].w[kLines], 4 + 3 - 1);
-    EXPECT_EQ(files_.FileErrorCode(), 0);
+}
 
-    // The second entry at k = 4 goes on from record 3 and leaves record 0's
-    // header words alone except the last running index.
-    ASSERT_EQ(load("second.txt", 4), 0);
-    ASSERT_GE(table_.size(), 7u);
-    EXPECT_EQ(table_[4].w[0], 2);  // the entry's own first record
-    EXPECT_EQ(table_[5].w[kFirstLine], 4 + 3);
-    EXPECT_EQ(table_[6].w[kFirstLine], 7 + 1);
-    EXPECT_EQ(table_[0].w[kLines], 8 + 2 - 1);
-    EXPECT_EQ(table_[0].w[0], 3);
-    EXPECT_EQ(texts_[5][1], "alef");
-    EXPECT_EQ(texts_[6][1], "bet");
-    EXPECT_EQ(texts_[1][0], "one");  // the first entry's texts stay
+TEST_F(TextEntryTest, TheStoredLengthCountsEachLineWithoutItsLineEnd) {
+    // Three items in two blocks: 264 bytes of records, two flag bytes and 22
+    // characters of text make 288; the six line ends take the bytes to 300.
+    const std::vector<uint8_t> three =
+        handBuilt(3, "HShalom\r\nHi\r\n\r\nEaleph\r\nbeth\r\ngamma\r\n");
+    ASSERT_EQ(three.size(), 300u);
+    // Behind it, at the file's end, an entry whose last line has no line end:
+    // 198 + 1 + 3 + 3.
+    const std::vector<uint8_t> two = handBuilt(2, "Hone\r\ntwo");
+    writeLibrary({{"three.txt", three, false, 288}, {"two.txt", two, false, 205}});
+
+    ASSERT_EQ(load("three.txt", 0), 0);
+    ASSERT_GE(texts_.size(), 4u);
+    const std::vector<std::array<std::string, 2>> expected = {
+        {"Shalom", "aleph"}, {"Hi", "beth"}, {"", "gamma"}};
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(texts_[i + 1], expected[i]) << i;
+    EXPECT_EQ(table_[3].w[kRow], 13);
+
+    ASSERT_EQ(load("two.txt", 4), 0);
+    ASSERT_GE(texts_.size(), 7u);
+    EXPECT_EQ(texts_[5][0], "one");
+    EXPECT_EQ(texts_[6][0], "two");
+    EXPECT_EQ(texts_[6][1], "");
+    EXPECT_EQ(texts_[3][1], "gamma");  // the first entry's texts stay
+    EXPECT_EQ(files_.FileErrorCode(), 0);
+}
+
+TEST_F(TextEntryTest, ALengthShortOfTheLastBlocksTextLeavesThatBlockUnread) {
+    // The count reaches 66 * 2 + 1 + 5 + 1 before the second block: stored so,
+    // the entry ends with its first block.
+    const std::vector<uint8_t> one = handBuilt(1, "Hfirst\r\nEsecond\r\n");
+    writeLibrary({{"one.txt", one, false, 66 * 2 + 1 + 5 + 1}});
+    texts_.assign(2, {"", "before"});
+    ASSERT_EQ(load("one.txt", 0), 0);
+    EXPECT_EQ(texts_[1][0], "first");
+    EXPECT_EQ(texts_[1][1], "before");
 }
 
 TEST_F(TextEntryTest, ALineLongerThanTheBufferKeeps600CharactersAndEndsItsBlock) {
@@ -126,13 +183,47 @@ TEST_F(TextEntryTest, ALineLongerThanTheBufferKeeps600CharactersAndEndsItsBlock)
     EXPECT_EQ(files_.FileErrorCode(), 0);
 }
 
-TEST_F(TextEntryTest, ReadingStopsAtTheEntrysEndAndNeverTakesTheNextEntry) {
-    // Behind the text entry lies an entry that reads like one more block.
-    writeLibrary({{"one.txt", gsl::encodeTextEntry(entryOf(1, {{'H', {"mine"}}}))},
-                  {"next", {'E', 'n', 'o', 't', ' ', 'm', 'i', 'n', 'e', '\r', '\n'}}});
+TEST_F(TextEntryTest, ReadingNeverTakesTheNextEntrysBytes) {
+    // Behind the text entry lies an entry that reads like one more block. Its
+    // length is its byte count, more than the count of its text: reading goes
+    // on, and stops where the next entry's data begins. The next entry's record
+    // comes first in the directory, so the lowest offset above the entry's own
+    // is not simply the record behind it.
+    const std::vector<uint8_t> mine = gsl::encodeTextEntry(entryOf(1, {{'H', {"mine"}}}));
+    const std::vector<uint8_t> next = {'E', 'n', 'o', 't', ' ', 'm', 'i', 'n', 'e', '\r', '\n'};
+    std::vector<uint8_t> bytes = gsl::buildLibrary({{"one.txt", mine}, {"next", next}});
+    std::swap_ranges(bytes.begin() + 2, bytes.begin() + 22, bytes.begin() + 22);
+    writeBytes(dir_ / "tamo.gsl", bytes);
     ASSERT_EQ(load("one.txt", 0), 0);
     EXPECT_EQ(texts_[1][0], "mine");
     EXPECT_EQ(texts_[1][1], "");
+    EXPECT_EQ(files_.FileErrorCode(), 0);
+}
+
+TEST_F(TextEntryTest, ANegativeItemCountTakesTheLastRunningIndexFromTheRecordThatFarBack) {
+    // The entry's last item is record k + N, before the entry; record j of
+    // the table holds w0 = 10 j and w4 = j, so it gives 10 j + j - 1.
+    struct Case {
+        int16_t items, k, lastIndex;
+    };
+    const Case cases[] = {
+        {-1, 3, 2 * 11 - 1},
+        {-2, 5, 3 * 11 - 1},
+        {-1, 0, 99},  // no record before the table's start: record 0 keeps its own
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "N " << c.items << " at k " << c.k);
+        const auto bits = static_cast<uint16_t>(c.items);
+        writeLibrary({{"neg.txt", {static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8)}}});
+        table_.assign(8, LayoutRecord{});
+        for (size_t j = 1; j < table_.size(); ++j) {
+            table_[j].w[kFirstLine] = static_cast<int16_t>(10 * j);
+            table_[j].w[kLines] = static_cast<int16_t>(j);
+        }
+        table_[0].w[kLines] = 99;
+        ASSERT_EQ(load("neg.txt", c.k), 0);
+        EXPECT_EQ(table_[0].w[kLines], c.lastIndex);
+    }
 }
 
 TEST_F(TextEntryTest, AnEntryCutShortKeepsWhatArrived) {

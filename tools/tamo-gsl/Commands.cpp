@@ -95,10 +95,31 @@ std::string printable(const std::string& name) {
 struct Library {
     std::vector<uint8_t> bytes;
     std::vector<gsl::DirectoryRecord> records;
+    std::vector<int32_t> offsets;  // the records' offsets, in ascending order
 
+    // The bytes the directory's length covers.
     std::span<const uint8_t> data(const gsl::DirectoryRecord& r) const {
         return std::span<const uint8_t>(bytes).subspan(static_cast<size_t>(r.offset),
                                                        static_cast<size_t>(r.length));
+    }
+    // A text entry's bytes run on past its stored length, up to where the
+    // data of the entry stored next begins (or the file ends). A picture is
+    // never taken for one.
+    std::optional<gsl::StoredTextEntry> textEntry(const gsl::DirectoryRecord& r) const {
+        if (gsl::decodePicture(data(r))) return std::nullopt;
+        const auto next = std::upper_bound(offsets.begin(), offsets.end(), r.offset);
+        const size_t end = next == offsets.end() ? bytes.size() : static_cast<size_t>(*next);
+        const auto from = static_cast<size_t>(r.offset);
+        return gsl::findStoredTextEntry(std::span<const uint8_t>(bytes).subspan(from, end - from),
+                                        r.length);
+    }
+    // The entry as pack writes it: a text entry with all its bytes.
+    gsl::Entry entry(const gsl::DirectoryRecord& r) const {
+        const auto text = textEntry(r);
+        const auto data = text ? std::span<const uint8_t>(bytes).subspan(
+                                     static_cast<size_t>(r.offset), text->bytes)
+                               : this->data(r);
+        return {r.name, std::vector<uint8_t>(data.begin(), data.end()), true, r.length};
     }
     // First match wins, as in the program's own lookup.
     const gsl::DirectoryRecord* find(const std::string& upperName) const {
@@ -116,6 +137,8 @@ Library openLibrary(const fs::path& file) {
     auto records = gsl::readDirectory(lib.bytes, reason);
     if (!records) throw ToolError(file.string() + ": not a usable library: " + reason);
     lib.records = std::move(*records);
+    for (const auto& r : lib.records) lib.offsets.push_back(r.offset);
+    std::sort(lib.offsets.begin(), lib.offsets.end());
     return lib;
 }
 
@@ -264,13 +287,13 @@ std::optional<std::string> misnamedPicture(const gsl::DirectoryRecord& r,
            " is named as a picture but is not one: " + gsl::describeNonPicture(data);
 }
 
-// A text entry laid out exactly as its source form gives it back, with items
-// and at least one block of lines.
-std::optional<gsl::TextEntry> exactTextEntry(std::span<const uint8_t> data) {
-    std::string why;
-    auto text = gsl::decodeTextEntry(data, why);
-    if (!text || text->records.size() < 2 || text->blocks.empty()) return std::nullopt;
-    return text;
+// What list says of an entry.
+std::string describe(const Library& lib, const gsl::DirectoryRecord& r) {
+    const auto text = lib.textEntry(r);
+    if (!text) return gsl::describeEntry(lib.data(r));
+    std::string line = "text entry of " + std::to_string(text->entry.records.size() - 1) + " items";
+    if (text->lengthIsByteCount) line += ", stored with its byte count by an earlier tamo-gsl";
+    return line;
 }
 
 // A private copy of the library in a folder of its own, removed afterwards:
@@ -338,7 +361,7 @@ void listLibrary(const fs::path& library, std::ostream& out) {
         char line[96];
         std::snprintf(line, sizeof line, "%-12s %8d %8d  ", printable(r.name).c_str(),
                       static_cast<int>(r.length), static_cast<int>(r.offset));
-        out << line << gsl::describeEntry(lib.data(r)) << '\n';
+        out << line << describe(lib, r) << '\n';
         if (!firstMisfit) firstMisfit = misnamedPicture(r, lib.data(r));
     }
     // The whole listing first, for a look at the damage; then the failure.
@@ -377,6 +400,7 @@ void extractLibrary(const fs::path& library, const fs::path& dir,
         const gsl::DirectoryRecord* record;
         std::optional<gsl::Pixels> picture;
         std::optional<std::string> textSource;
+        bool lengthIsByteCount = false;  // a text entry as earlier versions stored it
     };
     std::vector<Output> outputs;
     std::set<std::string> fileNames;
@@ -385,11 +409,12 @@ void extractLibrary(const fs::path& library, const fs::path& dir,
         if (const auto misfit = misnamedPicture(*r, data)) {
             throw ToolError(library.string() + ": " + *misfit);
         }
-        Output o{{}, r, std::nullopt, std::nullopt};
+        Output o{{}, r, std::nullopt, std::nullopt, false};
         if (gsl::isExactPicture(data)) {
             o.picture = gsl::decodePicture(data);
-        } else if (const auto text = exactTextEntry(data)) {
-            o.textSource = gsl::textEntrySource(*text);
+        } else if (const auto text = lib.textEntry(*r)) {
+            o.textSource = gsl::textEntrySource(text->entry);
+            o.lengthIsByteCount = text->lengthIsByteCount;
         }
         const std::string fileName = gsl::lowerCaseName(r->name) + (o.picture      ? ".png"
                                                                     : o.textSource ? ".layout"
@@ -428,13 +453,16 @@ void extractLibrary(const fs::path& library, const fs::path& dir,
             const auto data = lib.data(*o.record);
             writeOutput(dir / o.file, data);
         }
+        if (o.lengthIsByteCount) {
+            std::cerr << "tamo-gsl: note: " << library.string() << ": text entry "
+                      << printable(o.record->name)
+                      << " is stored with its byte count by an earlier tamo-gsl; pack stores the"
+                         " count the program reads it by\n";
+        }
     }
     if (names.empty()) {
         std::vector<gsl::Entry> again;
-        for (const auto& r : lib.records) {
-            const auto data = lib.data(r);
-            again.push_back({r.name, std::vector<uint8_t>(data.begin(), data.end()), true});
-        }
+        for (const auto& r : lib.records) again.push_back(lib.entry(r));
         if (gsl::buildLibrary(again) != lib.bytes) {
             std::cerr << "tamo-gsl: note: " << library.string()
                       << " is not laid out as pack lays a library out (data after the directory,"
@@ -476,7 +504,7 @@ void packLibrary(const fs::path& library, const std::vector<fs::path>& files) {
             const auto text = gsl::parseTextEntrySource(
                 std::string_view(reinterpret_cast<const char*>(source.data()), source.size()), why);
             if (!text) throw ToolError(file.string() + ": not a text entry source: " + why);
-            entry.data = gsl::encodeTextEntry(*text);
+            entry = gsl::textLibraryEntry(*name, *text);
         } else {
             entry.data = readWholeFile(file);
             if (namedAsPicture(*name) && !gsl::decodePicture(entry.data)) {
