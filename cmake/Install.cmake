@@ -6,16 +6,27 @@
 #   share/icons/hicolor/{32x32,64x64,128x128}/apps/ID.png
 #   share/doc/tamo/copyright, changelog.gz
 # An installed tamo finds the library as ../share/tamo/tamo.gsl from its own
-# folder when the current folder has none.
+# folder when the folder it runs in has none.
+# What TAMO is, said the same everywhere: a desktop clock and calendar, a
+# utility (man section 1, package section utils, menu Utility;Clock).
 include(GNUInstallDirs)
 # Installing and packaging take what is built (make package builds first):
 # they never rebuild under tests that are running the programs.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 set(TAMO_APP_ID "org.example.tamo" CACHE STRING
-    "Desktop file, icon and AppStream id: the home page's domain reversed, then tamo")
-set(TAMO_HOMEPAGE "https://tamo.example.org" CACHE STRING
-    "Project home page (AppStream, the package); the screenshot is expected there")
+    "Desktop file, icon, AppStream id and window class")
+# No home page until the project has one: an address that does not answer
+# fails the AppStream check.
+set(TAMO_HOMEPAGE_URL "" CACHE STRING "Project home page (AppStream, the package), if any")
+if(TAMO_HOMEPAGE_URL)
+  set(TAMO_METAINFO_URL "\n  <url type=\"homepage\">${TAMO_HOMEPAGE_URL}</url>")
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TAMO_HOMEPAGE_URL})
+endif()
+
+# The window's class is the same name, so that desktops pair the window with
+# its menu entry.
+target_compile_definitions(tamo_window PRIVATE TAMO_APP_ID="${TAMO_APP_ID}")
 
 set(packaging ${CMAKE_SOURCE_DIR}/packaging)
 set(staged ${CMAKE_BINARY_DIR}/packaging)
@@ -97,7 +108,6 @@ library, the tool that reads and writes such libraries (tamo-gsl) and the
 one that draws its text routines on specimen pages (tamo-specimen).")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TAMO_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)

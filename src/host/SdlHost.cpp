@@ -160,6 +160,19 @@ bool environmentNames(const char* name) {
     return value && !value->empty();
 }
 
+// The displays the environment names, as a message says them: "the X display
+// :1 (DISPLAY)", or the Wayland one, or both.
+std::string namedDisplays() {
+    std::string said;
+    for (const auto& [variable, kind] : {std::pair{"WAYLAND_DISPLAY", "the Wayland display "},
+                                         std::pair{"DISPLAY", "the X display "}}) {
+        if (!environmentNames(variable)) continue;
+        if (!said.empty()) said += " and to ";
+        said += kind + *environmentValue(variable) + " (" + variable + ")";
+    }
+    return said;
+}
+
 }  // namespace
 
 SdlHost::SdlHost(SdlOptions options)
@@ -185,22 +198,33 @@ SdlHost::SdlHost(SdlOptions options)
     // X11), drawn by us: no renderer, so no OpenGL library is ever loaded.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     installX11ErrorHandlers();
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    // The window's class is the desktop entry's name, so that a desktop pairs
+    // the window with its menu entry; SDL reads it when it starts.
+    ::setenv("SDL_VIDEO_X11_WMCLASS", TAMO_APP_ID, 1);
+    ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", TAMO_APP_ID, 1);
+    // SDL asks the session bus about input methods; with no bus named, libdbus
+    // would start one of its own that outlives the program. SDL asks once.
+    const bool noSessionBus = !environmentNames("DBUS_SESSION_BUS_ADDRESS");
+    if (noSessionBus) ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    const bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
+    if (noSessionBus) ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!started) {
         std::fprintf(stderr,
                      "tamo: no display could be opened (%s); use --headless to run without a "
                      "window\n",
                      SDL_GetError());
         return;
     }
-    // A driver that shows nothing is no display unless asked for by name.
+    // A driver that shows nothing is no display unless asked for by name: SDL
+    // falls back on one when the display named cannot be reached.
     std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     if ((driver == "dummy" || driver == "offscreen" || driver == "evdev") &&
         !environmentNames("SDL_VIDEODRIVER")) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         std::fprintf(stderr,
-                     "tamo: no display could be opened (only the %.*s video driver is "
-                     "available); use --headless to run without a window\n",
-                     static_cast<int>(driver.size()), driver.data());
+                     "tamo: no display could be opened: the connection to %s failed; use "
+                     "--headless to run without a window\n",
+                     namedDisplays().c_str());
         return;
     }
     videoReady_ = true;
