@@ -9,6 +9,8 @@
 //                                   and the smallest size the window accepts
 //   x11-probe wait-size WINDOW W H  returns once the window is W x H
 //   x11-probe wait-wm 0             returns once a window manager has named itself
+//   x11-probe class WINDOW          WM_CLASS: "NAME CLASS", what desktops pair with
+//                                   their menu entries
 // WINDOW is decimal, as xdotool prints it; the display is $DISPLAY.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -165,6 +167,16 @@ int waitWindowManager(Display* display) {
     });
 }
 
+int windowClass(Display* display, Window window) {
+    XClassHint hint{};
+    if (!XGetClassHint(display, window, &hint)) return 1;
+    std::printf("%s %s\n", hint.res_name ? hint.res_name : "",
+                hint.res_class ? hint.res_class : "");
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,6 +211,8 @@ int main(int argc, char** argv) {
         status = waitSize(display, window, std::atoi(argv[3]), std::atoi(argv[4]));
     } else if (what == "wait-wm") {
         status = waitWindowManager(display);
+    } else if (what == "class") {
+        status = windowClass(display, window);
     }
     XCloseDisplay(display);
     return status;
