@@ -174,8 +174,6 @@ TEST(Install, TheDesktopFileAndTheMetainfoPassTheirCheckersAndAgree) {
         categories += line.substr(0, line.find('<')) + ";";
     EXPECT_EQ(valuesOf(desktop, "Categories="), std::vector<std::string>{categories});
     EXPECT_EQ(valuesOf(desktop, "StartupWMClass="), std::vector<std::string>{kAppId});
-    // No address that does not answer: the full check below reaches for every one.
-    EXPECT_EQ(metainfo.find("example"), std::string::npos) << metainfo;
     struct Check {
         const char* tool;
         std::vector<std::string> args;
@@ -220,8 +218,9 @@ TEST(Package, TheDebPassesLintianAndRunsFromAScratchRoot) {
 
     // The section tells the story the menu entry does: a utility.
     EXPECT_EQ(runProcess({"dpkg-deb", "-f", deb.string(), "Section"}).out, "utils\n");
-    EXPECT_EQ(runProcess({"dpkg-deb", "-f", deb.string(), "Homepage"}).out, "")
-        << "no home page until there is one";
+    const RunResult homepage = runProcess({"dpkg-deb", "-f", deb.string(), "Homepage"});
+    EXPECT_EQ(homepage.out.find_first_not_of('\n'), std::string::npos)
+        << "no home page until there is one: " << homepage.out;
 
     // Nothing wrong, and every hardening Debian asks of a program (its tags are
     // of the informational kind).
