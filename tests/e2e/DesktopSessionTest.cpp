@@ -44,16 +44,17 @@ fs::path waitForAFileIn(const fs::path& folder) {
 // "PID COMMAND" each.
 std::vector<std::string> processesWith(const std::string& variable) {
     std::vector<std::string> found;
+    std::string wanted(1, '\0');
+    wanted.append(variable).push_back('\0');
     for (const auto& entry : fs::directory_iterator("/proc")) {
         const std::string pid = entry.path().filename();
         if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string environment = readFile(entry.path() / "environ");
-        const std::string nul(1, '\0');
-        if ((nul + environment).find(nul + variable + nul) == std::string::npos) continue;
-        std::string command = readFile(entry.path() / "cmdline");
-        for (char& c : command)
-            if (c == '\0') c = ' ';
-        found.push_back(pid + " " + command);
+        std::string environment(1, '\0');
+        environment.append(readFile(entry.path() / "environ"));
+        if (environment.find(wanted) == std::string::npos) continue;
+        std::string process = pid;
+        for (char c : " " + readFile(entry.path() / "cmdline")) process.push_back(c ? c : ' ');
+        found.push_back(process);
     }
     return found;
 }
