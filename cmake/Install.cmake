@@ -1,21 +1,32 @@
 # Installation and the Debian package (make package):
 #   bin/tamo, bin/tamo-gsl, bin/tamo-specimen
 #   share/tamo/tamo.gsl                        the picture library
-#   share/man/man6/tamo.6.gz, man1/tamo-gsl.1.gz, man1/tamo-specimen.1.gz
+#   share/man/man1/tamo.1.gz, tamo-gsl.1.gz, tamo-specimen.1.gz
 #   share/applications/ID.desktop, share/metainfo/ID.metainfo.xml
 #   share/icons/hicolor/{32x32,64x64,128x128}/apps/ID.png
 #   share/doc/tamo/copyright, changelog.gz
 # An installed tamo finds the library as ../share/tamo/tamo.gsl from its own
-# folder when the current folder has none.
+# folder when the folder it runs in has none.
+# What TAMO is, said the same everywhere: a desktop clock and calendar, a
+# utility (man section 1, package section utils, menu Utility;Clock).
 include(GNUInstallDirs)
 # Installing and packaging take what is built (make package builds first):
 # they never rebuild under tests that are running the programs.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 set(TAMO_APP_ID "org.example.tamo" CACHE STRING
-    "Desktop file, icon and AppStream id: the home page's domain reversed, then tamo")
-set(TAMO_HOMEPAGE "https://tamo.example.org" CACHE STRING
-    "Project home page (AppStream, the package); the screenshot is expected there")
+    "Desktop file, icon, AppStream id and window class")
+# No home page until the project has one: an address that does not answer
+# fails the AppStream check.
+set(TAMO_HOMEPAGE_URL "" CACHE STRING "Project home page (AppStream, the package), if any")
+if(TAMO_HOMEPAGE_URL)
+  set(TAMO_METAINFO_URL "\n  <url type=\"homepage\">${TAMO_HOMEPAGE_URL}</url>")
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TAMO_HOMEPAGE_URL})
+endif()
+
+# The window's class is the same name, so that desktops pair the window with
+# its menu entry.
+target_compile_definitions(tamo_window PRIVATE TAMO_APP_ID="${TAMO_APP_ID}")
 
 set(packaging ${CMAKE_SOURCE_DIR}/packaging)
 set(staged ${CMAKE_BINARY_DIR}/packaging)
@@ -23,15 +34,41 @@ configure_file(${packaging}/tamo.desktop.in ${staged}/${TAMO_APP_ID}.desktop @ON
 configure_file(${packaging}/tamo.metainfo.xml.in ${staged}/${TAMO_APP_ID}.metainfo.xml @ONLY)
 
 # The man pages carry the version CMakeLists.txt gives.
-configure_file(${packaging}/tamo.6.in ${staged}/tamo.6 @ONLY)
-configure_file(${packaging}/tamo-gsl.1.in ${staged}/tamo-gsl.1 @ONLY)
-configure_file(${packaging}/tamo-specimen.1.in ${staged}/tamo-specimen.1 @ONLY)
+set(TAMO_MAN_PAGES tamo.1 tamo-gsl.1 tamo-specimen.1)
+foreach(page ${TAMO_MAN_PAGES})
+  configure_file(${packaging}/${page}.in ${staged}/${page} @ONLY)
+endforeach()
 configure_file(${packaging}/changelog ${staged}/changelog COPYONLY)
+
+# Each program's --help is its man page as plain text, made from the page at
+# build time: the two never tell different stories.
+add_executable(tamo-helpgen tools/helpgen/helpgen.cpp)
+set_target_properties(tamo-helpgen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+set(help_dir ${CMAKE_BINARY_DIR}/generated/help)
+foreach(entry "tamo.1:tamo_host:kTamoHelp" "tamo-gsl.1:tamo-gsl:kTamoGslHelp"
+              "tamo-specimen.1:tamo-specimen:kTamoSpecimenHelp")
+  string(REPLACE ":" ";" entry ${entry})
+  list(GET entry 0 page)
+  list(GET entry 1 target)
+  list(GET entry 2 name)
+  set(header ${help_dir}/${name}.h)
+  add_custom_command(
+    OUTPUT ${header}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${help_dir}
+    COMMAND tamo-helpgen ${staged}/${page} ${header} ${name}
+    DEPENDS tamo-helpgen ${staged}/${page}
+    COMMENT "Making the --help text of ${page}"
+    VERBATIM)
+  target_sources(${target} PRIVATE ${header})
+  target_include_directories(${target} PRIVATE ${CMAKE_BINARY_DIR}/generated)
+endforeach()
+# tamo-specimen prints the version too.
+target_link_libraries(tamo-specimen PRIVATE tamo_version)
 
 # Man pages and the changelog go compressed, as Debian has them.
 find_program(GZIP gzip REQUIRED)
 set(compressed "")
-foreach(page tamo.6 tamo-gsl.1 tamo-specimen.1 changelog)
+foreach(page ${TAMO_MAN_PAGES} changelog)
   add_custom_command(
     OUTPUT ${staged}/${page}.gz
     COMMAND ${GZIP} -9n -c ${staged}/${page} > ${staged}/${page}.gz
@@ -43,8 +80,7 @@ add_custom_target(tamo_packaging ALL DEPENDS ${compressed} ${TAMO_ICON_DIR}/tamo
 
 install(TARGETS tamo tamo-gsl tamo-specimen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${TAMO_LIBRARY} DESTINATION ${CMAKE_INSTALL_DATADIR}/tamo)
-install(FILES ${staged}/tamo.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES ${staged}/tamo-gsl.1.gz ${staged}/tamo-specimen.1.gz
+install(FILES ${staged}/tamo.1.gz ${staged}/tamo-gsl.1.gz ${staged}/tamo-specimen.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${staged}/${TAMO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${staged}/${TAMO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
@@ -72,7 +108,6 @@ library, the tool that reads and writes such libraries (tamo-gsl) and the
 one that draws its text routines on specimen pages (tamo-specimen).")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TAMO_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)

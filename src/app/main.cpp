@@ -64,7 +64,7 @@ std::optional<std::filesystem::path> installedLibraryFolder() {
 }
 
 int usageError(const std::string& message) {
-    std::fprintf(stderr, "tamo: %s\ntry 'tamo --help' for the options\n", message.c_str());
+    std::fprintf(stderr, "tamo: %s; see tamo --help\n", message.c_str());
     return kExitUsage;
 }
 
@@ -78,13 +78,17 @@ int run(const tamo::CommandLine& line) {
     config.onRemark = [](const std::string& text) {
         std::fprintf(stderr, "tamo: %s\n", text.c_str());
     };
+    fs::path runFolder = startFolder;
     if (line.workingDirectory) {
         if (const std::string problem = tamo::folderProblem(*line.workingDirectory);
             !problem.empty())
             return usageError("-C: " + problem);
-        config.workingDirectory = fs::absolute(*line.workingDirectory);
-    } else if (!holdsLibrary(startFolder)) {
-        // A tamo.gsl in the current folder comes first, as the original had it.
+        runFolder = fs::absolute(*line.workingDirectory);
+        config.workingDirectory = runFolder;
+    }
+    // A tamo.gsl in the folder it runs in comes first, as the original had it;
+    // -C DIR names that folder and changes nothing else.
+    if (!holdsLibrary(runFolder)) {
         if (auto installed = installedLibraryFolder()) config.workingDirectory = *installed;
     }
 

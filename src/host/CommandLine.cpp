@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "help/kTamoHelp.h"
+
 namespace tamo {
 
 namespace {
@@ -142,61 +144,7 @@ std::string folderProblem(const std::filesystem::path& dir) {
 }
 
 std::string usageText() {
-    return R"(Usage: tamo [options]
-Reads and sets the date and time, and shows a map of Israel.
-
-  --headless             run without a window; input from --script
-  --script FILE          input script for a headless run (implies --headless)
-  --clock virtual        the emulated PC's own clock (default), kept as an
-                         offset from the host clock in the state folder
-  --clock fixed:YYYY-MM-DDTHH:MM:SS
-                         start the clock there; never stored
-  --clock system         the real system clock (set with CAP_SYS_TIME, else
-                         through systemd's timedated)
-  --state-dir DIR        keep the clock file in DIR (default
-                         $XDG_STATE_HOME/tamo or ~/.local/state/tamo)
-  --adapter vga|ega|mcga|vga+hercules|none
-                         the display adapter the PC has (default vga)
-  --no-mouse             run as if no mouse driver were installed
-  -C DIR                 run in DIR (where tamo.gsl is looked for)
-  --scale N              window scale factor (default: the largest that fits)
-  --fullscreen           start in fullscreen (Alt+Enter toggles it)
-  --realtime             headless run on the host's time, not simulated time
-  --help                 show this help
-  --version              show the version
-
-Keys and clicks in the program:
-  Left Right             month down / up
-  Up Down                year up / down
-  PgUp PgDn              hour up / down (written to the clock at once)
-  + -                    minute up / down (written to the clock at once)
-  *                      back to the date the clock had
-  F1                     the help page (any key closes it)
-  ?                      a greeting
-  Enter, Esc, right button
-                         leave, writing the edited date to the clock
-  click the arrows on the page and on the clock face
-                         as the arrow keys, PgUp PgDn and + -
-  click the reset button as *
-  click a day number     that day
-  click the flag         its picture
-  click the exit door    leave without writing the date
-  click HELP, the banner or a language label
-                         the help page
-  click a city or region its name at the top of the screen
-
-In the window: Alt+Enter toggles fullscreen; F12 writes a screenshot (an
-indexed PNG, tamo-YYYYMMDD-HHMMSS.png) to $XDG_PICTURES_DIR, else the folder
-`xdg-user-dir PICTURES` names, else ~/Pictures, else the current folder.
-Closing the window leaves as the calendar's exit door does (the edited date is
-not written).
-
-Script commands, one a line (# starts a comment):
-  key K | type TEXT | move X Y | press left|right [X Y] | release left|right
-  click X Y [left|right] | wait 250ms|2s | screenshot FILE | quit
-
-Exit status: 0 normal end, 1 fatal error, 2 bad option or script.
-)";
+    return kTamoHelp;
 }
 
 }  // namespace tamo

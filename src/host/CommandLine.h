@@ -40,7 +40,7 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 // is a folder that can be entered.
 std::string folderProblem(const std::filesystem::path& dir);
 
-// The --help text.
+// The --help text: the man page tamo(1) as plain text.
 std::string usageText();
 
 }  // namespace tamo

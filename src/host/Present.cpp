@@ -69,11 +69,11 @@ IndexedImage frameToIndexedImage(const Frame& frame) {
     return image;
 }
 
-std::filesystem::path choosePicturesFolder(
+PicturesFolder choosePicturesFolder(
     const std::optional<std::string>& xdgPicturesDir,
     const std::optional<std::string>& xdgUserDirAnswer, const std::optional<std::string>& home,
     const std::filesystem::path& currentFolder,
-    const std::function<bool(const std::filesystem::path&)>& makeFolder) {
+    const std::function<std::string(const std::filesystem::path&)>& folderProblem) {
     namespace fs = std::filesystem;
     auto absolute = [&](const fs::path& p) {
         fs::path full = (p.is_absolute() ? p : currentFolder / p).lexically_normal();
@@ -81,21 +81,28 @@ std::filesystem::path choosePicturesFolder(
         if (!full.has_filename() && full.has_relative_path()) full = full.parent_path();
         return full;
     };
-    if (xdgPicturesDir && !xdgPicturesDir->empty()) {
-        fs::path named = absolute(*xdgPicturesDir);
-        if (makeFolder(named)) return named;
-    }
+    PicturesFolder chosen;
+    auto takes = [&](const fs::path& folder, const char* from) {
+        const std::string problem = folderProblem(folder);
+        if (problem.empty())
+            chosen.folder = folder;
+        else
+            chosen.passedOver.push_back(folder.string() + " (" + from + "): " + problem);
+        return problem.empty();
+    };
+    if (xdgPicturesDir && !xdgPicturesDir->empty() &&
+        takes(absolute(*xdgPicturesDir), "XDG_PICTURES_DIR"))
+        return chosen;
     if (xdgUserDirAnswer && !xdgUserDirAnswer->empty()) {
-        fs::path named = absolute(*xdgUserDirAnswer);
+        const fs::path named = absolute(*xdgUserDirAnswer);
         // xdg-user-dir answers the home folder itself when no pictures folder is set.
-        bool isHome = home && absolute(*home) == named;
-        if (!isHome && makeFolder(named)) return named;
+        const bool isHome = home && absolute(*home) == named;
+        if (!isHome && takes(named, "xdg-user-dir PICTURES")) return chosen;
     }
-    if (home && !home->empty()) {
-        fs::path pictures = absolute(fs::path(*home) / "Pictures");
-        if (makeFolder(pictures)) return pictures;
-    }
-    return absolute(currentFolder);
+    if (home && !home->empty() && takes(absolute(fs::path(*home) / "Pictures"), "~/Pictures"))
+        return chosen;
+    chosen.folder = absolute(currentFolder);
+    return chosen;
 }
 
 std::filesystem::path screenshotFileName(

@@ -53,16 +53,22 @@ Frame frameFromShownBytes(const std::vector<uint8_t>& bytes, int heightPx);
 // The frame as a screenshot: pixel = colour number, 16 palette entries.
 IndexedImage frameToIndexedImage(const Frame& frame);
 
-// The folder F12 screenshots go to: XDG_PICTURES_DIR, else what
-// `xdg-user-dir PICTURES` names (unless that is the home folder itself), else
-// ~/Pictures, else the current folder, always as an absolute path. A pictures
-// folder that is missing is made, as the desktop makes its user folders;
-// `makeFolder` makes one (or finds it there) and says whether it now exists.
-std::filesystem::path choosePicturesFolder(
+// The folder F12 screenshots go to: the first of XDG_PICTURES_DIR, what
+// `xdg-user-dir PICTURES` names (unless that is the home folder itself, its
+// answer when none is set) and ~/Pictures that can take a file, made when
+// missing as the desktop makes its user folders; else the current folder.
+// Always an absolute path. `folderProblem` makes a folder (or finds it there)
+// and says what keeps it from taking a file, empty when nothing does.
+struct PicturesFolder {
+    std::filesystem::path folder;
+    // Each folder passed over, "FOLDER (WHERE FROM): WHY".
+    std::vector<std::string> passedOver;
+};
+PicturesFolder choosePicturesFolder(
     const std::optional<std::string>& xdgPicturesDir,
     const std::optional<std::string>& xdgUserDirAnswer, const std::optional<std::string>& home,
     const std::filesystem::path& currentFolder,
-    const std::function<bool(const std::filesystem::path&)>& makeFolder);
+    const std::function<std::string(const std::filesystem::path&)>& folderProblem);
 // tamo-YYYYMMDD-HHMMSS.png, with -2, -3 ... added when that name is taken.
 std::filesystem::path screenshotFileName(
     const std::filesystem::path& folder, int year, int month, int day, int hour, int minute,

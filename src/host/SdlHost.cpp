@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -160,6 +161,19 @@ bool environmentNames(const char* name) {
     return value && !value->empty();
 }
 
+// The displays the environment names, as a message says them: "the X display
+// :1 (DISPLAY)", or the Wayland one, or both.
+std::string namedDisplays() {
+    std::string said;
+    for (const auto& [variable, kind] : {std::pair{"WAYLAND_DISPLAY", "the Wayland display "},
+                                         std::pair{"DISPLAY", "the X display "}}) {
+        if (!environmentNames(variable)) continue;
+        if (!said.empty()) said += " and to ";
+        said += kind + *environmentValue(variable) + " (" + variable + ")";
+    }
+    return said;
+}
+
 }  // namespace
 
 SdlHost::SdlHost(SdlOptions options)
@@ -185,25 +199,36 @@ SdlHost::SdlHost(SdlOptions options)
     // X11), drawn by us: no renderer, so no OpenGL library is ever loaded.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     installX11ErrorHandlers();
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr,
-                     "tamo: no display could be opened (%s); use --headless to run without a "
-                     "window\n",
-                     SDL_GetError());
+    // The window's class is the desktop entry's name, so that a desktop pairs
+    // the window with its menu entry; SDL reads it when it starts.
+    ::setenv("SDL_VIDEO_X11_WMCLASS", TAMO_APP_ID, 1);
+    ::setenv("SDL_VIDEO_WAYLAND_WMCLASS", TAMO_APP_ID, 1);
+    // SDL asks the session bus about input methods; with no bus named, libdbus
+    // would start one of its own that outlives the program. SDL asks once.
+    const bool noSessionBus = !environmentNames("DBUS_SESSION_BUS_ADDRESS");
+    if (noSessionBus) ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    // Only the kind of display the environment names, unless a driver is asked
+    // for: SDL would try the others too, which complain on stderr.
+    const bool driverAsked = environmentNames("SDL_VIDEODRIVER");
+    const bool x11 = environmentNames("DISPLAY"), wayland = environmentNames("WAYLAND_DISPLAY");
+    if (!driverAsked && x11 != wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 ? "x11" : "wayland");
+    const bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
+    if (noSessionBus) ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // A driver that shows nothing is no display unless asked for by name: SDL
+    // falls back on one when the display named cannot be reached.
+    const std::string_view driver =
+        started && SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const bool showsNothing = driver == "dummy" || driver == "offscreen" || driver == "evdev";
+    if (started && !(showsNothing && !driverAsked)) {
+        videoReady_ = true;
         return;
     }
-    // A driver that shows nothing is no display unless asked for by name.
-    std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-    if ((driver == "dummy" || driver == "offscreen" || driver == "evdev") &&
-        !environmentNames("SDL_VIDEODRIVER")) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        std::fprintf(stderr,
-                     "tamo: no display could be opened (only the %.*s video driver is "
-                     "available); use --headless to run without a window\n",
-                     static_cast<int>(driver.size()), driver.data());
-        return;
-    }
-    videoReady_ = true;
+    if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    const std::string why = driverAsked ? " (" + std::string(SDL_GetError()) + ")"
+                                        : ": the connection to " + namedDisplays() + " failed";
+    std::fprintf(stderr,
+                 "tamo: no display could be opened%s; use --headless to run without a window\n",
+                 why.c_str());
 }
 
 SdlHost::~SdlHost() {
@@ -707,16 +732,23 @@ void SdlHost::takePendingScreenshot(Pc& pc, ReadPoint point) {
 
 void SdlHost::writeScreenshot(Pc& pc) {
     namespace fs = std::filesystem;
-    auto makeFolder = [](const fs::path& p) {
+    auto folderProblem = [](const fs::path& p) -> std::string {
         std::error_code ec;
         fs::create_directories(p, ec);
-        return fs::is_directory(p, ec);
+        if (ec) return "cannot be made: " + ec.message();
+        if (!fs::is_directory(p, ec)) return "not a folder";
+        if (::access(p.c_str(), W_OK | X_OK) != 0)
+            return std::string("cannot be written to: ") + std::strerror(errno);
+        return {};
     };
     std::error_code ec;
     const fs::path here = fs::current_path(ec);
-    fs::path folder =
+    const PicturesFolder chosen =
         choosePicturesFolder(environmentValue("XDG_PICTURES_DIR"), xdgUserDir("PICTURES"),
-                             environmentValue("HOME"), here, makeFolder);
+                             environmentValue("HOME"), here, folderProblem);
+    for (const std::string& passed : chosen.passedOver)
+        std::fprintf(stderr, "tamo: screenshot folder passed over: %s\n", passed.c_str());
+    const fs::path& folder = chosen.folder;
     auto exists = [](const fs::path& p) {
         std::error_code error;
         return fs::exists(p, error);

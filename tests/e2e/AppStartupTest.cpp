@@ -101,8 +101,9 @@ TEST_F(App, BadOptionsExitWithStatusTwoNamingThem) {
         EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty()) << r.out;
     }
+    // One line, pointing to the help.
     RunResult r = tamo({"--frobnicate"});
-    EXPECT_NE(r.err.find("--help"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "tamo: unknown option '--frobnicate'; see tamo --help\n");
 }
 
 TEST_F(App, ABadScriptLineExitsWithStatusTwoNamingFileAndLine) {
@@ -121,7 +122,7 @@ TEST_F(App, HelpListsEveryOptionAndVersionAnswers) {
           "--no-mouse", "-C", "--scale", "--fullscreen", "--realtime", "--help", "--version"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     // And what a user does inside the program, keys and clicks.
-    for (const char* key : {"Left Right", "Up Down", "PgUp PgDn", "+ -", "*", "F1", "?",
+    for (const char* key : {"Left, Right", "Up, Down", "PgUp, PgDn", "+, -", "*", "F1", "?",
                             "Enter, Esc, right button", "exit door", "city or region"})
         EXPECT_NE(help.out.find(key), std::string::npos) << key;
     RunResult version = tamo({"--version"});

@@ -464,5 +464,31 @@ TEST_F(GslTool, HelpIsUsageOnStandardOutput) {
     EXPECT_EQ(version.out, std::string("tamo-gsl ") + TAMO_PROJECT_VERSION + "\n");
 }
 
+// A usage error is one line that points to the help, never the help itself;
+// an option it does not know is one of them, and nothing is written.
+TEST_F(GslTool, AUsageErrorIsOneLinePointingToTheHelp) {
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{}, "no command given"},
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"-v"}, "unknown option '-v'"},
+        {{"--version", "list"}, "--version takes nothing after it"},
+        {{"unpack", "good.gsl"}, "unknown command unpack"},
+        {{"list"}, "list takes one library"},
+        {{"extract", "good.gsl"}, "extract takes a library, a folder and entry names"},
+        {{"pack", "new.gsl"}, "pack takes a library and at least one file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        const RunResult r = runTamoGsl(work(), c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, std::string("tamo-gsl: ") + c.says + "; see tamo-gsl --help\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(names().empty());
+    }
+}
+
 }  // namespace
 }  // namespace tamo

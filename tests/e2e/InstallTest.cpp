@@ -1,8 +1,10 @@
 // The program as a user installs it: `cmake --install` into a prefix and the
 // Debian package unpacked into a scratch root. Each installed tamo runs from
 // another folder on its installed library, as a user who may read it but not
-// write it; a tamo.gsl in the current folder comes first. The desktop file,
-// the AppStream metainfo and the package pass their checkers.
+// write it; a tamo.gsl in the folder it runs in (the current one, or -C DIR)
+// comes first. The desktop file, the AppStream metainfo and the package pass
+// their checkers and tell one story of what TAMO is; the package is hardened
+// as Debian builds its own.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -40,7 +42,9 @@ void installedForAnotherUser(const fs::path& root, const fs::path& library) {
 // A headless run of `tamo` in `folder` that takes one screenshot after a key:
 // the screenshot's bytes, or empty when the run failed. `otherUser`: as a
 // user who may not write the installed files.
-std::string screenshotOfRun(const fs::path& tamo, const fs::path& folder, bool otherUser = false) {
+// `runIn`: given with -C instead of being the current folder.
+std::string screenshotOfRun(const fs::path& tamo, const fs::path& folder, bool otherUser = false,
+                            bool runIn = false) {
     TempDir work, state;
     std::ofstream(work.path() / "s.script")
         << "key Right\nscreenshot " << (work.path() / "s.png").string() << "\n";
@@ -55,7 +59,12 @@ std::string screenshotOfRun(const fs::path& tamo, const fs::path& folder, bool o
           std::string("--script"), (work.path() / "s.script").string()})
         argv.push_back(a);
     RunOptions options;
-    options.cwd = folder;
+    if (runIn) {
+        argv.push_back("-C");
+        argv.push_back(folder.string());
+    } else {
+        options.cwd = folder;
+    }
     RunResult r = runProcess(argv, options);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -98,7 +107,7 @@ const std::vector<std::string> kInstalledFiles = {
     "share/icons/hicolor/64x64/apps/" + std::string(kAppId) + ".png",
     "share/man/man1/tamo-gsl.1.gz",
     "share/man/man1/tamo-specimen.1.gz",
-    "share/man/man6/tamo.6.gz",
+    "share/man/man1/tamo.1.gz",
     "share/metainfo/" + std::string(kAppId) + ".metainfo.xml",
     "share/tamo/tamo.gsl",
 };
@@ -130,30 +139,48 @@ TEST(Install, PutsEveryFileInPlaceAndTheInstalledTamoFindsItsLibrary) {
     EXPECT_TRUE(screenshotOfRun(prefix.path() / "bin/tamo", elsewhere.path(), true) == expected)
         << "run from a folder without a library: not the installed library's screen";
 
-    // A library in the current folder comes first, as the original had it.
+    // -C names the folder to run in, and the same rule holds there.
+    TempDir empty;
+    EXPECT_TRUE(screenshotOfRun(prefix.path() / "bin/tamo", empty.path(), false, true) == expected)
+        << "-C a folder without a library: not the installed library's screen";
+
+    // A library in the folder it runs in comes first, as the original had it.
     writeTestLibrary(elsewhere.path() / "TAMO.GSL");
     const std::string own = screenshotOfRun(prefix.path() / "bin/tamo", elsewhere.path());
     EXPECT_FALSE(own == expected) << "the installed library was used";
     EXPECT_TRUE(own == screenshotOfRun(kBinDir / "tamo", elsewhere.path()));
-    // -C names the folder to run in: no other library is looked for.
-    TempDir empty;
-    RunResult named = runProcess({(prefix.path() / "bin/tamo").string(), "--headless", "--clock",
-                                  kClock, "-C", empty.path().string()});
-    EXPECT_EQ(named.status, 0) << named.err;
-    EXPECT_TRUE(named.out.starts_with("tamo.gsl absent\n")) << named.out;
+    EXPECT_TRUE(screenshotOfRun(prefix.path() / "bin/tamo", elsewhere.path(), false, true) == own)
+        << "-C a folder with a library: not its screen";
     expectSpecimenAsBuilt(prefix.path() / "bin/tamo-specimen");
 }
 
-TEST(Install, TheDesktopFileAndTheMetainfoPassTheirCheckers) {
+// The lines of `text` that start with `key`, without it.
+std::vector<std::string> valuesOf(const std::string& text, const std::string& key) {
+    std::vector<std::string> values;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.starts_with(key)) values.push_back(line.substr(key.size()));
+    return values;
+}
+
+TEST(Install, TheDesktopFileAndTheMetainfoPassTheirCheckersAndAgree) {
     const fs::path staged = kBuildDir / "packaging";
+    const std::string desktop = readFile(staged / (std::string(kAppId) + ".desktop"));
+    const std::string metainfo = readFile(staged / (std::string(kAppId) + ".metainfo.xml"));
+    // One story of what TAMO is: the menu's categories are the metainfo's.
+    std::string categories;
+    for (const std::string& line : valuesOf(metainfo, "    <category>"))
+        categories += line.substr(0, line.find('<')) + ";";
+    EXPECT_EQ(valuesOf(desktop, "Categories="), std::vector<std::string>{categories});
+    EXPECT_EQ(valuesOf(desktop, "StartupWMClass="), std::vector<std::string>{kAppId});
     struct Check {
         const char* tool;
         std::vector<std::string> args;
     };
     const Check checks[] = {
         {"desktop-file-validate", {(staged / (std::string(kAppId) + ".desktop")).string()}},
-        {"appstreamcli",
-         {"validate", "--no-net", (staged / (std::string(kAppId) + ".metainfo.xml")).string()}},
+        {"appstreamcli", {"validate", (staged / (std::string(kAppId) + ".metainfo.xml")).string()}},
     };
     for (const Check& c : checks) {
         if (!commandExists(c.tool)) {
@@ -189,10 +216,22 @@ TEST(Package, TheDebPassesLintianAndRunsFromAScratchRoot) {
     for (const char* library : {"libsdl2-2.0-0", "libpng16-16", "libstdc++6", "libc6"})
         EXPECT_NE(depends.out.find(library), std::string::npos) << depends.out;
 
-    RunResult lint = runProcess({"lintian", "--no-cfg", deb.string()}, options);
+    // The section tells the story the menu entry does: a utility.
+    EXPECT_EQ(runProcess({"dpkg-deb", "-f", deb.string(), "Section"}).out, "utils\n");
+    const RunResult homepage = runProcess({"dpkg-deb", "-f", deb.string(), "Homepage"});
+    EXPECT_EQ(homepage.out.find_first_not_of('\n'), std::string::npos)
+        << "no home page until there is one: " << homepage.out;
+
+    // Nothing wrong, and every hardening Debian asks of a program (its tags are
+    // of the informational kind).
+    RunResult lint = runProcess({"lintian", "--no-cfg", "--display-info", deb.string()}, options);
     std::istringstream lines(lint.out);
     std::string line;
-    while (std::getline(lines, line)) EXPECT_FALSE(line.starts_with("E:")) << line;
+    while (std::getline(lines, line)) {
+        EXPECT_FALSE(line.starts_with("E:")) << line;
+        EXPECT_EQ(line.find("hardening-"), std::string::npos) << line;
+        EXPECT_EQ(line.find("manpage-"), std::string::npos) << line;
+    }
 
     ASSERT_EQ(runProcess({"dpkg-deb", "-x", deb.string(), root.path().string()}).status, 0);
     expectInstalledTree(root.path() / "usr");

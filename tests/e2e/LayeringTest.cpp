@@ -23,7 +23,8 @@ const std::set<std::string> kPureCommon = {"common/Ascii.h", "common/Word16.h"};
 
 // Which folders each folder of src/ and tools/ may include from ("common" is
 // every header of common/, "pure" only those above; "version" is the header the
-// build writes from the project's version).
+// build writes from the project's version, "help" the --help text it makes from
+// each man page).
 struct Rule {
     std::set<std::string> folders;
     bool pureCommon = false;
@@ -40,16 +41,18 @@ const std::map<std::string, Rule> kMayInclude = {
     {"src/editor",
      {{"editor", "map", "layout", "libfile", "subfont", "showicon", "toolkit", "platform"}, true}},
     // The real world knows the emulated PC's interface, never the program.
-    {"src/host", {{"host", "platform", "common"}}},
+    {"src/host", {{"host", "platform", "common", "help"}}},
     // The web page's host, and its entry point, which runs the program as app/ does.
     {"src/host/web", {{"host", "editor", "platform", "common"}}},
     {"src/app", {{"app", "editor", "host", "platform", "common", "version"}}},
     // The library tool reads and writes libraries and PNG files, and draws on an
     // emulated PC through the offline host: never the window.
     {"tools/tamo-gsl",
-     {{"libfile", "showicon", "toolkit", "platform", "host", "common", "version"}}},
-    {"tools/tamo-specimen", {{"subfont", "toolkit", "platform", "host", "common"}}},
+     {{"libfile", "showicon", "toolkit", "platform", "host", "common", "version", "help"}}},
+    {"tools/tamo-specimen",
+     {{"subfont", "toolkit", "platform", "host", "common", "version", "help"}}},
     {"tools/fontgen", {{}}},
+    {"tools/helpgen", {{}}},
     {"tools/icongen", {{}}},
 };
 

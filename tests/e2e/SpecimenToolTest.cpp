@@ -18,15 +18,18 @@ namespace {
 namespace fs = std::filesystem;
 using testing::kBinDir;
 using testing::readPngHeader;
+using testing::RunOptions;
 using testing::runProcess;
 using testing::RunResult;
 using testing::TempDir;
 
 const fs::path kSpecimen = kBinDir / "tamo-specimen";
 
-RunResult specimen(std::vector<std::string> args) {
+RunResult specimen(std::vector<std::string> args, const fs::path& cwd = ".") {
     args.insert(args.begin(), kSpecimen.string());
-    return runProcess(args);
+    RunOptions options;
+    options.cwd = cwd;
+    return runProcess(args, options);
 }
 
 // The screenshot as colour numbers, through the default palette it was written with.
@@ -144,7 +147,10 @@ TEST(SpecimenTool, RefusesWhatItCannotRun) {
         const RunResult r = specimen(c.args);
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("usage:"), std::string::npos);
+        // One line that points to the help.
+        EXPECT_TRUE(r.err.starts_with("tamo-specimen: ")) << r.err;
+        EXPECT_TRUE(r.err.ends_with("; see tamo-specimen --help\n")) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_FALSE(fs::exists(out));
     }
     // Both ends of the range are one word.
@@ -155,6 +161,55 @@ TEST(SpecimenTool, RefusesWhatItCannotRun) {
     const RunResult help = specimen({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("floor(2r/3)"), std::string::npos);
+}
+
+// Options are options, never a folder for the pages: --version answers, one
+// it does not know is a usage error, and neither writes anything. A folder
+// whose name starts with - comes after --.
+TEST(SpecimenTool, OptionsAreNeverTakenForTheFolder) {
+    TempDir work;
+    const RunResult version = specimen({"--version"}, work.path());
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_EQ(version.out, std::string("tamo-specimen ") + TAMO_PROJECT_VERSION + "\n");
+    for (const char* option : {"-v", "--bogus", "--pages"}) {
+        SCOPED_TRACE(option);
+        const RunResult r = specimen({option}, work.path());
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "tamo-specimen: unknown option '" + std::string(option) +
+                             "'; see tamo-specimen --help\n");
+        EXPECT_EQ(r.out, "");
+    }
+    const RunResult extra = specimen({"--version", "x"}, work.path());
+    EXPECT_EQ(extra.status, 2);
+    EXPECT_TRUE(work.names().empty()) << work.names().front();
+    const RunResult dashed = specimen({"--", "-pages"}, work.path());
+    EXPECT_EQ(dashed.status, 0) << dashed.err;
+    EXPECT_TRUE(fs::exists(work.path() / "-pages" / "page-01.png"));
+}
+
+// A file error names the path and says why, as the other tools do, never the
+// library's own wording of it.
+TEST(SpecimenTool, AFileErrorNamesThePathAndWhy) {
+    TempDir work;
+    work.write("file", "not a folder");
+    const std::string under = (work.path() / "file" / "sub").string();
+    const struct {
+        std::vector<std::string> args;
+        std::string said;
+    } cases[] = {
+        {{under}, "tamo-specimen: " + under + ": Not a directory\n"},
+        {{"draw", "DrawFontText", "a", "1", "2", "3", "4", "5", under + "/x.png"},
+         "tamo-specimen: " + under + "/x.png: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const RunResult r = specimen(c.args, work.path());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.err.starts_with(c.said)) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.find("filesystem error"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(work.names(), std::vector<std::string>{"file"});
 }
 
 TEST(SpecimenTool, PagesOfEveryMemberAreTheOnesInTheDocs) {

@@ -2,6 +2,7 @@
 
 #include "host/CommandLine.h"
 
+#include <cctype>
 #include <fstream>
 
 #include "support/TempDir.h"
@@ -75,17 +76,32 @@ TEST(CommandLine, HelpAndVersion) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 
-// --help lists the keys and clicks the program answers, as the README does.
+// --help lists the keys and clicks the program answers, as the README does,
+// and says where screenshots go and which library runs, as the man page does
+// (--help is that page).
 TEST(CommandLine, HelpListsTheKeysAndClicksOfTheProgram) {
     const std::string usage = usageText();
-    const size_t keys = usage.find("Keys and clicks in the program:");
+    const size_t keys = usage.find("Keys and clicks:");
     ASSERT_NE(keys, std::string::npos) << usage;
     const std::string list = usage.substr(keys);
-    for (const char* entry :
-         {"Left Right", "Up Down", "PgUp PgDn", "+ -", "*", "F1", "?", "Enter, Esc, right button",
-          "click the arrows", "click the reset button", "click a day number", "click the flag",
-          "click the exit door", "click HELP", "click a city or region"})
-        EXPECT_NE(list.find(entry), std::string::npos) << entry;
+    for (const char* entry : {"Left, Right", "Up, Down", "PgUp, PgDn", "+, -", "*", "F1", "?",
+                              "Enter, Esc, right button", "the arrows on the page",
+                              "the round arrow", "the arrows on the clock face", "a day number",
+                              "the flag", "the exit door", "HELP", "a city or region on the map"})
+        EXPECT_NE(list.find("\n  " + std::string(entry)), std::string::npos) << entry;
+    // One rule for the library, with or without -C; one for the screenshots.
+    std::string words;
+    for (char c : usage)
+        if (!std::isspace(static_cast<unsigned char>(c)) || (!words.empty() && words.back() != ' '))
+            words += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
+    for (const char* rule :
+         {"-C DIR run in DIR instead of the current folder: its tamo.gsl is used, else the "
+          "installed one",
+          "tamo.gsl the picture library, looked for first in the folder tamo runs in (the "
+          "current folder, or DIR of -C)",
+          "~/Pictures that is a folder tamo can write to (made when missing), else in the "
+          "current folder. A folder passed over is named on standard error"})
+        EXPECT_NE(words.find(rule), std::string::npos) << rule << "\n" << usage;
 }
 
 struct BadCase {

@@ -195,7 +195,10 @@ int writeSpecimenPages(const std::filesystem::path& dir) {
         rowHeight = std::max(rowHeight, boxHeight(p));
     }
 
-    std::filesystem::create_directories(dir);
+    // Said as every other file error of the tools is: the path, then why.
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) throw std::runtime_error(dir.string() + ": " + ec.message());
     const int count = static_cast<int>(pages.size());
     for (int n = 0; n < count; ++n) {
         bench.clear(kPaper);

@@ -9,33 +9,10 @@
 
 #include "Pages.h"
 #include "Workbench.h"
+#include "help/kTamoSpecimenHelp.h"
+#include "version/Version.h"
 
 namespace {
-
-constexpr const char* kUsage =
-    "usage: tamo-specimen DIR\n"
-    "       tamo-specimen draw MEMBER TEXT X Y DX DY [FURTHER...] OUT.png\n"
-    "       tamo-specimen list\n"
-    "\n"
-    "  DIR   writes page-01.png, page-02.png ... into DIR (made if need be): every\n"
-    "        SUBFONT member and every FastText routine drawn once under its name,\n"
-    "        on 640x480 pages of the emulated PC\n"
-    "  draw  runs MEMBER (a SUBFONT member or a FastText routine) once on a fresh\n"
-    "        640x480 16-colour screen cleared to colour 0 and writes the screen to\n"
-    "        OUT.png; prints the x and y it handed back. FURTHER are its arguments\n"
-    "        after DY, in order: its colours, then sx and sy for the outline and\n"
-    "        filled members (`list` names them)\n"
-    "  list  every member with the names of its FURTHER arguments\n"
-    "\n"
-    "The ROM font tables are looked up (GetRomFontTables) before anything is drawn.\n"
-    "The FastText16 routines are given the ROM 8x16 table's address. FastText24 is\n"
-    "given a 16x24 table built from the 8x16 font at 2000:0000: each column doubled,\n"
-    "row r of the 24 taken from row floor(2r/3) of the 16.\n"
-    "\n"
-    "Numbers are decimal (or 0x hex) 16-bit values, -32768 to 65535; 65535 and -1\n"
-    "are the same word. PNG files are 8-bit indexed: pixel = colour number.\n"
-    "\n"
-    "Exit status: 0 done, 1 a file could not be written, 2 bad usage.\n";
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -104,21 +81,37 @@ int list() {
     return 0;
 }
 
+int pages(const std::filesystem::path& dir) {
+    const int count = tamo::specimen::writeSpecimenPages(dir);
+    std::cout << count << " pages written to " << dir.string() << "\n";
+    return 0;
+}
+
 int run(const std::vector<std::string>& args) {
     if (args.empty()) throw UsageError("no folder or command given");
-    if (args[0] == "--help" || args[0] == "-h") {
-        std::cout << kUsage;
+    const std::string& first = args[0];
+    if (first == "--help" || first == "-h" || first == "--version") {
+        if (args.size() != 1) throw UsageError(first + " takes nothing after it");
+        if (first == "--version") {
+            std::cout << "tamo-specimen " << tamo::kVersion << "\n";
+        } else {
+            std::cout << kTamoSpecimenHelp;
+        }
         return 0;
     }
-    if (args[0] == "draw") return draw(args);
-    if (args[0] == "list") {
+    // A folder whose name starts with - comes after --.
+    if (first == "--") {
+        if (args.size() != 2) throw UsageError("-- takes one folder for the pages");
+        return pages(args[1]);
+    }
+    if (first.starts_with("-")) throw UsageError("unknown option '" + first + "'");
+    if (first == "draw") return draw(args);
+    if (first == "list") {
         if (args.size() != 1) throw UsageError("list takes no arguments");
         return list();
     }
     if (args.size() != 1) throw UsageError("give one folder for the pages, or a command");
-    const int pages = tamo::specimen::writeSpecimenPages(args[0]);
-    std::cout << pages << " pages written to " << args[0] << "\n";
-    return 0;
+    return pages(first);
 }
 
 }  // namespace
@@ -128,7 +121,7 @@ int main(int argc, char** argv) {
     try {
         status = run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const UsageError& e) {
-        std::cerr << "tamo-specimen: " << e.what() << "\n\n" << kUsage;
+        std::cerr << "tamo-specimen: " << e.what() << "; see tamo-specimen --help\n";
         return 2;
     } catch (const std::exception& e) {
         std::cerr << "tamo-specimen: " << e.what() << "\n";

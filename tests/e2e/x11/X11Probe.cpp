@@ -9,11 +9,15 @@
 //                                   and the smallest size the window accepts
 //   x11-probe wait-size WINDOW W H  returns once the window is W x H
 //   x11-probe wait-wm 0             returns once a window manager has named itself
+//                                   and mapped a window of the probe's
+//   x11-probe class WINDOW          WM_CLASS: "NAME CLASS", what desktops pair with
+//                                   their menu entries
 // WINDOW is decimal, as xdotool prints it; the display is $DISPLAY.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
+#include <poll.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -149,10 +153,25 @@ int waitSize(Display* display, Window window, int width, int height) {
     });
 }
 
+// Whether `window` is mapped, waiting for its MapNotify at most `millis`.
+bool mappedWithin(Display* display, Window window, int millis) {
+    XSync(display, False);
+    const int fd = ConnectionNumber(display);
+    while (true) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == MapNotify && event.xmap.window == window) return true;
+        }
+        pollfd ready{fd, POLLIN, 0};
+        if (poll(&ready, 1, millis) <= 0) return false;
+    }
+}
+
 int waitWindowManager(Display* display) {
     const Window root = DefaultRootWindow(display);
     const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    return waitUntil(display, root, PropertyChangeMask, [&] {
+    const int named = waitUntil(display, root, PropertyChangeMask, [&] {
         Atom type = 0;
         int format = 0;
         unsigned long count = 0, after = 0;
@@ -163,6 +182,28 @@ int waitWindowManager(Display* display) {
         if (data) XFree(data);
         return named;
     });
+    if (named != 0) return named;
+    // Naming itself is not yet managing: a manager still starting may pass over
+    // a window mapped then. Managing once it has mapped a window of ours,
+    // asked again until it does.
+    const Window probe = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(display, probe, StructureNotifyMask);
+    do {
+        XMapWindow(display, probe);
+    } while (!mappedWithin(display, probe, 200));
+    XDestroyWindow(display, probe);
+    XSync(display, False);
+    return 0;
+}
+
+int windowClass(Display* display, Window window) {
+    XClassHint hint{};
+    if (!XGetClassHint(display, window, &hint)) return 1;
+    std::printf("%s %s\n", hint.res_name ? hint.res_name : "",
+                hint.res_class ? hint.res_class : "");
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+    return 0;
 }
 
 }  // namespace
@@ -199,6 +240,8 @@ int main(int argc, char** argv) {
         status = waitSize(display, window, std::atoi(argv[3]), std::atoi(argv[4]));
     } else if (what == "wait-wm") {
         status = waitWindowManager(display);
+    } else if (what == "class") {
+        status = windowClass(display, window);
     }
     XCloseDisplay(display);
     return status;

@@ -1,0 +1,90 @@
+#pragma once
+// A virtual X server of a test's own (Xvfb) and what a test asks of it: the
+// window a program opened, and the x11 probe's answers about it. Xvfb picks a
+// free display itself and writes its number once it accepts clients
+// (-displayfd), so tests running side by side never share one.
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/Process.h"
+
+namespace tamo::testing {
+
+#ifdef TAMO_X11_PROBE
+inline const std::string kX11Probe = TAMO_X11_PROBE;
+#else
+inline const std::string kX11Probe;
+#endif
+
+// Whether window tests can run here: Xvfb, xdotool and the probe.
+inline bool haveVirtualDisplay() {
+    return !kX11Probe.empty() && commandExists("Xvfb") && commandExists("xdotool");
+}
+
+class VirtualDisplay {
+public:
+    static constexpr int kLimitSeconds = 30;  // only keeps a broken run from hanging the suite
+
+    explicit VirtualDisplay(const std::string& size = "1280x1024") {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        log_ = std::fopen("/dev/null", "w");
+        pid_ = startProcess({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
+                             size + "x24", "-nolisten", "tcp"},
+                            RunOptions{}, fileno(log_), fileno(log_));
+        close(ready[1]);
+        std::string number;
+        pollfd p{ready[0], POLLIN, 0};
+        while (poll(&p, 1, kLimitSeconds * 1000) > 0) {
+            char c = 0;
+            if (read(ready[0], &c, 1) != 1 || c == '\n') break;
+            number += c;
+        }
+        close(ready[0]);
+        if (!number.empty()) display_ = ":" + number;
+    }
+    ~VirtualDisplay() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (log_) std::fclose(log_);
+    }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    bool ready() const { return pid_ > 0 && !display_.empty(); }
+    const std::string& name() const { return display_; }
+
+    // A program run against this display (xdotool, the probe).
+    RunResult run(const std::vector<std::string>& argv) const {
+        RunOptions options;
+        options.env = {{"DISPLAY", display_}};
+        options.limitSeconds = kLimitSeconds;
+        return runProcess(argv, options);
+    }
+    RunResult probe(const std::vector<std::string>& args) const {
+        std::vector<std::string> argv{kX11Probe};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return run(argv);
+    }
+    // The window titled `title` once it shows; empty when none came.
+    std::string waitForWindow(const std::string& title) const {
+        const RunResult found =
+            run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + title + "$"});
+        return found.out.substr(0, found.out.find('\n'));
+    }
+
+private:
+    std::string display_;
+    pid_t pid_ = -1;
+    std::FILE* log_ = nullptr;
+};
+
+}  // namespace tamo::testing
