@@ -31,8 +31,8 @@ EM_JS(void, page_text, (const char* bytes, int length, int foreground, int backg
 });
 EM_JS(void, page_line_break, (), { Module.page.lineBreak(); });
 EM_JS(void, page_finish, (), { Module.page.finish(); });
-EM_JS(void, page_state, (int settled, double received, double applied), {
-    Module.page.state(!!settled, received, applied);
+EM_JS(void, page_state, (int settled, double received, double applied, int keyWait), {
+    Module.page.state(!!settled, received, applied, !!keyWait);
 });
 EM_JS(int, page_store_load, (char* buffer, int size), {
     var text = Module.page.loadClock();
@@ -80,10 +80,7 @@ WebHost& hostOf(void* userData) {
 }
 
 EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* userData) {
-    // Shortcuts with Ctrl, Alt or Meta stay the browser's (reload, tabs, ...).
-    if (e->ctrlKey || e->altKey || e->metaKey) return EM_FALSE;
-    if (!domKeyStroke(e->code, e->key, e->shiftKey != 0, false) && domMakeCode(e->code) == 0)
-        return EM_FALSE;
+    if (!domKeyTaken(e->key, e->ctrlKey, e->altKey, e->metaKey)) return EM_FALSE;
     WebHost::Event event;
     event.kind = type == EMSCRIPTEN_EVENT_KEYDOWN ? WebHost::Event::Kind::KeyDown
                                                   : WebHost::Event::Kind::KeyUp;
@@ -193,6 +190,11 @@ void WebHost::queue(const Event& event) {
 
 void WebHost::service(Pc& pc, ReadPoint point) {
     if (closeWanted_ && !pc.closeRequested()) pc.requestClose();
+    // The page lets a tap stand for a key while the program waits for one.
+    if (const bool keyWait = point == ReadPoint::KeyWait; keyWait != keyWait_) {
+        keyWait_ = keyWait;
+        publish();
+    }
     const bool activity = applyEvents(pc);
     if (activity) {
         lastInputMicros_ = monotonicMicros();
@@ -420,7 +422,8 @@ void WebHost::rest(Pc& pc, ReadPoint point) {
 }
 
 void WebHost::publish() {
-    page_state(settled_ ? 1 : 0, static_cast<double>(received_), static_cast<double>(applied_));
+    page_state(settled_ ? 1 : 0, static_cast<double>(received_), static_cast<double>(applied_),
+               keyWait_ ? 1 : 0);
 }
 
 void WebHost::modeChanged(Pc& pc, ScreenMode mode) {

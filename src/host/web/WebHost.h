@@ -87,6 +87,7 @@ private:
     std::deque<Event> events_;
     uint64_t received_ = 0, applied_ = 0;
     bool settled_ = false;
+    bool keyWait_ = false;  // the program waits for a key
 
     uint16_t buttons_ = 0;              // the buttons held down on the real mouse
     uint64_t readsAtButtonChange_ = 0;  // the driver's read count at the last button change

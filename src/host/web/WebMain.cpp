@@ -48,6 +48,8 @@ int run(tamo::WebHost& host, const char* clockText, const char* adapterText, int
     tamo::PcConfig config;
     config.adapter = *adapter;
     config.mouse = withMouse != 0;
+    // What the native program says on stderr (a library it cannot read) shows in the panel.
+    config.onRemark = [](const std::string& text) { say(text); };
 
     tamo::WebHost::Storage store;
     std::string warnings;

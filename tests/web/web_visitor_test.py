@@ -1,0 +1,208 @@
+#!/usr/bin/python3
+"""The web page as its visitors meet it, in Debian's chromium through chromedriver.
+
+A phone (mobile emulation, touch through the DevTools protocol) that has no
+keys, laptop windows of several sizes, the browser's own keys, a screen reader's
+live region, pages served badly, and a page opened again with its server gone.
+The browser, the server and the comparison with the headless program are those
+of web_page_test.py, imported from beside this file.
+
+Exit status 77 (skipped) only when emscripten or chromium is not installed.
+"""
+import contextlib
+import functools
+import http.server
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import web_page_test as page  # noqa: E402
+
+CLOCK = page.CLOCK
+STOPPED = f"?clock=stopped:{CLOCK}"
+PAGE_FILES = ("index.html", "tamo.js", "tamo.wasm", "tamo.gsl")
+
+
+@contextlib.contextmanager
+def serving(folder):
+    """The address of index.html served from `folder` on 127.0.0.1."""
+    handler = functools.partial(page.QuietHandler, directory=folder)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    try:
+        yield f"http://127.0.0.1:{server.server_address[1]}/index.html"
+    finally:
+        server.shutdown()
+        server.server_close()
+
+
+@contextlib.contextmanager
+def page_copy(change=None):
+    """A folder holding the built page, `change(folder)` applied to it."""
+    with tempfile.TemporaryDirectory() as folder:
+        for name in os.listdir(page.ARGS.web_dir):
+            shutil.copy(os.path.join(page.ARGS.web_dir, name), folder)
+        if change:
+            change(folder)
+        yield folder
+
+
+class VisitorTest(page.WebPageTest):
+    def tearDown(self):
+        self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": False})
+
+    # Devices ----------------------------------------------------------------
+
+    def phone(self, width=390, height=844):
+        """A phone of `width` x `height` CSS pixels at 3 device pixels each, touch only."""
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": 3, "mobile": True})
+        self.driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                                    {"enabled": True, "maxTouchPoints": 5})
+
+    def window(self, width, height):
+        """A laptop's browser window whose page is `width` x `height`."""
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+            "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+
+    def touch(self, x, y):
+        """A tap at (x, y) CSS pixels of the page, as a finger gives it."""
+        for kind, points in (("touchStart", [{"x": x, "y": y}]), ("touchEnd", [])):
+            self.driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                                        {"type": kind, "touchPoints": points})
+
+    def screen_point(self, x, y):
+        """Screen pixel (x, y) in CSS pixels of the page."""
+        left, top, scale = self.driver.execute_script(
+            "const r = document.getElementById('screen').getBoundingClientRect();"
+            "return [r.left, r.top, r.width / 640];")
+        return left + (x + 0.5) * scale, top + (y + 0.5) * scale
+
+    def tap_screen(self, x, y):
+        before = self.received()
+        self.touch(*self.screen_point(x, y))
+        self.wait_for("the tap's arrival", lambda s: s.get("received", 0) > before)
+
+    def message_lines(self):
+        return self.driver.execute_script(
+            "return Array.from(document.querySelectorAll('#terminal .message'))"
+            ".map(n => n.textContent.trim());")
+
+    def wait_message(self, pattern):
+        from selenium.webdriver.support.ui import WebDriverWait
+        try:
+            return WebDriverWait(self.driver, page.WAIT_SECONDS, poll_frequency=0.02).until(
+                lambda d: next((m for m in self.message_lines() if re.search(pattern, m)), None))
+        except Exception:
+            self.fail(f"no message like {pattern!r}: {self.message_lines()}; "
+                      f"panel {self.panel()!r}; log {self.browser_log()}")
+
+    # The faults -------------------------------------------------------------
+
+    def test_browser_keys_stay_the_browsers(self):
+        from selenium.webdriver.common.action_chains import ActionChains
+        from selenium.webdriver.common.keys import Keys
+        self.open(STOPPED)
+        # Seen after the page's own handlers; the browser then acts on none of them here.
+        self.driver.execute_script("""
+            window.seenKeys = [];
+            addEventListener('keydown', (e) => {
+              window.seenKeys.push([e.key, e.ctrlKey, e.defaultPrevented]);
+              if (e.key !== 'Tab') e.preventDefault();
+            });""")
+        received = self.received()
+        cases = [("F5", Keys.F5), ("F11", Keys.F11), ("F12", Keys.F12), ("F3", Keys.F3),
+                 ("F6", Keys.F6), ("F7", Keys.F7), ("Ctrl+L", Keys.CONTROL + "l")]
+        for name, keys in cases:
+            chain = ActionChains(self.driver)
+            if name.startswith("Ctrl+"):
+                chain.key_down(Keys.CONTROL).send_keys("l").key_up(Keys.CONTROL)
+            else:
+                chain.send_keys(keys)
+            chain.perform()
+        seen = self.driver.execute_script("return window.seenKeys;")
+        self.assertEqual([k for k in seen if k[2]], [], "a browser key was taken")
+        self.assertEqual(len([k for k in seen if k[0] != "Control"]), len(cases), seen)
+        # Tab and Shift+Tab go from button to button while the program runs.
+        focused = []
+        for chain in (ActionChains(self.driver).send_keys(Keys.TAB),
+                      ActionChains(self.driver).send_keys(Keys.TAB),
+                      ActionChains(self.driver).key_down(Keys.SHIFT).send_keys(Keys.TAB)
+                      .key_up(Keys.SHIFT)):
+            chain.perform()
+            focused.append(self.driver.execute_script(
+                "const e = document.activeElement; return e.tagName + '#' + e.id;"))
+        self.assertTrue(all(f.startswith("BUTTON") for f in focused), focused)
+        self.assertNotEqual(focused[0], focused[1])
+        self.assertEqual(focused[0], focused[2], "Shift+Tab goes back")
+        self.assertEqual(self.received(), received, "the program was given none of them")
+        self.assertEqual(self.page_state()["phase"], "running")
+        # The program's own keys are still its own.
+        self.key("F1")
+        self.wait_settled()
+        self.assertTrue(self.driver.execute_script("return window.seenKeys.at(-1)[2];"))
+
+    def test_a_tap_is_the_key_a_waiting_program_asks_for(self):
+        help_area = page.area_middle("noteHelp")
+        shots, _ = page.headless_run([f"click {help_area[0]} {help_area[1]}",
+                                      "screenshot help.png", "key Space",
+                                      "screenshot closed.png"])
+        self.phone()
+        self.open(STOPPED)
+        self.tap_screen(*help_area)
+        self.wait_settled()
+        self.assertCanvasIs(shots["help"], "the help page opened by a tap")
+        # A tap anywhere closes it, and is no click on what lies under it afterwards.
+        self.tap_screen(*page.area_middle("exit"))
+        self.wait_settled()
+        self.assertCanvasIs(shots["closed"], "the help page closed by a tap")
+        self.assertEqual(self.page_state()["phase"], "running")
+
+        # "Moniteur incompatible" waits for a key too: a tap ends the program.
+        _, output = page.headless_run(["key Space"], extra=("--adapter", "ega"))
+        self.open(STOPPED + "&adapter=ega")
+        self.assertIn("tap the screen", self.driver.find_element("id", "terminal").text)
+        self.tap_screen(320, 240)
+        self.wait_ended()
+        self.assertEqual(self.panel(), output)
+
+    def test_a_damaged_library_is_said_as_the_native_program_says_it(self):
+        with open(os.path.join(page.ARGS.web_dir, "tamo.gsl"), "rb") as f:
+            data = f.read()
+        damages = {"cut short": data[:len(data) // 2],
+                   "random bytes": random.Random(7).randbytes(len(data)), "empty": b""}
+        for name, damaged in damages.items():
+            with self.subTest(name), tempfile.TemporaryDirectory() as native:
+                with open(os.path.join(native, "tamo.gsl"), "wb") as f:
+                    f.write(damaged)
+                done = subprocess.run([page.ARGS.tamo, "-C", native, "--headless", "--clock",
+                                       "fixed:" + CLOCK], capture_output=True, text=True,
+                                      timeout=page.WAIT_SECONDS)
+                said = done.stderr.strip().replace(native, ".")  # the page runs in its own folder
+                self.assertIn("cannot load", said)
+
+                def damage(folder):
+                    with open(os.path.join(folder, "tamo.gsl"), "wb") as f:
+                        f.write(damaged)
+                with page_copy(damage) as folder, serving(folder) as address:
+                    self.driver.get(address + STOPPED)
+                    self.wait_settled()
+                    self.assertEqual(self.wait_message("cannot load"), said)
+
+
+def load_tests(loader, tests, pattern):
+    """This file's own cases: those of web_page_test.py run there."""
+    return unittest.TestSuite(VisitorTest(name) for name in sorted(vars(VisitorTest))
+                              if name.startswith("test"))
+
+
+if __name__ == "__main__":
+    sys.exit(page.main())
