@@ -198,6 +198,108 @@ class VisitorTest(page.WebPageTest):
                     self.assertEqual(self.wait_message("cannot load"), said)
 
 
+    # The on-screen keys and the fit ------------------------------------------
+
+    def tap_element(self, selector):
+        x, y = self.driver.execute_script(
+            "const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+            "return [r.left + r.width / 2, r.top + r.height / 2];", selector)
+        before = self.received()
+        self.touch(x, y)
+        self.wait_for(f"the tap on {selector}", lambda s: s.get("received", 0) > before)
+
+    def keys_shown(self):
+        return self.driver.execute_script(
+            "return Array.from(document.querySelectorAll('#keys button[data-key]'))"
+            ".filter(b => b.getClientRects().length > 0).map(b => b.dataset.key);")
+
+    def test_a_phone_by_touch_alone(self):
+        help_area, month_up = page.area_middle("noteHelp"), page.area_middle("monthUp")
+        script = [f"click {help_area[0]} {help_area[1]}", "key Esc", "screenshot closed.png",
+                  f"click {month_up[0]} {month_up[1]}", "screenshot month.png", "key Enter"]
+        shots, output = page.headless_run(script)
+        self.phone()
+        self.open(STOPPED)
+        self.assertEqual(sorted(self.keys_shown()), sorted(
+            ["Enter", "Esc", "F1", "Left", "Right", "Up", "Down", "PgUp", "PgDn", "+", "-", "*"]),
+            "a finger's page shows the program's keys at once")
+        self.tap_screen(*help_area)
+        self.wait_settled()
+        self.tap_element('#keys [data-key="Esc"]')
+        self.wait_settled()
+        self.assertCanvasIs(shots["closed"], "the help page closed by the on-screen Esc")
+        self.tap_screen(*month_up)
+        self.wait_settled()
+        self.assertCanvasIs(shots["month"], "the month up by a tap")
+        self.tap_element('#keys [data-key="Enter"]')
+        self.wait_ended()
+        self.assertEqual(self.panel(), output)
+        self.assertIn("04-15-2024", self.panel(), "the on-screen Enter wrote the edited date")
+        overflow = self.driver.execute_script(
+            "const t = document.getElementById('terminal'); return t.scrollWidth - t.clientWidth;")
+        self.assertLessEqual(overflow, 0, "the exit line fits the phone's panel")
+
+    def test_the_keys_are_one_click_away_on_a_laptop(self):
+        shots, _ = page.headless_run(["key Right", "screenshot month.png"])
+        self.window(1280, 720)
+        self.open(STOPPED)
+        self.assertEqual(self.keys_shown(), [], "a mouse's page keeps its keys folded")
+        self.driver.find_element("id", "show-keys").click()
+        self.assertEqual(len(self.keys_shown()), 12)
+        self.assertEqual(self.driver.find_element("id", "show-keys").get_attribute(
+            "aria-expanded"), "true")
+        before = self.received()
+        self.driver.find_element("css selector", '#keys [data-key="Right"]').click()
+        self.wait_for("the key's arrival", lambda s: s.get("received", 0) > before)
+        self.wait_settled()
+        self.assertCanvasIs(shots["month"], "the on-screen month up")
+        # The keyboard is the program's again after the click: Enter leaves.
+        self.key("Enter")
+        self.wait_ended()
+        self.assertIn("04-15-2024", self.panel())
+
+    def fit(self):
+        """Where the screen, the page and the side's parts lie in the viewport."""
+        return self.driver.execute_script("""
+            const r = document.getElementById('screen').getBoundingClientRect();
+            const stage = document.getElementById('stage');
+            const ratio = devicePixelRatio;
+            const room = Math.min(stage.clientWidth * ratio / 640, stage.clientHeight * ratio / 480);
+            const parts = Array.from(document.querySelectorAll('#side button, #terminal, #note'))
+                .filter(e => e.getClientRects().length > 0).map(e => e.getBoundingClientRect());
+            return {left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width,
+                    deviceScale: r.width * ratio / 640, room: room,
+                    pageWidth: document.documentElement.scrollWidth,
+                    pageHeight: document.documentElement.scrollHeight,
+                    viewWidth: innerWidth, viewHeight: innerHeight,
+                    partsRight: Math.max(...parts.map(p => p.right)),
+                    partsLeft: Math.min(...parts.map(p => p.left))};""")
+
+    def test_the_screen_fits_every_window(self):
+        cases = [("laptop 1280x720", False, 1280, 720), ("laptop 1366x625", False, 1366, 625),
+                 ("phone upright", True, 390, 844), ("phone on its side", True, 844, 390)]
+        for name, is_phone, width, height in cases:
+            with self.subTest(name):
+                (self.phone if is_phone else self.window)(width, height)
+                self.open(STOPPED)
+                fit = self.fit()
+                self.assertEqual((fit["viewWidth"], fit["viewHeight"]), (width, height))
+                self.assertTrue(fit["left"] >= 0 and fit["top"] >= 0 and
+                                fit["right"] <= width + 0.01 and fit["bottom"] <= height + 0.01,
+                                fit)
+                self.assertLessEqual(fit["pageWidth"], width, f"no scrolling: {fit}")
+                self.assertLessEqual(fit["pageHeight"], height, f"no scrolling: {fit}")
+                # Whole device pixels where 2 or more fit (laid out in 1/64 of a pixel).
+                if fit["room"] >= 2:
+                    self.assertAlmostEqual(fit["deviceScale"], int(fit["room"]), places=3,
+                                           msg=fit)
+                else:
+                    self.assertAlmostEqual(fit["deviceScale"], fit["room"], places=2, msg=fit)
+                self.assertTrue(fit["partsLeft"] >= 0 and fit["partsRight"] <= width + 0.01, fit)
+                if name == "phone upright":
+                    self.assertGreaterEqual(fit["width"], 0.9 * width, fit)
+
+
 def load_tests(loader, tests, pattern):
     """This file's own cases: those of web_page_test.py run there."""
     return unittest.TestSuite(VisitorTest(name) for name in sorted(vars(VisitorTest))
