@@ -300,6 +300,58 @@ class VisitorTest(page.WebPageTest):
                     self.assertGreaterEqual(fit["width"], 0.9 * width, fit)
 
 
+    # Failures said on the page ---------------------------------------------
+
+    def test_each_file_served_badly_is_named_with_the_servers_answer(self):
+        for missing in ("tamo.js", "tamo.wasm", "tamo.gsl"):
+            with self.subTest(missing), \
+                    page_copy(lambda f: os.remove(os.path.join(f, missing))) as folder, \
+                    serving(folder) as address:
+                self.driver.get(address + STOPPED)
+                self.assertEqual(self.wait_message(re.escape(missing)),
+                                 f"tamo: {missing} could not be fetched: HTTP 404 File not found")
+                self.assertNotIn("Loading...", self.driver.find_element("id", "terminal").text)
+                if missing == "tamo.gsl":
+                    # The program runs on and says what the PC would.
+                    self.wait_for("the program's own word",
+                                  lambda s: s.get("settled") and s.get("keyWait"))
+                    self.assertIn("tamo.gsl absent", self.panel())
+        self.driver.get("file://" + os.path.join(page.ARGS.web_dir, "index.html"))
+        self.assertIn("serve this folder, e.g. make run-web", self.wait_message("file"))
+
+    def test_a_refused_parameter_is_said_on_its_own_line_and_never_repeated(self):
+        cases = [("clock=fixed:tomorrow", "tomorrow"), ("clock=stopped:2024-13-01T00:00:00",
+                                                       "2024-13-01"),
+                 ("adapter=cga", "cga"), ("scale=0", "0"), ("scale=9", "9"),
+                 ("scale=1.5", "1.5"), ("scale=two", "two")]
+        self.window(1280, 720)
+        for query, value in cases:
+            with self.subTest(query):
+                self.driver.get(self.base + "?" + query)
+                said = self.wait_message(re.escape(query))
+                self.assertTrue(said.startswith(f"tamo: {query}: expected "), said)
+                placed = self.driver.execute_script("""
+                    const t = document.getElementById('terminal').getBoundingClientRect();
+                    const m = Array.from(document.querySelectorAll('#terminal .message'))
+                        .find(e => e.textContent.includes(arguments[0]));
+                    const before = m.previousSibling;
+                    const b = before && before.getBoundingClientRect ?
+                        before.getBoundingClientRect() : null;
+                    const r = m.getBoundingClientRect();
+                    return {right: r.right, panelRight: t.right,
+                            below: b === null || r.top >= b.bottom - 0.5};""", query)
+                self.assertTrue(placed["below"], f"{query}: its own line: {placed}")
+                self.assertLessEqual(placed["right"], placed["panelRight"], placed)
+                note = self.driver.find_element("id", "note").text
+                self.assertNotIn(value, note)
+                if query.startswith("scale"):
+                    # The program runs all the same, on a screen that fits.
+                    self.wait_settled()
+                    self.assertLessEqual(self.fit()["bottom"], 720)
+                else:
+                    self.assertEqual(self.wait_ended()["exitCode"], 2)
+
+
 def load_tests(loader, tests, pattern):
     """This file's own cases: those of web_page_test.py run there."""
     return unittest.TestSuite(VisitorTest(name) for name in sorted(vars(VisitorTest))
