@@ -300,6 +300,81 @@ class VisitorTest(page.WebPageTest):
                     self.assertGreaterEqual(fit["width"], 0.9 * width, fit)
 
 
+    # A screen reader ---------------------------------------------------------
+
+    def spoken(self):
+        return self.driver.execute_script(
+            "return document.querySelector('[aria-live=polite]').textContent;")
+
+    def wait_spoken(self, what, condition):
+        from selenium.webdriver.support.ui import WebDriverWait
+        try:
+            return WebDriverWait(self.driver, page.WAIT_SECONDS, poll_frequency=0.02).until(
+                lambda d: (lambda said: said if condition(said) else None)(self.spoken()))
+        except Exception:
+            self.fail(f"the live region never said {what}: {self.spoken()!r}")
+
+    def test_a_screen_reader_hears_what_the_screen_says(self):
+        self.open(STOPPED)
+        region = self.driver.execute_script("""
+            const live = document.querySelectorAll('[aria-live]');
+            const canvas = document.getElementById('screen');
+            return {live: Array.from(live, e => e.getAttribute('aria-live')),
+                    role: canvas.getAttribute('role'), label: canvas.getAttribute('aria-label')};""")
+        self.assertEqual(region["live"], ["polite"])
+        self.assertEqual(region["role"], "img")
+        self.assertIn("TAMO", region["label"])
+        self.wait_spoken("the date line", lambda s: s == "Friday 15 March 2024.")
+        self.click(*page.city_middle("JERUSALEM"))
+        self.wait_spoken("the city's name", lambda s: s == "JERUSALEM.")
+        self.key("F1")
+        said = self.wait_spoken("the help page", lambda s: s.startswith("The help page is open"))
+        self.assertIn("closes it", said)
+        self.assertIn("TAMO (english version)", said)
+        self.assertIn("PgDn and PgUp change hour", said)
+        self.key("Esc")
+        self.wait_spoken("the help page closed",
+                         lambda s: s == "The help page is closed. Friday 15 March 2024.")
+        self.key("Right")
+        self.wait_spoken("the new month", lambda s: s == "Monday 15 April 2024.")
+        self.key("Esc")
+        self.wait_ended()
+        self.wait_spoken("the exit line", lambda s: s == "The program has ended: 04-15-2024 "
+                         "10:20:00. Start again runs it once more.")
+
+        self.open(STOPPED + "&adapter=ega")
+        self.wait_spoken("the start-up message", lambda s: s == "Moniteur incompatible. "
+                         "Press a key or tap the screen.")
+
+    def test_the_pages_own_text_can_be_read(self):
+        self.phone()  # the keys shown
+        self.open(STOPPED + "&scale=x")
+        self.wait_message("scale=x")
+        ratios = self.driver.execute_script("""
+            function rgb(text) { return text.match(/[\\d.]+/g).map(Number); }
+            function luminance([r, g, b]) {
+              const c = [r, g, b].map(v => v / 255)
+                  .map(v => v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4);
+              return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+            }
+            function background(e) {
+              for (; e; e = e.parentElement) {
+                const c = rgb(getComputedStyle(e).backgroundColor);
+                if (c.length < 4 || c[3] > 0) return c.slice(0, 3);
+              }
+              return [255, 255, 255];
+            }
+            const own = document.querySelectorAll(
+                'h1, button, #keys b, #keys span, #terminal .hint, #terminal .message, #note');
+            return Array.from(own).filter(e => e.textContent.trim()).map(e => {
+              const a = luminance(rgb(getComputedStyle(e).color)), b = luminance(background(e));
+              return [e.tagName + '.' + e.className + ' ' + e.textContent.trim().slice(0, 20),
+                      (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05)];
+            });""")
+        self.assertTrue(any(name.startswith("SPAN.message") for name, _ in ratios), ratios)
+        self.assertEqual([(name, ratio) for name, ratio in ratios if not ratio >= 4.5], [],
+                         "text under 4.5:1")
+
     # Failures said on the page ---------------------------------------------
 
     def test_each_file_served_badly_is_named_with_the_servers_answer(self):

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "layout/ScreenLayout.h"
 #include "platform/Pc.h"
 
 namespace tamo {
@@ -30,6 +31,9 @@ EM_JS(void, page_text, (const char* bytes, int length, int foreground, int backg
     Module.page.text(HEAPU8.slice(bytes, bytes + length), foreground, background);
 });
 EM_JS(void, page_line_break, (), { Module.page.lineBreak(); });
+EM_JS(void, page_drawn_text, (int kind, int row, const char* bytes, int length), {
+    Module.page.drawnText(kind, row, HEAPU8.slice(bytes, bytes + length));
+});
 EM_JS(void, page_finish, (), { Module.page.finish(); });
 EM_JS(void, page_state, (int settled, double received, double applied, int keyWait), {
     Module.page.state(!!settled, received, applied, !!keyWait);
@@ -447,6 +451,25 @@ void WebHost::textOutput(std::string_view text, int foreground, int background) 
 
 void WebHost::textLineBreak() {
     page_line_break();
+}
+
+void WebHost::textDrawn(std::string_view text, int x, int y) {
+    // The words a screen reader says, known by where the program draws them:
+    // the date line under the clock, the name box, the help page's lines (in
+    // the 8x16 cells of the text grid). The page gives each its sentence.
+    enum Kind { kDateLine = 1, kName = 2, kHelpLine = 3 };
+    constexpr int kCellWidth = 8, kCellHeight = 16;
+    int kind = 0, row = 0;
+    if (y == layout::calendar::kTitleY) {
+        kind = kDateLine;
+    } else if (x == layout::namebox::kTextAt.x && y == layout::namebox::kTextAt.y) {
+        kind = kName;
+    } else if (x == (layout::help::kColumn - 1) * kCellWidth && y % kCellHeight == 0 &&
+               y >= (layout::help::kFirstRow - 1) * kCellHeight && y < layout::help::kBox.y2) {
+        kind = kHelpLine;
+        row = y / kCellHeight + 1 - layout::help::kFirstRow;
+    }
+    if (kind != 0) page_drawn_text(kind, row, text.data(), static_cast<int>(text.size()));
 }
 
 void WebHost::finish(Pc&) {

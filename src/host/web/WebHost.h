@@ -40,6 +40,7 @@ public:
     void modeChanged(Pc& pc, ScreenMode mode) override;
     void textOutput(std::string_view text, int foreground, int background) override;
     void textLineBreak() override;
+    void textDrawn(std::string_view text, int x, int y) override;
     void finish(Pc& pc) override;
 
     // The page asks the program to leave, as closing the window does.
