@@ -319,7 +319,7 @@ class WebPageTest(unittest.TestCase):
 
     def test_fixed_clock_starts_there_and_runs_on(self):
         _, output = headless_run(["key Esc"])
-        self.driver.get(self.base)
+        self.open("")  # started, and so done with the storage, before it is cleared
         self.driver.execute_script("localStorage.clear();")
         self.open(f"?clock=fixed:{CLOCK}")
         # The seconds turning on the canvas: the clock runs on from where it started.
@@ -399,7 +399,7 @@ class WebPageTest(unittest.TestCase):
         self.assertIn("clock=tomorrow", self.panel())
 
     def test_date_set_in_the_page_survives_a_reload(self):
-        self.driver.get(self.base)
+        self.open("")  # started, and so done with the storage, before it is cleared
         self.driver.execute_script("localStorage.clear();")
         self.open("")
         today = datetime.date.today()

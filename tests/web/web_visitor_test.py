@@ -427,6 +427,30 @@ class VisitorTest(page.WebPageTest):
                     self.assertEqual(self.wait_ended()["exitCode"], 2)
 
 
+    # No network once loaded -------------------------------------------------
+
+    def test_after_one_visit_the_page_starts_with_its_server_gone(self):
+        shots, _ = page.headless_run(["screenshot start.png"])
+        with page_copy() as folder:
+            with serving(folder) as address:
+                self.driver.get(address + STOPPED)
+                self.wait_for("its files kept", lambda s: s.get("kept") and s.get("settled"))
+                manifest = self.driver.execute_cdp_cmd("Page.getAppManifest", {})
+                self.assertEqual(manifest.get("errors"), [])
+                self.assertIn('"standalone"', manifest["data"])
+                self.assertEqual(self.driver.execute_cdp_cmd(
+                    "Page.getInstallabilityErrors", {})["installabilityErrors"], [],
+                    "the page can be installed as an app")
+            # The server is gone: the page, the program and its library start all the same.
+            self.driver.get(address + STOPPED)
+            self.wait_settled()
+            self.assertCanvasIs(shots["start"], "started with the server gone")
+            self.assertEqual(self.message_lines(), [])
+            self.key("Esc")
+            self.wait_ended()
+            self.assertIn("03-15-2024", self.panel())
+
+
 def load_tests(loader, tests, pattern):
     """This file's own cases: those of web_page_test.py run there."""
     return unittest.TestSuite(VisitorTest(name) for name in sorted(vars(VisitorTest))
