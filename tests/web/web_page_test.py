@@ -378,8 +378,9 @@ class WebPageTest(unittest.TestCase):
                                   and l["scale"] == l["fits"])
         self.assertTrue(layout["exact"] and layout["centred"], layout)
         self.assertCanvasIs(shots["start"], "fullscreen")
-        # Leaving the program leaves fullscreen, so that the panel with the exit line shows.
-        self.key("Esc")
+        # Leaving the program leaves fullscreen, so that the panel with the exit line shows
+        # (Enter: in fullscreen Esc is the browser's way out).
+        self.key("Enter")
         self.wait_ended()
         self.wait_layout("the window again", lambda l: l["fullscreen"] is None)
         self.assertIn("03-15-2024", self.panel())

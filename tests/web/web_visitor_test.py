@@ -451,6 +451,28 @@ class VisitorTest(page.WebPageTest):
             self.assertIn("03-15-2024", self.panel())
 
 
+    # Esc in fullscreen ------------------------------------------------------
+
+    def test_esc_in_fullscreen_only_leaves_fullscreen(self):
+        from selenium.webdriver.common.action_chains import ActionChains
+        from selenium.webdriver.common.keys import Keys
+        shots, _ = page.headless_run(["screenshot start.png"])
+        self.open(STOPPED)
+        self.driver.find_element("id", "fullscreen").click()
+        self.wait_layout("fullscreen", lambda l: l["fullscreen"] == "stage")
+        received = self.received()
+        ActionChains(self.driver).send_keys(Keys.ESCAPE).perform()
+        self.wait_layout("the window again", lambda l: l["fullscreen"] is None)
+        self.wait_settled()
+        self.assertEqual(self.received(), received, "the program was not given that Esc")
+        self.assertEqual(self.page_state()["phase"], "running")
+        self.assertCanvasIs(shots["start"], "after leaving fullscreen")
+        # Out of fullscreen, Esc is the program's: it leaves.
+        self.key("Esc")
+        self.wait_ended()
+        self.assertIn("03-15-2024", self.panel())
+
+
 def load_tests(loader, tests, pattern):
     """This file's own cases: those of web_page_test.py run there."""
     return unittest.TestSuite(VisitorTest(name) for name in sorted(vars(VisitorTest))
