@@ -427,6 +427,19 @@ class VisitorTest(page.WebPageTest):
                     self.assertEqual(self.wait_ended()["exitCode"], 2)
 
 
+    def test_a_browser_that_refuses_the_storage_is_said_once(self):
+        self.open("")
+        self.driver.execute_script(
+            "Storage.prototype.setItem = () => { throw new DOMException('full', "
+            "'QuotaExceededError'); };")
+        for key in ("PgDn", "Up", "Enter"):  # the hour, then the date written on leaving
+            self.key(key)
+            if key != "Enter":
+                self.wait_settled()
+        self.wait_ended()
+        refusals = [m for m in self.message_lines() if "does not keep the clock" in m]
+        self.assertEqual(len(refusals), 1, self.message_lines())
+
     # No network once loaded -------------------------------------------------
 
     def test_after_one_visit_the_page_starts_with_its_server_gone(self):
