@@ -27,7 +27,6 @@ import web_page_test as page  # noqa: E402
 
 CLOCK = page.CLOCK
 STOPPED = f"?clock=stopped:{CLOCK}"
-PAGE_FILES = ("index.html", "tamo.js", "tamo.wasm", "tamo.gsl")
 
 
 @contextlib.contextmanager
