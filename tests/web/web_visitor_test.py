@@ -139,6 +139,8 @@ class VisitorTest(page.WebPageTest):
             chain.perform()
             focused.append(self.driver.execute_script(
                 "const e = document.activeElement; return e.tagName + '#' + e.id;"))
+        tabs = [k for k in self.driver.execute_script("return window.seenKeys;") if k[0] == "Tab"]
+        self.assertEqual(tabs, [["Tab", False, False]] * 3)
         self.assertTrue(all(f.startswith("BUTTON") for f in focused), focused)
         self.assertNotEqual(focused[0], focused[1])
         self.assertEqual(focused[0], focused[2], "Shift+Tab goes back")
