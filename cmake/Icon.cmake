@@ -10,7 +10,7 @@ set_target_properties(tamo-icongen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_B
 
 add_custom_command(
   OUTPUT ${TAMO_ICON_SOURCE} ${TAMO_ICON_DIR}/tamo-32.png ${TAMO_ICON_DIR}/tamo-64.png
-         ${TAMO_ICON_DIR}/tamo-128.png
+         ${TAMO_ICON_DIR}/tamo-128.png ${TAMO_ICON_DIR}/tamo-256.png
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
   COMMAND tamo-icongen ${TAMO_ICON_PICTURE} ${TAMO_ICON_SOURCE} ${TAMO_ICON_DIR}
   DEPENDS tamo-icongen ${TAMO_ICON_PICTURE}

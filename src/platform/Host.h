@@ -43,6 +43,9 @@ public:
     // are the text colours (0-15) in force; `text` holds no line breaks.
     virtual void textOutput(std::string_view text, int foreground, int background) = 0;
     virtual void textLineBreak() = 0;
+    // Text the program draws on a graphics screen, its first cell's top-left
+    // corner at (x, y): a host may say it in words (a screen reader's page).
+    virtual void textDrawn(std::string_view /*text*/, int /*x*/, int /*y*/) {}
     // Called once when the program ends, to finish the last text line.
     virtual void finish(Pc& pc) = 0;
 };

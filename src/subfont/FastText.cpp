@@ -111,6 +111,7 @@ void writeText(Pc& pc, Source source, const Layout& layout, FarPointer table,
 #define FAST_TEXT_TABLE_Caller24 FAST_TEXT_TABLE_Caller16
 #define FAST_TEXT(name, source, layout)                                                      \
     void FastText::name(FAST_TEXT_ARGUMENTS_##source) {                                      \
+        pc_.host().textDrawn(text, x, y);                                                    \
         writeText(pc_, Source::source, layout, FAST_TEXT_TABLE_##source, text, x, y, dx, dy, \
                   colour);                                                                   \
     }

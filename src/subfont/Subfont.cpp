@@ -221,6 +221,7 @@ Subfont::Subfont(Pc& pc)
 #define SUBFONT_MEMBER(name, group, style, frame, arguments)                                    \
     void Subfont::name(const std::string& text, int16_t& x, int16_t& y, int16_t dx, int16_t dy, \
                        SUBFONT_ARGUMENTS_##arguments) {                                         \
+        pc_.host().textDrawn(text, x, y);                                                       \
         drawMember(pc_, tables_, {group, style, frame}, text, x, y, dx, dy,                     \
                    SUBFONT_PEN_##arguments);                                                    \
     }

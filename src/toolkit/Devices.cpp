@@ -178,6 +178,7 @@ void Devices::PrintAt(int16_t row, int16_t column, const std::string& text, int1
     const auto foreground = static_cast<uint8_t>(colour & 0xFF);
     const auto background = static_cast<uint8_t>((colour >> 8) & 0xFF);
     const FarPointer font = pc_.interrupts().get(intvec::kGraphicsFont).address;
+    pc_.host().textDrawn(text, (column - 1) * 8, (row - 1) * height);
 
     // Display offsets are 16-bit and wrap, as the segment A000h does.
     uint16_t address = static_cast<uint16_t>((row - 1) * kColumns * height + (column - 1));

@@ -42,8 +42,9 @@ const std::map<std::string, Rule> kMayInclude = {
      {{"editor", "map", "layout", "libfile", "subfont", "showicon", "toolkit", "platform"}, true}},
     // The real world knows the emulated PC's interface, never the program.
     {"src/host", {{"host", "platform", "common", "help"}}},
-    // The web page's host, and its entry point, which runs the program as app/ does.
-    {"src/host/web", {{"host", "editor", "platform", "common"}}},
+    // The web page's host, and its entry point, which runs the program as app/ does;
+    // the host finds the words a screen reader says where the layout places them.
+    {"src/host/web", {{"host", "editor", "layout", "platform", "common"}}},
     {"src/app", {{"app", "editor", "host", "platform", "common", "version"}}},
     // The library tool reads and writes libraries and PNG files, and draws on an
     // emulated PC through the offline host: never the window.

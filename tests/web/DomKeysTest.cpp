@@ -66,6 +66,46 @@ TEST(DomKeys, KeysThePcDoesNotTypeGiveNothing) {
         EXPECT_FALSE(domKeyStroke(code, key, false, false).has_value()) << code << " / " << key;
 }
 
+TEST(DomKeys, ThePageTakesOnlyTheKeysTheProgramReads) {
+    struct TakenCase {
+        const char* key;
+        bool ctrl, alt, meta, taken;
+    };
+    const TakenCase cases[] = {
+        {"Enter", false, false, false, true},
+        {"Escape", false, false, false, true},
+        {"F1", false, false, false, true},
+        {"ArrowLeft", false, false, false, true},
+        {"PageDown", false, false, false, true},
+        {"+", false, false, false, true},
+        {"*", false, false, false, true},
+        {"?", false, false, false, true},
+        {" ", false, false, false, true},
+        {"a", false, false, false, true},
+        {"7", false, false, false, true},
+        {"~", false, false, false, true},
+        // The browser's own keys and shortcuts.
+        {"F5", false, false, false, false},
+        {"F11", false, false, false, false},
+        {"F12", false, false, false, false},
+        {"F3", false, false, false, false},
+        {"F6", false, false, false, false},
+        {"F7", false, false, false, false},
+        {"Tab", false, false, false, false},
+        {"Shift", false, false, false, false},
+        {"Backspace", false, false, false, false},
+        {"l", true, false, false, false},
+        {"Enter", false, true, false, false},
+        {"r", false, false, true, false},
+        {"\xC3\xA9", false, false, false, false},
+        {"Dead", false, false, false, false},
+    };
+    for (const TakenCase& c : cases)
+        EXPECT_EQ(domKeyTaken(c.key, c.ctrl, c.alt, c.meta), c.taken)
+            << c.key << (c.ctrl ? " +Ctrl" : "") << (c.alt ? " +Alt" : "")
+            << (c.meta ? " +Meta" : "");
+}
+
 TEST(DomKeys, PhysicalKeysHaveTheirMakeCodes) {
     const std::pair<const char*, uint8_t> cases[] = {
         {"KeyA", 0x1E}, {"KeyZ", 0x2C},    {"Digit1", 0x02}, {"Digit9", 0x0A}, {"Digit0", 0x0B},

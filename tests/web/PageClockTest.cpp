@@ -91,8 +91,14 @@ TEST(PageClock, StorageThatFailsIsSaidAndTheClockStillMoves) {
     store.refuses = true;
     EXPECT_TRUE(clock->setMicros(5 * kDay));
     EXPECT_EQ(clock->nowMicros(), 5 * kDay);
-    EXPECT_NE(clock->takeWarnings().find("does not keep the clock"), std::string::npos);
-    EXPECT_EQ(clock->takeWarnings(), "");  // said once
+    // The date and then the hour set: each refused, the refusal said once.
+    EXPECT_TRUE(clock->setMicros(6 * kDay));
+    EXPECT_EQ(clock->nowMicros(), 6 * kDay);
+    const std::string said = clock->takeWarnings();
+    EXPECT_NE(said.find("does not keep the clock"), std::string::npos) << said;
+    EXPECT_EQ(said.find("does not keep the clock"), said.rfind("does not keep the clock")) << said;
+    EXPECT_TRUE(clock->setMicros(7 * kDay));
+    EXPECT_EQ(clock->takeWarnings(), "");
 }
 
 TEST(PageClock, FixedRunsOnStoppedStandsStillAndNeitherIsKept) {

@@ -319,7 +319,7 @@ class WebPageTest(unittest.TestCase):
 
     def test_fixed_clock_starts_there_and_runs_on(self):
         _, output = headless_run(["key Esc"])
-        self.driver.get(self.base)
+        self.open("")  # started, and so done with the storage, before it is cleared
         self.driver.execute_script("localStorage.clear();")
         self.open(f"?clock=fixed:{CLOCK}")
         # The seconds turning on the canvas: the clock runs on from where it started.
@@ -337,17 +337,20 @@ class WebPageTest(unittest.TestCase):
 
     def screen_layout(self):
         """The scale the screen is shown at, whether it is that exactly and centred in the
-        stage, and the largest whole scale the stage has room for."""
+        stage, and the scale the stage has room for: the largest whole one from 2, else
+        the largest."""
         return self.driver.execute_script("""
             const stage = document.getElementById('stage');
             const s = stage.getBoundingClientRect();
             const r = document.getElementById('screen').getBoundingClientRect();
             const scale = r.width / 640;
-            const fits = Math.max(1, Math.floor(Math.min(stage.clientWidth / 640,
-                                                         stage.clientHeight / 480)));
+            const room = Math.min(stage.clientWidth / 640, stage.clientHeight / 480);
+            const fits = room >= 2 ? Math.floor(room) : room;
             const centred = Math.abs(r.left - s.left - (stage.clientWidth - r.width) / 2) < 1 &&
                             Math.abs(r.top - s.top - (stage.clientHeight - r.height) / 2) < 1;
-            return {scale: scale, exact: r.height === 480 * scale, centred: centred, fits: fits,
+            // Sizes are laid out in 1/64 of a pixel.
+            return {scale: scale, exact: Math.abs(r.height - 480 * scale) < 0.05, centred: centred,
+                    fits: Math.abs(fits - scale) < 0.001 ? scale : fits,
                     fullscreen: document.fullscreenElement ? document.fullscreenElement.id : null};
         """)
 
@@ -363,10 +366,10 @@ class WebPageTest(unittest.TestCase):
     def test_screen_takes_the_largest_whole_scale_in_a_window_and_fullscreen(self):
         shots, _ = headless_run(["screenshot start.png"])
         self.open(f"?clock=stopped:{CLOCK}")
-        for size, scale in [((1500, 1400), 2), ((1000, 900), 1)]:
+        for size, scale in [((1500, 1400), 2), ((1000, 900), None)]:
             self.driver.set_window_size(*size)
-            layout = self.wait_layout(f"scale {scale}", lambda l: l["scale"] == scale)
-            self.assertEqual(layout["fits"], scale, layout)
+            layout = self.wait_layout(f"scale {scale}", lambda l: l["scale"] == scale if scale
+                                      else 1 < l["scale"] < 2 and l["scale"] == l["fits"])
             self.assertTrue(layout["exact"] and layout["centred"], layout)
         self.driver.set_window_size(1500, 1400)
 
@@ -375,8 +378,9 @@ class WebPageTest(unittest.TestCase):
                                   and l["scale"] == l["fits"])
         self.assertTrue(layout["exact"] and layout["centred"], layout)
         self.assertCanvasIs(shots["start"], "fullscreen")
-        # Leaving the program leaves fullscreen, so that the panel with the exit line shows.
-        self.key("Esc")
+        # Leaving the program leaves fullscreen, so that the panel with the exit line shows
+        # (Enter: in fullscreen Esc is the browser's way out).
+        self.key("Enter")
         self.wait_ended()
         self.wait_layout("the window again", lambda l: l["fullscreen"] is None)
         self.assertIn("03-15-2024", self.panel())
@@ -396,7 +400,7 @@ class WebPageTest(unittest.TestCase):
         self.assertIn("clock=tomorrow", self.panel())
 
     def test_date_set_in_the_page_survives_a_reload(self):
-        self.driver.get(self.base)
+        self.open("")  # started, and so done with the storage, before it is cleared
         self.driver.execute_script("localStorage.clear();")
         self.open("")
         today = datetime.date.today()

@@ -3,7 +3,8 @@
 // enlarged by whole factors (nearest neighbour) for the larger sizes.
 // Usage: tamo-icongen PICTURE.png OUT.cpp OUT-DIR
 //   OUT.cpp     the 64-pixel icon as a table the window shows (windowIcon())
-//   OUT-DIR     tamo-32.png, tamo-64.png, tamo-128.png (RGBA) for the desktop
+//   OUT-DIR     tamo-32.png, tamo-64.png, tamo-128.png (RGBA) for the desktop,
+//               tamo-256.png for the web page's app manifest
 #include <png.h>
 
 #include <cstdint>
@@ -127,7 +128,7 @@ int main(int argc, char** argv) {
         const std::vector<uint32_t> base = baseIcon(readPicture(argv[1]));
         const std::filesystem::path dir = argv[3];
         std::filesystem::create_directories(dir);
-        for (int factor : {1, 2, 4})
+        for (int factor : {1, 2, 4, 8})
             writeRgbaPng(dir / ("tamo-" + std::to_string(kBase * factor) + ".png"),
                          enlarged(base, factor), kBase * factor);
         writeTable(argv[2], enlarged(base, 2), kBase * 2);

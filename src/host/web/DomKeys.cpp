@@ -77,7 +77,20 @@ int functionKeyNumber(std::string_view name) {
     return number >= 1 && number <= 12 ? number : 0;
 }
 
+// The keys without a character that the program answers.
+constexpr std::array<std::string_view, 9> kProgramKeys{
+    "Enter",     "Escape",     "F1",     "ArrowUp",  "ArrowDown",
+    "ArrowLeft", "ArrowRight", "PageUp", "PageDown",
+};
+
 }  // namespace
+
+bool domKeyTaken(std::string_view key, bool ctrl, bool alt, bool meta) {
+    if (ctrl || alt || meta) return false;
+    for (const std::string_view named : kProgramKeys)
+        if (named == key) return true;
+    return key.size() == 1 && key[0] >= 32 && key[0] <= 126;
+}
 
 uint8_t domMakeCode(std::string_view code) {
     if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z')

@@ -10,6 +10,11 @@
 
 namespace tamo {
 
+// Whether the page takes a key event from the browser: only the keys the
+// program reads (its named keys and printable ASCII), never with Ctrl, Alt or
+// Meta. Every other key (F5, F11, F12, Tab, ...) stays the browser's.
+bool domKeyTaken(std::string_view key, bool ctrl, bool alt, bool meta);
+
 // The PC (set 1) make code of the key a DOM `code` names; 0 when the PC has none.
 uint8_t domMakeCode(std::string_view code);
 

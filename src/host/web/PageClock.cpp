@@ -17,11 +17,14 @@ public:
     int64_t nowMicros() override { return host_.localWallMicros() + offset_; }
     bool setMicros(int64_t micros) override {
         offset_ = micros - host_.localWallMicros();
-        // The clock keeps the new time for this visit even when storing fails.
-        if (!store_.save(clockOffsetText(offset_)))
+        // The clock keeps the new time for this visit even when storing fails;
+        // that is said once, however often the time is set.
+        if (!store_.save(clockOffsetText(offset_)) && !saveFailed_) {
             warnings_ +=
                 "this browser does not keep the clock: the date set here lasts until "
                 "the page is closed\n";
+            saveFailed_ = true;
+        }
         return true;
     }
     std::string takeWarnings() override { return std::exchange(warnings_, {}); }
@@ -31,6 +34,7 @@ private:
     ClockStore& store_;
     int64_t offset_;
     std::string warnings_;
+    bool saveFailed_ = false;
 };
 
 // Stands still at a given moment, or at the moment last set.

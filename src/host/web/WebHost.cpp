@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "layout/ScreenLayout.h"
 #include "platform/Pc.h"
 
 namespace tamo {
@@ -30,9 +31,12 @@ EM_JS(void, page_text, (const char* bytes, int length, int foreground, int backg
     Module.page.text(HEAPU8.slice(bytes, bytes + length), foreground, background);
 });
 EM_JS(void, page_line_break, (), { Module.page.lineBreak(); });
+EM_JS(void, page_drawn_text, (int kind, int row, const char* bytes, int length), {
+    Module.page.drawnText(kind, row, HEAPU8.slice(bytes, bytes + length));
+});
 EM_JS(void, page_finish, (), { Module.page.finish(); });
-EM_JS(void, page_state, (int settled, double received, double applied), {
-    Module.page.state(!!settled, received, applied);
+EM_JS(void, page_state, (int settled, double received, double applied, int keyWait), {
+    Module.page.state(!!settled, received, applied, !!keyWait);
 });
 EM_JS(int, page_store_load, (char* buffer, int size), {
     var text = Module.page.loadClock();
@@ -80,10 +84,7 @@ WebHost& hostOf(void* userData) {
 }
 
 EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* userData) {
-    // Shortcuts with Ctrl, Alt or Meta stay the browser's (reload, tabs, ...).
-    if (e->ctrlKey || e->altKey || e->metaKey) return EM_FALSE;
-    if (!domKeyStroke(e->code, e->key, e->shiftKey != 0, false) && domMakeCode(e->code) == 0)
-        return EM_FALSE;
+    if (!domKeyTaken(e->key, e->ctrlKey, e->altKey, e->metaKey)) return EM_FALSE;
     WebHost::Event event;
     event.kind = type == EMSCRIPTEN_EVENT_KEYDOWN ? WebHost::Event::Kind::KeyDown
                                                   : WebHost::Event::Kind::KeyUp;
@@ -193,6 +194,11 @@ void WebHost::queue(const Event& event) {
 
 void WebHost::service(Pc& pc, ReadPoint point) {
     if (closeWanted_ && !pc.closeRequested()) pc.requestClose();
+    // The page lets a tap stand for a key while the program waits for one.
+    if (const bool keyWait = point == ReadPoint::KeyWait; keyWait != keyWait_) {
+        keyWait_ = keyWait;
+        publish();
+    }
     const bool activity = applyEvents(pc);
     if (activity) {
         lastInputMicros_ = monotonicMicros();
@@ -420,7 +426,8 @@ void WebHost::rest(Pc& pc, ReadPoint point) {
 }
 
 void WebHost::publish() {
-    page_state(settled_ ? 1 : 0, static_cast<double>(received_), static_cast<double>(applied_));
+    page_state(settled_ ? 1 : 0, static_cast<double>(received_), static_cast<double>(applied_),
+               keyWait_ ? 1 : 0);
 }
 
 void WebHost::modeChanged(Pc& pc, ScreenMode mode) {
@@ -444,6 +451,25 @@ void WebHost::textOutput(std::string_view text, int foreground, int background) 
 
 void WebHost::textLineBreak() {
     page_line_break();
+}
+
+void WebHost::textDrawn(std::string_view text, int x, int y) {
+    // The words a screen reader says, known by where the program draws them:
+    // the date line under the clock, the name box, the help page's lines (in
+    // the 8x16 cells of the text grid). The page gives each its sentence.
+    enum Kind { kDateLine = 1, kName = 2, kHelpLine = 3 };
+    constexpr int kCellWidth = 8, kCellHeight = 16;
+    int kind = 0, row = 0;
+    if (y == layout::calendar::kTitleY) {
+        kind = kDateLine;
+    } else if (x == layout::namebox::kTextAt.x && y == layout::namebox::kTextAt.y) {
+        kind = kName;
+    } else if (x == (layout::help::kColumn - 1) * kCellWidth && y % kCellHeight == 0 &&
+               y >= (layout::help::kFirstRow - 1) * kCellHeight && y < layout::help::kBox.y2) {
+        kind = kHelpLine;
+        row = y / kCellHeight + 1 - layout::help::kFirstRow;
+    }
+    if (kind != 0) page_drawn_text(kind, row, text.data(), static_cast<int>(text.size()));
 }
 
 void WebHost::finish(Pc&) {

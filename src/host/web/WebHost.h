@@ -40,6 +40,7 @@ public:
     void modeChanged(Pc& pc, ScreenMode mode) override;
     void textOutput(std::string_view text, int foreground, int background) override;
     void textLineBreak() override;
+    void textDrawn(std::string_view text, int x, int y) override;
     void finish(Pc& pc) override;
 
     // The page asks the program to leave, as closing the window does.
@@ -87,6 +88,7 @@ private:
     std::deque<Event> events_;
     uint64_t received_ = 0, applied_ = 0;
     bool settled_ = false;
+    bool keyWait_ = false;  // the program waits for a key
 
     uint16_t buttons_ = 0;              // the buttons held down on the real mouse
     uint64_t readsAtButtonChange_ = 0;  // the driver's read count at the last button change

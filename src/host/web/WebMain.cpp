@@ -22,6 +22,7 @@ constexpr int kExitUsage = 2;
 // clang-format off
 EM_JS(void, page_message, (const char* text), { Module.page.message(UTF8ToString(text)); });
 EM_JS(void, page_host, (tamo::WebHost* host), { Module.page.host = host; });
+EM_JS(void, page_clock_accepted, (), { Module.page.clockAccepted(); });
 // clang-format on
 
 void say(const std::string& lines) {
@@ -38,6 +39,7 @@ int run(tamo::WebHost& host, const char* clockText, const char* adapterText, int
             ": expected fixed:YYYY-MM-DDTHH:MM:SS or stopped:YYYY-MM-DDTHH:MM:SS");
         return kExitUsage;
     }
+    page_clock_accepted();
     const std::optional<tamo::AdapterProfile> adapter =
         tamo::parseAdapterProfile(*adapterText ? adapterText : "vga");
     if (!adapter) {
@@ -48,6 +50,8 @@ int run(tamo::WebHost& host, const char* clockText, const char* adapterText, int
     tamo::PcConfig config;
     config.adapter = *adapter;
     config.mouse = withMouse != 0;
+    // What the native program says on stderr (a library it cannot read) shows in the panel.
+    config.onRemark = [](const std::string& text) { say(text); };
 
     tamo::WebHost::Storage store;
     std::string warnings;
