@@ -3,6 +3,7 @@
 // map window points back onto it, lay the mouse driver's arrow over it, and
 // turn it into a screenshot or window pixels.
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "common/IndexedPng.h"
 #include "platform/Frame.h"
 #include "platform/Host.h"
+#include "platform/Keyboard.h"
 #include "platform/Vga.h"
 
 namespace tamo {
@@ -96,6 +98,42 @@ std::vector<uint32_t> arrowCursorImage(int scale, uint32_t black, uint32_t white
 // screenshot that follows keys waits for them. A scan code kept from a
 // two-character key counts only where a key wait would read it.
 bool programHasUnreadKeys(Pc& pc, ReadPoint point);
+
+// What the user gave and the program has still to get, in the order given:
+// a key press goes into the BIOS buffer once it has room, the mouse moves
+// once the program has taken the keys before, a button goes down again once
+// the program has seen its last press, and a screenshot is due once the
+// program has taken every key and seen every click before it. So keys typed
+// faster than the program takes them are all kept, in order, and each
+// screenshot shows what came before it.
+class InputQueue {
+public:
+    void key(uint8_t makeCode, bool pressed, KeyPair pair = {});
+    // The mouse at a frame point with `buttons` held (bit 0 left, 1 right, 2 middle).
+    void mouse(int x, int y, uint16_t buttons);
+    void screenshot();
+
+    // Hands the PC what it can take now, up to a screenshot that is due at
+    // this read point: true when one is (the host takes it, then feeds again).
+    // `delivered` tells whether anything reached the PC.
+    bool feed(Pc& pc, ReadPoint point, bool& delivered);
+    // Key presses not yet in the BIOS buffer.
+    size_t keysWaiting() const { return presses_; }
+    bool empty() const { return items_.empty(); }
+    void clear();
+
+private:
+    struct Item {
+        enum class Kind : uint8_t { Press, Release, Mouse, Screenshot } kind;
+        uint8_t makeCode = 0;
+        KeyPair pair;
+        int x = 0, y = 0;
+        uint16_t buttons = 0;
+    };
+    std::deque<Item> items_;
+    size_t presses_ = 0;
+    uint16_t buttons_ = 0;  // held as last handed over
+};
 
 // Counts the service calls in a row that found nothing to do; past a few of
 // them the program is only polling and the host may sleep.

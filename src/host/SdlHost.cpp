@@ -367,7 +367,7 @@ void SdlHost::closeWindow() {
     windowGone_ = false;
     buttons_ = 0;
     pendingMake_ = 0;
-    screenshotPending_ = false;
+    input_.clear();
 }
 
 void SdlHost::service(Pc& pc, ReadPoint point) {
@@ -397,9 +397,12 @@ void SdlHost::service(Pc& pc, ReadPoint point) {
     if (generation != serviceGeneration_ && lastChangeMicros_ < 0)
         lastChangeMicros_ = hostSteadyMicros();
     serviceGeneration_ = generation;
-    takePendingScreenshot(pc, point);
+    activity |= deliverInput(pc, point);
     presentIfDue(pc, activity);
-    if (!idle_.mayRest(activity) || screenshotPending_) return;
+    if (!idle_.mayRest(activity)) return;
+    // Input still queued goes in as soon as the program takes what is before
+    // it, at its next key or mouse read; only a timer wait holds it back.
+    if (!input_.empty() && point != ReadPoint::Timer) return;
     // Only polling: sleep until an event comes, the next look is due or a while
     // has passed. A program reading the timer waits for its next tick (a
     // short pause of the program's own): it is woken often enough to see it.
@@ -411,6 +414,7 @@ void SdlHost::service(Pc& pc, ReadPoint point) {
     }
     if (point == ReadPoint::Timer) millis = std::min(millis, kTimerRestMillis);
     if (SDL_WaitEventTimeout(&event, millis) == 1 && handleEvent(pc, event)) {
+        deliverInput(pc, point);
         idle_.mayRest(true);
         lastInputMicros_ = monotonicMicros();  // the screen is looked at often again
     }
@@ -461,9 +465,9 @@ bool SdlHost::handleEvent(Pc& pc, const SDL_Event& event) {
             handleKeyDown(pc, event);
             return true;
         case SDL_KEYUP: {
-            logLine("up", static_cast<int64_t>(pc.keyboard().bufferedCount()));
+            logLine("up", static_cast<int64_t>(keysToCome(pc)));
             uint8_t make = pcMakeCode(event.key.keysym.scancode);
-            if (make != 0) pc.keyboard().keyEvent(make, false, KeyPair{});
+            if (make != 0) input_.key(make, false);
             return true;
         }
         case SDL_TEXTINPUT: {
@@ -479,14 +483,14 @@ bool SdlHost::handleEvent(Pc& pc, const SDL_Event& event) {
                 char typed = applyCapsLock(static_cast<char>(c), shift, capsLock);
                 uint8_t make = pendingMake_;
                 if (make == 0) make = usScanCodeFor(typed).value_or(0);
-                pc.keyboard().keyEvent(make, true, KeyPair{static_cast<uint8_t>(typed), make});
+                input_.key(make, true, KeyPair{static_cast<uint8_t>(typed), make});
             }
             pendingMake_ = 0;
             return true;
         }
         case SDL_MOUSEMOTION:
             pointerInWindow_ = true;
-            mouseAt(pc, event.motion.x, event.motion.y);
+            mouseAt(event.motion.x, event.motion.y);
             updatePointer(pc);
             return true;
         case SDL_MOUSEBUTTONDOWN:
@@ -495,14 +499,13 @@ bool SdlHost::handleEvent(Pc& pc, const SDL_Event& event) {
                            : event.button.button == SDL_BUTTON_RIGHT  ? 2
                            : event.button.button == SDL_BUTTON_MIDDLE ? 4
                                                                       : 0;
-            mouseAt(pc, event.button.x, event.button.y);
             // The driver keeps a click quicker than the program's pass until it is read.
             if (event.type == SDL_MOUSEBUTTONDOWN) {
                 buttons_ = static_cast<uint16_t>(buttons_ | bit);
             } else {
                 buttons_ = static_cast<uint16_t>(buttons_ & ~bit);
             }
-            pc.mouse().hostButtons(buttons_);
+            mouseAt(event.button.x, event.button.y);
             return true;
         }
         default:
@@ -520,14 +523,15 @@ void SdlHost::handleKeyDown(Pc& pc, const SDL_Event& event) {
         return;
     }
     if (key.scancode == SDL_SCANCODE_F12) {
-        if (!repeat) screenshotPending_ = true;
+        // Each its own, showing what the keys before it did.
+        if (!repeat) input_.screenshot();
         return;
     }
     const std::optional<KeyStroke> stroke = immediateKey(key);
     // A held key repeats only while the program keeps up: repeats piling up
     // in the BIOS buffer would go on acting long after the key is let go.
     // Keys the user presses are never left out.
-    if (repeat && pc.keyboard().bufferedCount() > 0) {
+    if (repeat && keysToCome(pc) > 0) {
         pendingMake_ = 0;
         dropText_ = !stroke;  // a character key's text event follows
         logLine("dropped");
@@ -535,7 +539,7 @@ void SdlHost::handleKeyDown(Pc& pc, const SDL_Event& event) {
     }
     logLine(repeat ? "repeat" : "key");
     if (stroke) {
-        pc.keyboard().keyEvent(stroke->makeCode, true, stroke->pair);
+        input_.key(stroke->makeCode, true, stroke->pair);
         pendingMake_ = 0;
     } else {
         // A character key: its text event follows with the character.
@@ -543,12 +547,27 @@ void SdlHost::handleKeyDown(Pc& pc, const SDL_Event& event) {
     }
 }
 
-void SdlHost::mouseAt(Pc& pc, int windowX, int windowY) {
+void SdlHost::mouseAt(int windowX, int windowY) {
     if (layoutStale_) layOut();
     pointerX_ = windowX;
     pointerY_ = windowY;
     FramePoint p = outputToFrame(box_, frameWidth_, frameHeight_, windowX, windowY);
-    pc.mouse().hostMove(p.x, p.y);
+    input_.mouse(p.x, p.y, buttons_);
+}
+
+size_t SdlHost::keysToCome(Pc& pc) const {
+    return pc.keyboard().bufferedCount() + input_.keysWaiting();
+}
+
+bool SdlHost::deliverInput(Pc& pc, ReadPoint point) {
+    bool delivered = false;
+    while (input_.feed(pc, point, delivered)) {
+        // The window shows what the file holds.
+        lastLookMicros_ = -1000000;
+        presentIfDue(pc, false);
+        writeScreenshot(pc);
+    }
+    return delivered;
 }
 
 void SdlHost::makeArrow(const Frame& frame) {
@@ -689,20 +708,6 @@ void SdlHost::toggleFullscreen() {
         SDL_SetWindowPosition(window_, windowedRect_.x, windowedRect_.y);
         SDL_SetWindowBordered(window_, SDL_TRUE);
     }
-}
-
-void SdlHost::takePendingScreenshot(Pc& pc, ReadPoint point) {
-    // As a script's screenshot: at a keyboard or mouse read, once the program
-    // has taken the keys and seen the clicks that came before.
-    if (!screenshotPending_ || pc.mouse().unseenPresses() != 0 || programHasUnreadKeys(pc, point))
-        return;
-    if (point != ReadPoint::KeyPoll && point != ReadPoint::KeyWait && point != ReadPoint::Mouse)
-        return;
-    screenshotPending_ = false;
-    // The window shows what the file holds.
-    lastLookMicros_ = -1000000;
-    presentIfDue(pc, false);
-    writeScreenshot(pc);
 }
 
 void SdlHost::writeScreenshot(Pc& pc) {

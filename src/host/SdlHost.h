@@ -5,7 +5,8 @@
 // last frame are converted and pushed. The mouse driver's arrow is the
 // desktop's own pointer, so it follows the hand at the desktop's speed.
 // Alt+Enter toggles fullscreen, F12 writes a screenshot once the program has
-// taken the keys pressed before it. An idle program does not spin: when it
+// taken the keys pressed before it. Keys typed faster than the program takes
+// them wait in the host's own queue, so none is lost. An idle program does not spin: when it
 // only polls, the host sleeps until an event comes or the screen is next
 // looked at (60 times a second while the user acts, 10 when nobody does,
 // never while the window cannot be seen).
@@ -79,10 +80,11 @@ private:
     void makeArrow(const Frame& frame);
     int64_t lookInterval(int64_t now) const;
     void toggleFullscreen();
-    void takePendingScreenshot(Pc& pc, ReadPoint point);
+    bool deliverInput(Pc& pc, ReadPoint point);
+    size_t keysToCome(Pc& pc) const;
     void writeScreenshot(Pc& pc);
     void terminalKeyWait(Pc& pc);
-    void mouseAt(Pc& pc, int windowX, int windowY);
+    void mouseAt(int windowX, int windowY);
     void watchX11();
     void realWindowSize(int& width, int& height) const;
     void logLine(const char* what, int64_t a = -1, int64_t b = -1);
@@ -136,7 +138,7 @@ private:
     uint8_t pendingMake_ = 0;  // make code of the key whose text is still to come
     bool dropText_ = false;    // the text of an auto-repeat left out is to be dropped
     bool sawWindowClose_ = false;
-    bool screenshotPending_ = false;
+    InputQueue input_;      // what the user gave that the program has still to get
     uint16_t buttons_ = 0;  // the buttons held down on the real mouse
     IdleGovernor idle_;
     TextEcho echo_;
