@@ -142,14 +142,21 @@ std::array<uint64_t, 256> makeBitSpread() {
 }  // namespace
 
 Frame frameFromShownBytes(const std::vector<uint8_t>& bytes, int heightPx) {
-    static const std::array<uint64_t, 256> spread = makeBitSpread();
     Frame frame;
+    updateFrameFromShownBytes(bytes, heightPx, 0, heightPx, frame);
+    return frame;
+}
+
+void updateFrameFromShownBytes(const std::vector<uint8_t>& bytes, int heightPx, int top, int bottom,
+                               Frame& frame) {
+    static const std::array<uint64_t, 256> spread = makeBitSpread();
     frame.width = 640;
     frame.height = heightPx;
     const size_t length = size_t(heightPx) * Vga::kBytesPerLine;
     frame.pixels.resize(length * 8);
-    uint8_t* out = frame.pixels.data();
-    for (size_t i = 0; i < length; ++i, out += 8) {
+    const size_t end = size_t(bottom) * Vga::kBytesPerLine;
+    uint8_t* out = frame.pixels.data() + size_t(top) * Vga::kBytesPerLine * 8;
+    for (size_t i = size_t(top) * Vga::kBytesPerLine; i < end; ++i, out += 8) {
         // Plane p gives bit p of every colour number; the bytes never carry.
         const uint64_t eight = spread[bytes[i]] | spread[bytes[length + i]] << 1 |
                                spread[bytes[2 * length + i]] << 2 |
@@ -159,7 +166,6 @@ Frame frameFromShownBytes(const std::vector<uint8_t>& bytes, int heightPx) {
     const uint8_t* colours = bytes.data() + 4 * length;
     for (size_t c = 0; c < 16; ++c)
         frame.palette[c] = {colours[3 * c], colours[3 * c + 1], colours[3 * c + 2]};
-    return frame;
 }
 
 std::vector<PixelRect> changedRects(const std::vector<uint8_t>& before,

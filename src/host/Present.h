@@ -51,6 +51,10 @@ void frameToArgb(const Frame& frame, std::vector<uint32_t>& argb);
 void takeShownBytes(const Vga& vga, int heightPx, std::vector<uint8_t>& bytes);
 // The 640-wide frame those bytes show.
 Frame frameFromShownBytes(const std::vector<uint8_t>& bytes, int heightPx);
+// Brings lines [top, bottom) of `frame` and its colours up to those bytes, for
+// a host that keeps its frame and decodes only what changed.
+void updateFrameFromShownBytes(const std::vector<uint8_t>& bytes, int heightPx, int top, int bottom,
+                               Frame& frame);
 
 // The frame as a screenshot: pixel = colour number, 16 palette entries.
 IndexedImage frameToIndexedImage(const Frame& frame);
@@ -133,26 +137,6 @@ private:
     std::deque<Item> items_;
     size_t presses_ = 0;
     uint16_t buttons_ = 0;  // held as last handed over
-};
-
-// Counts the service calls in a row that found nothing to do; past a few of
-// them the program is only polling and the host may sleep.
-class IdleGovernor {
-public:
-    explicit IdleGovernor(int quietCallsBeforeSleep = 4) : limit_(quietCallsBeforeSleep) {}
-    // `activity`: input arrived, a command ran or the display changed.
-    bool mayRest(bool activity) {
-        if (activity) {
-            quiet_ = 0;
-        } else if (quiet_ < limit_) {
-            ++quiet_;
-        }
-        return quiet_ >= limit_;
-    }
-
-private:
-    int limit_;
-    int quiet_ = 0;
 };
 
 }  // namespace tamo

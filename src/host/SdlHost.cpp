@@ -16,6 +16,7 @@
 #include "common/IndexedPng.h"
 #include "host/HostTime.h"
 #include "host/Keys.h"
+#include "host/Pacing.h"
 #include "host/Terminal.h"
 #include "host/WindowIcon.h"
 #include "host/X11Watch.h"
@@ -147,13 +148,10 @@ std::optional<std::string> xdgUserDir(const char* which) {
     return out;
 }
 
-constexpr int64_t kFrameMicros = 1000000 / 60;  // at most 60 frames a second
-constexpr int64_t kIdleLookMicros = 100000;     // how often an idle screen is looked at
-constexpr int64_t kBusyMicros = 500000;         // input keeps the screen looked at this long
-constexpr int kRestMillis = 100;                // longest sleep of an idle program
-constexpr int kHiddenRestMillis = 250;          // the same while the window cannot be seen
-constexpr int kTimerRestMillis = 2;             // the longest while the program waits for a tick
-constexpr int kTitleBarPx = 64;                 // room left for a window's frame
+// The longest sleep: a rest that only input ends still looks around this often.
+constexpr int64_t kLongestRestMicros = 10000000;
+constexpr int kTitleBarPx = 64;  // room left for a window's frame
+constexpr uint64_t kSmallPushPixels = 256 * 256;
 
 bool environmentNames(const char* name) {
     const std::optional<std::string> value = environmentValue(name);
@@ -398,25 +396,46 @@ void SdlHost::service(Pc& pc, ReadPoint point) {
         lastChangeMicros_ = hostSteadyMicros();
     serviceGeneration_ = generation;
     activity |= deliverInput(pc, point);
-    presentIfDue(pc, activity);
-    if (!idle_.mayRest(activity)) return;
+    const int64_t rest = pacing_.restMicros(pc, point, activity, buttons_ != 0);
     // Input still queued goes in as soon as the program takes what is before
     // it, at its next key or mouse read; only a timer wait holds it back.
-    if (!input_.empty() && point != ReadPoint::Timer) return;
-    // Only polling: sleep until an event comes, the next look is due or a while
-    // has passed. A program reading the timer waits for its next tick (a
-    // short pause of the program's own): it is woken often enough to see it.
-    const int64_t now = monotonicMicros();
-    int millis = kHiddenRestMillis;
-    if (visible_) {
-        const int64_t due = lastLookMicros_ + lookInterval(now) - now;
-        millis = static_cast<int>(std::clamp<int64_t>(due / 1000 + 1, 1, kRestMillis));
+    if (rest > 0 && (input_.empty() || point == ReadPoint::Timer)) {
+        sleep(pc, point, rest);
+        return;
     }
-    if (point == ReadPoint::Timer) millis = std::min(millis, kTimerRestMillis);
-    if (SDL_WaitEventTimeout(&event, millis) == 1 && handleEvent(pc, event)) {
+    // A program busy for a while is looked at 60 times a second; one that has
+    // just woken is looked at when it rests again, once it has drawn.
+    if (monotonicMicros() - wokeMicros_ >= kFrameMicros) presentIfDue(pc);
+}
+
+void SdlHost::sleep(Pc& pc, ReadPoint point, int64_t micros) {
+    // What shows is brought up to date first, at most 60 times a second. What
+    // changes in a window that cannot be seen waits for it to be shown again.
+    const int64_t now = monotonicMicros();
+    if (!visible_) {
+        if (point != ReadPoint::Timer) micros = Pacing::kUntilInput;
+    } else if (now - lastLookMicros_ >= kFrameMicros) {
+        presentIfDue(pc);
+    } else if (pc.vga().generation() != lookedGeneration_ || layoutStale_) {
+        micros = std::min(micros, lastLookMicros_ + kFrameMicros - now);
+    }
+    const int millis = static_cast<int>((std::min(micros, kLongestRestMicros) + 999) / 1000);
+    logLine("rest", millis, static_cast<int64_t>(point));
+    bool input = false;
+    SDL_Event event;
+    if (x11_.display) {
+        // On X11 the host waits on the connection itself: SDL would go on
+        // waiting on one that broke, which is always ready to read.
+        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0)
+            x11WaitForInput(x11_, millis);
+        while (!lost_ && SDL_PollEvent(&event)) input |= handleEvent(pc, event);
+    } else if (SDL_WaitEventTimeout(&event, millis) == 1) {
+        input = handleEvent(pc, event);
+    }
+    wokeMicros_ = monotonicMicros();
+    if (input) {
         deliverInput(pc, point);
-        idle_.mayRest(true);
-        lastInputMicros_ = monotonicMicros();  // the screen is looked at often again
+        pacing_.wokenByInput();
     }
 }
 
@@ -564,7 +583,7 @@ bool SdlHost::deliverInput(Pc& pc, ReadPoint point) {
     while (input_.feed(pc, point, delivered)) {
         // The window shows what the file holds.
         lastLookMicros_ = -1000000;
-        presentIfDue(pc, false);
+        presentIfDue(pc);
         writeScreenshot(pc);
     }
     return delivered;
@@ -613,13 +632,11 @@ void SdlHost::updatePointer(Pc& pc) {
                                             : SDL_GetDefaultCursor());
 }
 
-void SdlHost::presentIfDue(Pc& pc, bool input) {
-    // At most 60 looks a second while the user acts, fewer when nobody does,
-    // none while the window cannot be seen, and a frame only when what shows
-    // has changed.
+void SdlHost::presentIfDue(Pc& pc) {
+    // At most 60 looks a second, none while the window cannot be seen, and a
+    // frame only when what shows has changed.
     const int64_t now = monotonicMicros();
-    if (input) lastInputMicros_ = now;
-    if (!visible_ || now - lastLookMicros_ < lookInterval(now)) return;
+    if (!visible_ || now - lastLookMicros_ < kFrameMicros) return;
     lastLookMicros_ = now;
     const int64_t changedAt = lastChangeMicros_;
     lastChangeMicros_ = -1;
@@ -637,18 +654,17 @@ void SdlHost::presentIfDue(Pc& pc, bool input) {
     updatePointer(pc);
 }
 
-int64_t SdlHost::lookInterval(int64_t now) const {
-    return now - lastInputMicros_ < kBusyMicros ? kFrameMicros : kIdleLookMicros;
-}
-
 void SdlHost::present() {
     if (layoutStale_) layOut();
-    const Frame frame = frameFromShownBytes(lookBytes_, frameHeight_);
-    makeArrow(frame);
     const bool whole = surfaceBytes_.empty();
-    std::vector<PixelRect> rects = whole ? std::vector<PixelRect>{{0, 0, frame.width, frame.height}}
+    std::vector<PixelRect> rects = whole ? std::vector<PixelRect>{{0, 0, frameWidth_, frameHeight_}}
                                          : changedRects(surfaceBytes_, lookBytes_, frameHeight_);
-    surfaceBytes_ = lookBytes_;
+    // Only the lines that changed are decoded again.
+    Frame& frame = frame_;
+    for (const PixelRect& r : rects)
+        updateFrameFromShownBytes(lookBytes_, frameHeight_, r.y, r.y + r.h, frame);
+    makeArrow(frame);
+    surfaceBytes_.swap(lookBytes_);
     const int s = box_.scale;
     SDL_PixelFormat* format = surface_->format;
     uint32_t colours[16];
@@ -679,7 +695,16 @@ void SdlHost::present() {
     }
     if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
     if (whole) pushed = {SDL_Rect{0, 0, surface_->w, surface_->h}};
-    if (SDL_UpdateWindowSurfaceRects(window_, pushed.data(), static_cast<int>(pushed.size())) != 0)
+    // A small change (the seconds turning) goes to the X server with its
+    // pixels in the request, which nothing waits on; SDL's shared memory is
+    // quicker for a large one, and waits for the server's answer.
+    uint64_t area = 0;
+    for (const SDL_Rect& r : pushed) area += uint64_t(r.w) * uint64_t(r.h);
+    const bool put = area <= kSmallPushPixels && !lost_ &&
+                     x11PutRects(x11_, surface_->pixels, surface_->w, surface_->h, surface_->pitch,
+                                 pushed.data(), static_cast<int>(pushed.size()));
+    if (!put &&
+        SDL_UpdateWindowSurfaceRects(window_, pushed.data(), static_cast<int>(pushed.size())) != 0)
         layoutStale_ = true;  // the surface went with a resize: draw it whole again
     ++framesPresented_;
 }
