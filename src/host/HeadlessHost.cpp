@@ -13,8 +13,8 @@
 namespace tamo {
 
 namespace {
-// How long an idle realtime run sleeps at most before looking again.
-constexpr int64_t kRestMicros = 25000;
+// The longest sleep of a realtime run: the script is all its input.
+constexpr int64_t kLongestRestMicros = 1000000;
 }  // namespace
 
 HeadlessHost::HeadlessHost(std::vector<ScriptCommand> script, const HeadlessOptions& options)
@@ -29,7 +29,7 @@ void HeadlessHost::service(Pc& pc, ReadPoint point) {
     bool acted = false;
     if (point == ReadPoint::KeyPoll || point == ReadPoint::KeyWait || point == ReadPoint::Mouse)
         acted = runScript(pc, point);
-    if (options_.realtime) rest(acted);
+    if (options_.realtime) rest(pc, point, acted);
 }
 
 bool HeadlessHost::runScript(Pc& pc, ReadPoint point) {
@@ -130,14 +130,15 @@ void HeadlessHost::execute(Pc& pc, const ScriptCommand& command) {
     }
 }
 
-void HeadlessHost::rest(bool activity) {
+void HeadlessHost::rest(Pc& pc, ReadPoint point, bool activity) {
     // Display writes are no activity: the loop redraws its clock digits at
-    // every pass, and nothing here shows them.
-    if (!idle_.mayRest(activity)) return;
-    int64_t pause = kRestMicros;
-    int64_t now = monotonicMicros();
+    // every pass, and nothing here shows them. The script's next command
+    // comes when its wait is over.
+    int64_t pause = pacing_.restMicros(pc, point, activity, buttons_ != 0);
+    if (pause == 0) return;
+    const int64_t now = monotonicMicros();
     if (waitUntil_ > now) pause = std::min(pause, waitUntil_ - now);
-    hostSleepMicros(pause);
+    hostSleepMicros(std::min(pause, kLongestRestMicros));
 }
 
 int64_t HeadlessHost::monotonicMicros() {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "host/Pacing.h"
 #include "host/Present.h"
 #include "host/Script.h"
 #include "host/TextEcho.h"
@@ -57,7 +58,7 @@ private:
     void typeIntoBuffer(Pc& pc);
     bool keysUnread(Pc& pc, ReadPoint point) const;
     void execute(Pc& pc, const ScriptCommand& command);
-    void rest(bool activity);
+    void rest(Pc& pc, ReadPoint point, bool activity);
 
     struct TypedKey {
         uint8_t makeCode;
@@ -73,7 +74,7 @@ private:
     int64_t waitUntil_ = 0;
     uint16_t clickButton_ = 0;  // the button of a click the program has still to see
     uint16_t buttons_ = 0;      // the buttons the script holds down
-    IdleGovernor idle_;
+    Pacing pacing_;
     TextEcho echo_;
     std::vector<std::string> screenshots_;
 };

@@ -149,14 +149,21 @@ std::array<uint64_t, 256> makeBitSpread() {
 }  // namespace
 
 Frame frameFromShownBytes(const std::vector<uint8_t>& bytes, int heightPx) {
-    static const std::array<uint64_t, 256> spread = makeBitSpread();
     Frame frame;
+    updateFrameFromShownBytes(bytes, heightPx, 0, heightPx, frame);
+    return frame;
+}
+
+void updateFrameFromShownBytes(const std::vector<uint8_t>& bytes, int heightPx, int top, int bottom,
+                               Frame& frame) {
+    static const std::array<uint64_t, 256> spread = makeBitSpread();
     frame.width = 640;
     frame.height = heightPx;
     const size_t length = size_t(heightPx) * Vga::kBytesPerLine;
     frame.pixels.resize(length * 8);
-    uint8_t* out = frame.pixels.data();
-    for (size_t i = 0; i < length; ++i, out += 8) {
+    const size_t end = size_t(bottom) * Vga::kBytesPerLine;
+    uint8_t* out = frame.pixels.data() + size_t(top) * Vga::kBytesPerLine * 8;
+    for (size_t i = size_t(top) * Vga::kBytesPerLine; i < end; ++i, out += 8) {
         // Plane p gives bit p of every colour number; the bytes never carry.
         const uint64_t eight = spread[bytes[i]] | spread[bytes[length + i]] << 1 |
                                spread[bytes[2 * length + i]] << 2 |
@@ -166,7 +173,6 @@ Frame frameFromShownBytes(const std::vector<uint8_t>& bytes, int heightPx) {
     const uint8_t* colours = bytes.data() + 4 * length;
     for (size_t c = 0; c < 16; ++c)
         frame.palette[c] = {colours[3 * c], colours[3 * c + 1], colours[3 * c + 2]};
-    return frame;
 }
 
 std::vector<PixelRect> changedRects(const std::vector<uint8_t>& before,
@@ -262,6 +268,66 @@ bool programHasUnreadKeys(Pc& pc, ReadPoint point) {
     // wait until the next help page, that is for ever.
     const bool onlyKeptScanCode = pc.keyboard().bufferedCount() == 0;
     return !onlyKeptScanCode || point == ReadPoint::KeyWait;
+}
+
+void InputQueue::key(uint8_t makeCode, bool pressed, KeyPair pair) {
+    items_.push_back({pressed ? Item::Kind::Press : Item::Kind::Release, makeCode, pair, 0, 0, 0});
+    if (pressed) ++presses_;
+}
+
+void InputQueue::mouse(int x, int y, uint16_t buttons) {
+    items_.push_back({Item::Kind::Mouse, 0, {}, x, y, buttons});
+}
+
+void InputQueue::screenshot() {
+    items_.push_back({Item::Kind::Screenshot, 0, {}, 0, 0, 0});
+}
+
+void InputQueue::clear() {
+    items_.clear();
+    presses_ = 0;
+    buttons_ = 0;
+}
+
+bool InputQueue::feed(Pc& pc, ReadPoint point, bool& delivered) {
+    Keyboard& keyboard = pc.keyboard();
+    MouseDriver& mouse = pc.mouse();
+    while (!items_.empty()) {
+        const Item& item = items_.front();
+        switch (item.kind) {
+            case Item::Kind::Press:
+                if (keyboard.bufferedCount() >= Keyboard::kBufferSize) return false;
+                keyboard.keyEvent(item.makeCode, true, item.pair);
+                --presses_;
+                break;
+            case Item::Kind::Release:
+                keyboard.keyEvent(item.makeCode, false, KeyPair{});
+                break;
+            case Item::Kind::Mouse: {
+                // As a script's click: after the keys before it are taken, and
+                // a press only once the program has seen the one before it.
+                const uint16_t pressed = static_cast<uint16_t>(item.buttons & ~buttons_);
+                if (programHasUnreadKeys(pc, point) || (pressed & mouse.unseenPresses()) != 0)
+                    return false;
+                mouse.hostMove(item.x, item.y);
+                mouse.hostButtons(item.buttons);
+                buttons_ = item.buttons;
+                break;
+            }
+            case Item::Kind::Screenshot: {
+                // As a script's screenshot: at a keyboard or mouse read.
+                const bool inputRead = point == ReadPoint::KeyPoll || point == ReadPoint::KeyWait ||
+                                       point == ReadPoint::Mouse;
+                if (!inputRead || mouse.unseenPresses() != 0 || programHasUnreadKeys(pc, point))
+                    return false;
+                items_.pop_front();
+                return true;
+            }
+        }
+        delivered = true;
+        items_.pop_front();
+    }
+    return false;
 }
 
 }  // namespace tamo

@@ -3,6 +3,7 @@
 // map window points back onto it, lay the mouse driver's arrow over it, and
 // turn it into a screenshot or window pixels.
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "common/IndexedPng.h"
 #include "platform/Frame.h"
 #include "platform/Host.h"
+#include "platform/Keyboard.h"
 #include "platform/Vga.h"
 
 namespace tamo {
@@ -49,6 +51,10 @@ void frameToArgb(const Frame& frame, std::vector<uint32_t>& argb);
 void takeShownBytes(const Vga& vga, int heightPx, std::vector<uint8_t>& bytes);
 // The 640-wide frame those bytes show.
 Frame frameFromShownBytes(const std::vector<uint8_t>& bytes, int heightPx);
+// Brings lines [top, bottom) of `frame` and its colours up to those bytes, for
+// a host that keeps its frame and decodes only what changed.
+void updateFrameFromShownBytes(const std::vector<uint8_t>& bytes, int heightPx, int top, int bottom,
+                               Frame& frame);
 
 // The frame as a screenshot: pixel = colour number, 16 palette entries.
 IndexedImage frameToIndexedImage(const Frame& frame);
@@ -103,24 +109,40 @@ std::vector<uint32_t> arrowCursorImage(int scale, uint32_t black, uint32_t white
 // two-character key counts only where a key wait would read it.
 bool programHasUnreadKeys(Pc& pc, ReadPoint point);
 
-// Counts the service calls in a row that found nothing to do; past a few of
-// them the program is only polling and the host may sleep.
-class IdleGovernor {
+// What the user gave and the program has still to get, in the order given:
+// a key press goes into the BIOS buffer once it has room, the mouse moves
+// once the program has taken the keys before, a button goes down again once
+// the program has seen its last press, and a screenshot is due once the
+// program has taken every key and seen every click before it. So keys typed
+// faster than the program takes them are all kept, in order, and each
+// screenshot shows what came before it.
+class InputQueue {
 public:
-    explicit IdleGovernor(int quietCallsBeforeSleep = 4) : limit_(quietCallsBeforeSleep) {}
-    // `activity`: input arrived, a command ran or the display changed.
-    bool mayRest(bool activity) {
-        if (activity) {
-            quiet_ = 0;
-        } else if (quiet_ < limit_) {
-            ++quiet_;
-        }
-        return quiet_ >= limit_;
-    }
+    void key(uint8_t makeCode, bool pressed, KeyPair pair = {});
+    // The mouse at a frame point with `buttons` held (bit 0 left, 1 right, 2 middle).
+    void mouse(int x, int y, uint16_t buttons);
+    void screenshot();
+
+    // Hands the PC what it can take now, up to a screenshot that is due at
+    // this read point: true when one is (the host takes it, then feeds again).
+    // `delivered` tells whether anything reached the PC.
+    bool feed(Pc& pc, ReadPoint point, bool& delivered);
+    // Key presses not yet in the BIOS buffer.
+    size_t keysWaiting() const { return presses_; }
+    bool empty() const { return items_.empty(); }
+    void clear();
 
 private:
-    int limit_;
-    int quiet_ = 0;
+    struct Item {
+        enum class Kind : uint8_t { Press, Release, Mouse, Screenshot } kind;
+        uint8_t makeCode = 0;
+        KeyPair pair;
+        int x = 0, y = 0;
+        uint16_t buttons = 0;
+    };
+    std::deque<Item> items_;
+    size_t presses_ = 0;
+    uint16_t buttons_ = 0;  // held as last handed over
 };
 
 }  // namespace tamo

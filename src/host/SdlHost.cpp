@@ -17,6 +17,7 @@
 #include "common/IndexedPng.h"
 #include "host/HostTime.h"
 #include "host/Keys.h"
+#include "host/Pacing.h"
 #include "host/Terminal.h"
 #include "host/WindowIcon.h"
 #include "host/X11Watch.h"
@@ -148,13 +149,10 @@ std::optional<std::string> xdgUserDir(const char* which) {
     return out;
 }
 
-constexpr int64_t kFrameMicros = 1000000 / 60;  // at most 60 frames a second
-constexpr int64_t kIdleLookMicros = 100000;     // how often an idle screen is looked at
-constexpr int64_t kBusyMicros = 500000;         // input keeps the screen looked at this long
-constexpr int kRestMillis = 100;                // longest sleep of an idle program
-constexpr int kHiddenRestMillis = 250;          // the same while the window cannot be seen
-constexpr int kTimerRestMillis = 2;             // the longest while the program waits for a tick
-constexpr int kTitleBarPx = 64;                 // room left for a window's frame
+// The longest sleep: a rest that only input ends still looks around this often.
+constexpr int64_t kLongestRestMicros = 10000000;
+constexpr int kTitleBarPx = 64;  // room left for a window's frame
+constexpr uint64_t kSmallPushPixels = 256 * 256;
 
 bool environmentNames(const char* name) {
     const std::optional<std::string> value = environmentValue(name);
@@ -392,7 +390,7 @@ void SdlHost::closeWindow() {
     windowGone_ = false;
     buttons_ = 0;
     pendingMake_ = 0;
-    screenshotPending_ = false;
+    input_.clear();
 }
 
 void SdlHost::service(Pc& pc, ReadPoint point) {
@@ -422,22 +420,47 @@ void SdlHost::service(Pc& pc, ReadPoint point) {
     if (generation != serviceGeneration_ && lastChangeMicros_ < 0)
         lastChangeMicros_ = hostSteadyMicros();
     serviceGeneration_ = generation;
-    takePendingScreenshot(pc, point);
-    presentIfDue(pc, activity);
-    if (!idle_.mayRest(activity) || screenshotPending_) return;
-    // Only polling: sleep until an event comes, the next look is due or a while
-    // has passed. A program reading the timer waits for its next tick (a
-    // short pause of the program's own): it is woken often enough to see it.
-    const int64_t now = monotonicMicros();
-    int millis = kHiddenRestMillis;
-    if (visible_) {
-        const int64_t due = lastLookMicros_ + lookInterval(now) - now;
-        millis = static_cast<int>(std::clamp<int64_t>(due / 1000 + 1, 1, kRestMillis));
+    activity |= deliverInput(pc, point);
+    const int64_t rest = pacing_.restMicros(pc, point, activity, buttons_ != 0);
+    // Input still queued goes in as soon as the program takes what is before
+    // it, at its next key or mouse read; only a timer wait holds it back.
+    if (rest > 0 && (input_.empty() || point == ReadPoint::Timer)) {
+        sleep(pc, point, rest);
+        return;
     }
-    if (point == ReadPoint::Timer) millis = std::min(millis, kTimerRestMillis);
-    if (SDL_WaitEventTimeout(&event, millis) == 1 && handleEvent(pc, event)) {
-        idle_.mayRest(true);
-        lastInputMicros_ = monotonicMicros();  // the screen is looked at often again
+    // A program busy for a while is looked at 60 times a second; one that has
+    // just woken is looked at when it rests again, once it has drawn.
+    if (monotonicMicros() - wokeMicros_ >= kFrameMicros) presentIfDue(pc);
+}
+
+void SdlHost::sleep(Pc& pc, ReadPoint point, int64_t micros) {
+    // What shows is brought up to date first, at most 60 times a second. What
+    // changes in a window that cannot be seen waits for it to be shown again.
+    const int64_t now = monotonicMicros();
+    if (!visible_) {
+        if (point != ReadPoint::Timer) micros = Pacing::kUntilInput;
+    } else if (now - lastLookMicros_ >= kFrameMicros) {
+        presentIfDue(pc);
+    } else if (pc.vga().generation() != lookedGeneration_ || layoutStale_) {
+        micros = std::min(micros, lastLookMicros_ + kFrameMicros - now);
+    }
+    const int millis = static_cast<int>((std::min(micros, kLongestRestMicros) + 999) / 1000);
+    logLine("rest", millis, static_cast<int64_t>(point));
+    bool input = false;
+    SDL_Event event;
+    if (x11_.display) {
+        // On X11 the host waits on the connection itself: SDL would go on
+        // waiting on one that broke, which is always ready to read.
+        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0)
+            x11WaitForInput(x11_, millis);
+        while (!lost_ && SDL_PollEvent(&event)) input |= handleEvent(pc, event);
+    } else if (SDL_WaitEventTimeout(&event, millis) == 1) {
+        input = handleEvent(pc, event);
+    }
+    wokeMicros_ = monotonicMicros();
+    if (input) {
+        deliverInput(pc, point);
+        pacing_.wokenByInput();
     }
 }
 
@@ -486,9 +509,9 @@ bool SdlHost::handleEvent(Pc& pc, const SDL_Event& event) {
             handleKeyDown(pc, event);
             return true;
         case SDL_KEYUP: {
-            logLine("up", static_cast<int64_t>(pc.keyboard().bufferedCount()));
+            logLine("up", static_cast<int64_t>(keysToCome(pc)));
             uint8_t make = pcMakeCode(event.key.keysym.scancode);
-            if (make != 0) pc.keyboard().keyEvent(make, false, KeyPair{});
+            if (make != 0) input_.key(make, false);
             return true;
         }
         case SDL_TEXTINPUT: {
@@ -504,14 +527,14 @@ bool SdlHost::handleEvent(Pc& pc, const SDL_Event& event) {
                 char typed = applyCapsLock(static_cast<char>(c), shift, capsLock);
                 uint8_t make = pendingMake_;
                 if (make == 0) make = usScanCodeFor(typed).value_or(0);
-                pc.keyboard().keyEvent(make, true, KeyPair{static_cast<uint8_t>(typed), make});
+                input_.key(make, true, KeyPair{static_cast<uint8_t>(typed), make});
             }
             pendingMake_ = 0;
             return true;
         }
         case SDL_MOUSEMOTION:
             pointerInWindow_ = true;
-            mouseAt(pc, event.motion.x, event.motion.y);
+            mouseAt(event.motion.x, event.motion.y);
             updatePointer(pc);
             return true;
         case SDL_MOUSEBUTTONDOWN:
@@ -520,14 +543,13 @@ bool SdlHost::handleEvent(Pc& pc, const SDL_Event& event) {
                            : event.button.button == SDL_BUTTON_RIGHT  ? 2
                            : event.button.button == SDL_BUTTON_MIDDLE ? 4
                                                                       : 0;
-            mouseAt(pc, event.button.x, event.button.y);
             // The driver keeps a click quicker than the program's pass until it is read.
             if (event.type == SDL_MOUSEBUTTONDOWN) {
                 buttons_ = static_cast<uint16_t>(buttons_ | bit);
             } else {
                 buttons_ = static_cast<uint16_t>(buttons_ & ~bit);
             }
-            pc.mouse().hostButtons(buttons_);
+            mouseAt(event.button.x, event.button.y);
             return true;
         }
         default:
@@ -545,14 +567,15 @@ void SdlHost::handleKeyDown(Pc& pc, const SDL_Event& event) {
         return;
     }
     if (key.scancode == SDL_SCANCODE_F12) {
-        if (!repeat) screenshotPending_ = true;
+        // Each its own, showing what the keys before it did.
+        if (!repeat) input_.screenshot();
         return;
     }
     const std::optional<KeyStroke> stroke = immediateKey(key);
     // A held key repeats only while the program keeps up: repeats piling up
     // in the BIOS buffer would go on acting long after the key is let go.
     // Keys the user presses are never left out.
-    if (repeat && pc.keyboard().bufferedCount() > 0) {
+    if (repeat && keysToCome(pc) > 0) {
         pendingMake_ = 0;
         dropText_ = !stroke;  // a character key's text event follows
         logLine("dropped");
@@ -560,7 +583,7 @@ void SdlHost::handleKeyDown(Pc& pc, const SDL_Event& event) {
     }
     logLine(repeat ? "repeat" : "key");
     if (stroke) {
-        pc.keyboard().keyEvent(stroke->makeCode, true, stroke->pair);
+        input_.key(stroke->makeCode, true, stroke->pair);
         pendingMake_ = 0;
     } else {
         // A character key: its text event follows with the character.
@@ -568,12 +591,27 @@ void SdlHost::handleKeyDown(Pc& pc, const SDL_Event& event) {
     }
 }
 
-void SdlHost::mouseAt(Pc& pc, int windowX, int windowY) {
+void SdlHost::mouseAt(int windowX, int windowY) {
     if (layoutStale_) layOut();
     pointerX_ = windowX;
     pointerY_ = windowY;
     FramePoint p = outputToFrame(box_, frameWidth_, frameHeight_, windowX, windowY);
-    pc.mouse().hostMove(p.x, p.y);
+    input_.mouse(p.x, p.y, buttons_);
+}
+
+size_t SdlHost::keysToCome(Pc& pc) const {
+    return pc.keyboard().bufferedCount() + input_.keysWaiting();
+}
+
+bool SdlHost::deliverInput(Pc& pc, ReadPoint point) {
+    bool delivered = false;
+    while (input_.feed(pc, point, delivered)) {
+        // The window shows what the file holds.
+        lastLookMicros_ = -1000000;
+        presentIfDue(pc);
+        writeScreenshot(pc);
+    }
+    return delivered;
 }
 
 void SdlHost::makeArrow(const Frame& frame) {
@@ -619,13 +657,11 @@ void SdlHost::updatePointer(Pc& pc) {
                                             : SDL_GetDefaultCursor());
 }
 
-void SdlHost::presentIfDue(Pc& pc, bool input) {
-    // At most 60 looks a second while the user acts, fewer when nobody does,
-    // none while the window cannot be seen, and a frame only when what shows
-    // has changed.
+void SdlHost::presentIfDue(Pc& pc) {
+    // At most 60 looks a second, none while the window cannot be seen, and a
+    // frame only when what shows has changed.
     const int64_t now = monotonicMicros();
-    if (input) lastInputMicros_ = now;
-    if (!visible_ || now - lastLookMicros_ < lookInterval(now)) return;
+    if (!visible_ || now - lastLookMicros_ < kFrameMicros) return;
     lastLookMicros_ = now;
     const int64_t changedAt = lastChangeMicros_;
     lastChangeMicros_ = -1;
@@ -643,18 +679,17 @@ void SdlHost::presentIfDue(Pc& pc, bool input) {
     updatePointer(pc);
 }
 
-int64_t SdlHost::lookInterval(int64_t now) const {
-    return now - lastInputMicros_ < kBusyMicros ? kFrameMicros : kIdleLookMicros;
-}
-
 void SdlHost::present() {
     if (layoutStale_) layOut();
-    const Frame frame = frameFromShownBytes(lookBytes_, frameHeight_);
-    makeArrow(frame);
     const bool whole = surfaceBytes_.empty();
-    std::vector<PixelRect> rects = whole ? std::vector<PixelRect>{{0, 0, frame.width, frame.height}}
+    std::vector<PixelRect> rects = whole ? std::vector<PixelRect>{{0, 0, frameWidth_, frameHeight_}}
                                          : changedRects(surfaceBytes_, lookBytes_, frameHeight_);
-    surfaceBytes_ = lookBytes_;
+    // Only the lines that changed are decoded again.
+    Frame& frame = frame_;
+    for (const PixelRect& r : rects)
+        updateFrameFromShownBytes(lookBytes_, frameHeight_, r.y, r.y + r.h, frame);
+    makeArrow(frame);
+    surfaceBytes_.swap(lookBytes_);
     const int s = box_.scale;
     SDL_PixelFormat* format = surface_->format;
     uint32_t colours[16];
@@ -685,7 +720,16 @@ void SdlHost::present() {
     }
     if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
     if (whole) pushed = {SDL_Rect{0, 0, surface_->w, surface_->h}};
-    if (SDL_UpdateWindowSurfaceRects(window_, pushed.data(), static_cast<int>(pushed.size())) != 0)
+    // A small change (the seconds turning) goes to the X server with its
+    // pixels in the request, which nothing waits on; SDL's shared memory is
+    // quicker for a large one, and waits for the server's answer.
+    uint64_t area = 0;
+    for (const SDL_Rect& r : pushed) area += uint64_t(r.w) * uint64_t(r.h);
+    const bool put = area <= kSmallPushPixels && !lost_ &&
+                     x11PutRects(x11_, surface_->pixels, surface_->w, surface_->h, surface_->pitch,
+                                 pushed.data(), static_cast<int>(pushed.size()));
+    if (!put &&
+        SDL_UpdateWindowSurfaceRects(window_, pushed.data(), static_cast<int>(pushed.size())) != 0)
         layoutStale_ = true;  // the surface went with a resize: draw it whole again
     ++framesPresented_;
 }
@@ -714,20 +758,6 @@ void SdlHost::toggleFullscreen() {
         SDL_SetWindowPosition(window_, windowedRect_.x, windowedRect_.y);
         SDL_SetWindowBordered(window_, SDL_TRUE);
     }
-}
-
-void SdlHost::takePendingScreenshot(Pc& pc, ReadPoint point) {
-    // As a script's screenshot: at a keyboard or mouse read, once the program
-    // has taken the keys and seen the clicks that came before.
-    if (!screenshotPending_ || pc.mouse().unseenPresses() != 0 || programHasUnreadKeys(pc, point))
-        return;
-    if (point != ReadPoint::KeyPoll && point != ReadPoint::KeyWait && point != ReadPoint::Mouse)
-        return;
-    screenshotPending_ = false;
-    // The window shows what the file holds.
-    lastLookMicros_ = -1000000;
-    presentIfDue(pc, false);
-    writeScreenshot(pc);
 }
 
 void SdlHost::writeScreenshot(Pc& pc) {

@@ -5,10 +5,11 @@
 // last frame are converted and pushed. The mouse driver's arrow is the
 // desktop's own pointer, so it follows the hand at the desktop's speed.
 // Alt+Enter toggles fullscreen, F12 writes a screenshot once the program has
-// taken the keys pressed before it. An idle program does not spin: when it
-// only polls, the host sleeps until an event comes or the screen is next
-// looked at (60 times a second while the user acts, 10 when nobody does,
-// never while the window cannot be seen).
+// taken the keys pressed before it. Keys typed faster than the program takes
+// them wait in the host's own queue, so none is lost. An idle program does
+// not spin: when it only polls, the host sleeps as Pacing says, until an
+// event comes or the PC can next change what shows, after bringing the
+// window up to date (at most 60 frames a second, none while it cannot be seen).
 #include <SDL_rect.h>
 
 #include <cstdint>
@@ -16,9 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "host/Pacing.h"
 #include "host/Present.h"
 #include "host/TextEcho.h"
 #include "host/X11Watch.h"
+#include "platform/Frame.h"
 #include "platform/Host.h"
 
 struct SDL_Window;
@@ -74,15 +77,16 @@ private:
     int chooseScale();
     void layOut();
     void present();
-    void presentIfDue(Pc& pc, bool input);
+    void presentIfDue(Pc& pc);
+    void sleep(Pc& pc, ReadPoint point, int64_t micros);
     void updatePointer(Pc& pc);
     void makeArrow(const Frame& frame);
-    int64_t lookInterval(int64_t now) const;
     void toggleFullscreen();
-    void takePendingScreenshot(Pc& pc, ReadPoint point);
+    bool deliverInput(Pc& pc, ReadPoint point);
+    size_t keysToCome(Pc& pc) const;
     void writeScreenshot(Pc& pc);
     void terminalKeyWait(Pc& pc);
-    void mouseAt(Pc& pc, int windowX, int windowY);
+    void mouseAt(int windowX, int windowY);
     void watchX11();
     void realWindowSize(int& width, int& height) const;
     void logLine(const char* what, int64_t a = -1, int64_t b = -1);
@@ -116,8 +120,9 @@ private:
     // display last held when looked at.
     uint64_t lookedGeneration_ = ~uint64_t(0);
     std::vector<uint8_t> surfaceBytes_, lookBytes_;
-    int64_t lastLookMicros_ = -1000000;   // when the display was last looked at
-    int64_t lastInputMicros_ = -1000000;  // when input last came
+    Frame frame_;                        // what the surface shows, decoded
+    int64_t lastLookMicros_ = -1000000;  // when the display was last looked at
+    int64_t wokeMicros_ = 0;             // when the host last woke from a rest
     uint64_t serviceGeneration_ = ~uint64_t(0);
     int64_t lastChangeMicros_ = -1;  // the first call that saw the display change since a look
     uint64_t framesPresented_ = 0, pixelsPushed_ = 0;
@@ -136,9 +141,9 @@ private:
     uint8_t pendingMake_ = 0;  // make code of the key whose text is still to come
     bool dropText_ = false;    // the text of an auto-repeat left out is to be dropped
     bool sawWindowClose_ = false;
-    bool screenshotPending_ = false;
+    InputQueue input_;      // what the user gave that the program has still to get
     uint16_t buttons_ = 0;  // the buttons held down on the real mouse
-    IdleGovernor idle_;
+    Pacing pacing_;
     TextEcho echo_;
     std::FILE* frameLog_ = nullptr;  // TAMO_FRAME_LOG: one line per key and frame
 };

@@ -1,6 +1,7 @@
 #include "host/X11Watch.h"
 
 #include <SDL.h>
+#include <poll.h>
 
 #ifdef TAMO_HAVE_X11
 #include <SDL_syswm.h>
@@ -55,7 +56,13 @@ X11Window watchX11Window(SDL_Window* window, X11Listener& listener) {
     XSaveContext(display, DefaultRootWindow(display), kListenerContext,
                  reinterpret_cast<XPointer>(&listener));
     XSetIOErrorExitHandler(info.info.x11.display, onConnectionLost, &listener);
-    return {info.info.x11.display, info.info.x11.window};
+    X11Window found{info.info.x11.display, info.info.x11.window};
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, found.window, &attributes)) {
+        found.visual = attributes.visual;
+        found.depth = attributes.depth;
+    }
+    return found;
 }
 
 void x11Flush(const X11Window& window) {
@@ -65,8 +72,40 @@ void x11Flush(const X11Window& window) {
 void x11Forget(const X11Window& window) {
     if (!window.display) return;
     Display* display = static_cast<Display*>(window.display);
+    if (window.gc) XFreeGC(display, static_cast<GC>(window.gc));
     XDeleteContext(display, DefaultRootWindow(display), kListenerContext);
     XSetIOErrorExitHandler(display, nullptr, nullptr);
+}
+
+bool x11PutRects(X11Window& window, void* pixels, int width, int height, int pitch,
+                 const SDL_Rect* rects, int count) {
+    if (!window.display || !window.visual) return false;
+    Display* display = static_cast<Display*>(window.display);
+    XImage* image =
+        XCreateImage(display, static_cast<Visual*>(window.visual),
+                     static_cast<unsigned>(window.depth), ZPixmap, 0, static_cast<char*>(pixels),
+                     static_cast<unsigned>(width), static_cast<unsigned>(height), 32, pitch);
+    if (!image) return false;
+    const bool fits = image->bits_per_pixel == 32 && image->byte_order == LSBFirst;
+    if (fits && !window.gc) window.gc = XCreateGC(display, window.window, 0, nullptr);
+    if (fits && window.gc) {
+        for (int i = 0; i < count; ++i)
+            XPutImage(display, window.window, static_cast<GC>(window.gc), image, rects[i].x,
+                      rects[i].y, rects[i].x, rects[i].y, static_cast<unsigned>(rects[i].w),
+                      static_cast<unsigned>(rects[i].h));
+        XFlush(display);
+    }
+    image->data = nullptr;  // the pixels are the caller's
+    XDestroyImage(image);
+    return fits && window.gc;
+}
+
+void x11WaitForInput(const X11Window& window, int millis) {
+    if (!window.display) return;
+    Display* display = static_cast<Display*>(window.display);
+    if (XPending(display) > 0) return;
+    pollfd ready{ConnectionNumber(display), POLLIN, 0};
+    poll(&ready, 1, millis);
 }
 
 bool x11HasWindowManager(const X11Window& window) {
@@ -99,6 +138,10 @@ bool x11WindowSize(const X11Window& window, int& width, int& height) {
 
 void installX11ErrorHandlers() {}
 
+bool x11PutRects(X11Window&, void*, int, int, int, const SDL_Rect*, int) {
+    return false;
+}
+
 void x11Flush(const X11Window&) {}
 
 void x11Forget(const X11Window&) {}
@@ -110,6 +153,8 @@ bool x11HasWindowManager(const X11Window&) {
 X11Window watchX11Window(SDL_Window*, X11Listener&) {
     return {};
 }
+
+void x11WaitForInput(const X11Window&, int) {}
 
 bool x11WindowSize(const X11Window&, int&, int&) {
     return false;

@@ -1,6 +1,8 @@
 #pragma once
 // The X11 side of the window host, kept apart from the rest because Xlib's
 // headers define names (None, Status...) the emulated PC uses.
+#include <SDL_rect.h>
+
 #include <cstdint>
 
 struct SDL_Window;
@@ -11,6 +13,9 @@ namespace tamo {
 struct X11Window {
     void* display = nullptr;
     unsigned long window = 0;
+    void* visual = nullptr;  // how its pixels are laid out
+    int depth = 0;
+    void* gc = nullptr;  // for putting pixels in, made when first needed
 };
 
 // Told what goes wrong on the X connection, from inside Xlib: keep it short.
@@ -39,6 +44,18 @@ void x11Forget(const X11Window& window);
 // Waits until the X server has answered every request sent so far, so that
 // the errors they caused reach the handlers above while they are in place.
 void x11Flush(const X11Window& window);
+
+// Puts rectangles of a picture of 32-bit pixels laid out as the window's
+// own (the window surface SDL made for it) into the window. The requests
+// carry the pixels, so nothing waits for the server to have read them (SDL
+// waits for its answer at every frame, a wake-up of its own). False when the
+// window's pixels are not 32 bits: the caller pushes them its own way.
+bool x11PutRects(X11Window& window, void* pixels, int width, int height, int pitch,
+                 const SDL_Rect* rects, int count);
+
+// Waits until the connection has something to read (or is broken) or
+// `millis` have passed; events Xlib has already read end it at once.
+void x11WaitForInput(const X11Window& window, int millis);
 
 // Whether a window manager runs (one that has named itself on the root window).
 bool x11HasWindowManager(const X11Window& window);

@@ -42,6 +42,11 @@ public:
     bool capsLock() const { return (keyboardFlags_ & kCapsLockFlag) != 0; }
     uint16_t crtControllerPort() const;  // 0040:0063: 3D4h or 3B4h
     uint32_t timerTicks();               // 0040:006C, 18.2 a second; a timer read
+    // The ticks counted since the run began at `micros` of the host's
+    // monotonic time (before the wrap at midnight), and the moment of the next
+    // one: what a host that sleeps through a timer wait wakes for.
+    static uint64_t ticksAt(int64_t micros);
+    static int64_t nextTickMicros(int64_t micros);
     uint16_t characterHeight() const { return characterHeight_; }  // 0040:0085
     // Byte-wise access, as code that peeks at 0040:offset does.
     uint8_t peekData(uint16_t offset);

@@ -1,4 +1,5 @@
 // The BIOS data area at 0040:0000 and the adapter profiles detection sees.
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/Bios.h"
@@ -35,13 +36,26 @@ uint16_t Bios::crtControllerPort() const {
 
 uint32_t Bios::timerTicks() {
     pc_.readPoint(ReadPoint::Timer);
-    const int64_t micros = pc_.host().monotonicMicros();
+    return static_cast<uint32_t>(ticksAt(pc_.host().monotonicMicros()) % kTicksPerDay);
+}
+
+uint64_t Bios::ticksAt(int64_t micros) {
     const uint64_t elapsed = micros > 0 ? static_cast<uint64_t>(micros) : 0;
     // ticks = micros * 1193182 / (65536 * 10^6), split so that the product cannot overflow.
     const uint64_t seconds = elapsed / 1000000;
     const uint64_t rest = elapsed % 1000000;
-    const uint64_t ticks = (seconds * kPitHz + rest * kPitHz / 1000000) / kPitDivisor;
-    return static_cast<uint32_t>(ticks % kTicksPerDay);
+    return (seconds * kPitHz + rest * kPitHz / 1000000) / kPitDivisor;
+}
+
+int64_t Bios::nextTickMicros(int64_t micros) {
+    const uint64_t next = ticksAt(micros) + 1;
+    // The first microsecond of tick `next`, by the inverse of the sum above
+    // (it can land a microsecond early for the rounding there).
+    int64_t at =
+        static_cast<int64_t>((next * kPitDivisor / kPitHz) * 1000000 +
+                             ((next * kPitDivisor % kPitHz) * 1000000 + kPitHz - 1) / kPitHz);
+    while (ticksAt(at) < next) ++at;
+    return std::max(at, micros + 1);
 }
 
 uint8_t Bios::peekData(uint16_t offset) {

@@ -360,17 +360,5 @@ TEST(Present, ShownBytesGiveTheFrameTheScreenShows) {
     }
 }
 
-TEST(Present, IdleGovernorRestsOnlyAfterEnoughQuietCalls) {
-    IdleGovernor idle(3);
-    EXPECT_FALSE(idle.mayRest(false));
-    EXPECT_FALSE(idle.mayRest(false));
-    EXPECT_TRUE(idle.mayRest(false));
-    EXPECT_TRUE(idle.mayRest(false));
-    EXPECT_FALSE(idle.mayRest(true));  // anything happening wakes it at once
-    EXPECT_FALSE(idle.mayRest(false));
-    EXPECT_FALSE(idle.mayRest(false));
-    EXPECT_TRUE(idle.mayRest(false));
-}
-
 }  // namespace
 }  // namespace tamo

@@ -405,5 +405,81 @@ TEST_F(Window, AltEnterIsNoKeyForTheProgram) {
     EXPECT_EQ(pc->keyboard().take(), (KeyPair{13, 0x1C}));
 }
 
+// Keys typed faster than the program takes them wait in the host's queue and
+// reach the BIOS buffer as it has room: every one, in order, and a click
+// made after them comes once the program has taken them.
+TEST_F(Window, KeysTypedFasterThanTheProgramTakesThemAllArriveInOrder) {
+    struct Typed {
+        SDL_Scancode code;
+        uint8_t scanCode;  // what the BIOS buffer holds
+    };
+    const Typed typed[] = {
+        {SDL_SCANCODE_F1, 59},       {SDL_SCANCODE_F2, 60},     {SDL_SCANCODE_F3, 61},
+        {SDL_SCANCODE_F4, 62},       {SDL_SCANCODE_F5, 63},     {SDL_SCANCODE_F6, 64},
+        {SDL_SCANCODE_F7, 65},       {SDL_SCANCODE_F8, 66},     {SDL_SCANCODE_F9, 67},
+        {SDL_SCANCODE_F10, 68},      {SDL_SCANCODE_UP, 72},     {SDL_SCANCODE_DOWN, 80},
+        {SDL_SCANCODE_LEFT, 75},     {SDL_SCANCODE_RIGHT, 77},  {SDL_SCANCODE_PAGEUP, 73},
+        {SDL_SCANCODE_PAGEDOWN, 81}, {SDL_SCANCODE_HOME, 71},   {SDL_SCANCODE_END, 79},
+        {SDL_SCANCODE_INSERT, 82},   {SDL_SCANCODE_DELETE, 83},
+    };
+    for (const Typed& t : typed) pushKey(t.code);
+    pushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 100);
+    pushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 100, 100);
+    serve();
+    EXPECT_EQ(pc->keyboard().bufferedCount(), Keyboard::kBufferSize);
+    std::vector<uint8_t> arrived;
+    for (int pass = 0; pass < 40 && arrived.size() < std::size(typed); ++pass) {
+        EXPECT_EQ(pc->mouse().unseenPresses(), 0)
+            << "the click came before key " << arrived.size() + 1;
+        if (auto key = pc->keyboard().take()) arrived.push_back(key->scanCode);
+        serve();
+    }
+    std::vector<uint8_t> expected;
+    for (const Typed& t : typed) expected.push_back(t.scanCode);
+    EXPECT_EQ(arrived, expected);
+    EXPECT_EQ(readMouse().buttons, 1) << "the click after the keys";
+    EXPECT_EQ(readMouse().buttons, 0);
+    // Two clicks quicker than a pass are two clicks.
+    for (int i = 0; i < 2; ++i) {
+        pushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 100);
+        pushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 100, 100);
+    }
+    EXPECT_EQ(readMouse().buttons, 1);
+    EXPECT_EQ(readMouse().buttons, 1);
+    EXPECT_EQ(readMouse().buttons, 0);
+}
+
+// F12 pressed again and again, with keys between: each press writes its own
+// screenshot, showing what the keys before it did.
+TEST_F(Window, EveryF12WritesItsOwnScreenshotAfterTheKeysBeforeIt) {
+    const testing::TempDir pictures;
+    setenv("XDG_PICTURES_DIR", pictures.path().c_str(), 1);
+    pushKey(SDL_SCANCODE_F12);
+    pushKey(SDL_SCANCODE_RIGHT);
+    pushKey(SDL_SCANCODE_F12);
+    pushKey(SDL_SCANCODE_RIGHT);
+    pushKey(SDL_SCANCODE_F12);
+    ::testing::internal::CaptureStderr();
+    // The program's part: each arrow it takes paints the screen's corner.
+    uint8_t colour = 1;
+    for (int pass = 0; pass < 20; ++pass) {
+        serve();
+        if (pc->keyboard().take()) pc->screen().fillBox(0, 0, 9, 9, ++colour);
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    std::vector<uint8_t> corners;
+    const std::string written = "tamo: screenshot written to ";
+    std::istringstream lines(said);
+    for (std::string line; std::getline(lines, line);) {
+        ASSERT_TRUE(line.starts_with(written)) << said;
+        const RgbaImage shot = readPngRgba(line.substr(written.size()));
+        for (uint8_t c = 0; c < 16; ++c)
+            if (std::equal(shot.rgba.begin(), shot.rgba.begin() + 3,
+                           pc->vga().shownColour(c).begin()))
+                corners.push_back(c);
+    }
+    EXPECT_EQ(corners, (std::vector<uint8_t>{0, 2, 3})) << said;
+}
+
 }  // namespace
 }  // namespace tamo

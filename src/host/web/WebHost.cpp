@@ -70,12 +70,7 @@ EM_JS(void, page_wake, (), { if (Module.page.wake) Module.page.wake(); });
 
 namespace {
 
-constexpr int64_t kFrameMicros = 1000000 / 60;  // at most 60 frames a second
-constexpr int64_t kBusyMicros = 500000;         // input keeps the screen looked at this long
-constexpr int kQuietCallsBeforeRest = 4;        // reads with nothing new before a rest
-constexpr int kQuietCallsAnyPoint = 64;         // the same for a loop with no key or timer read
-constexpr int kTimerRestMillis = 5;             // a timer wait looks again this soon
-constexpr int kKeyWaitRestMillis = 1000;        // a key wait looks again at least this often
+constexpr int64_t kLongestRestMicros = 1000000;  // a key wait looks again at least this often
 
 const char* const kCanvas = "#screen";
 
@@ -200,23 +195,12 @@ void WebHost::service(Pc& pc, ReadPoint point) {
         publish();
     }
     const bool activity = applyEvents(pc);
-    if (activity) {
-        lastInputMicros_ = monotonicMicros();
-        quietCalls_ = 0;
-    } else {
-        ++quietCalls_;
-    }
-    // The program rests where it waits: at its key reads (once a pass of the
-    // editor's loop) and in its timer waits; a loop that reads nothing else
-    // rests all the same after a while.
-    const bool restPoint =
-        point == ReadPoint::KeyPoll || point == ReadPoint::KeyWait || point == ReadPoint::Timer;
-    if (quietCalls_ < kQuietCallsBeforeRest || (!restPoint && quietCalls_ < kQuietCallsAnyPoint)) {
+    const int64_t pause = pacing_.restMicros(pc, point, activity, buttons_ != 0);
+    if (pause == 0) {
         if (graphics_) lookIfDue(pc, false);
         return;
     }
-    quietCalls_ = 0;
-    rest(pc, point);
+    rest(pc, point, pause);
 }
 
 bool WebHost::applyEvents(Pc& pc) {
@@ -396,7 +380,7 @@ void WebHost::presentCursor(Pc& pc) {
     page_cursor(rgba.data(), cursorX_, cursorY_, box.width, box.height);
 }
 
-void WebHost::rest(Pc& pc, ReadPoint point) {
+void WebHost::rest(Pc& pc, ReadPoint point, int64_t micros) {
     if (pc.closeRequested()) return;
     // What shows is brought up to date before the browser gets its turn.
     if (graphics_) lookIfDue(pc, point != ReadPoint::Timer);
@@ -410,19 +394,7 @@ void WebHost::rest(Pc& pc, ReadPoint point) {
         settled_ = true;
         publish();
     }
-    const int64_t now = monotonicMicros();
-    int millis = kKeyWaitRestMillis;
-    if (point == ReadPoint::Timer) {
-        millis = kTimerRestMillis;
-    } else if (now - lastInputMicros_ < kBusyMicros) {
-        millis = static_cast<int>(kFrameMicros / 1000);  // the user acts: 60 looks a second
-    } else if (graphics_ && point != ReadPoint::KeyWait) {
-        // An idle loop changes what shows only when the clock's seconds turn:
-        // it sleeps until the PC's clock next turns a second.
-        const int64_t intoSecond = pc.clock().now().micros;
-        millis = static_cast<int>((1000000 - intoSecond) / 1000 + 1);
-    }
-    page_rest(millis);
+    page_rest(static_cast<int>((std::min(micros, kLongestRestMicros) + 999) / 1000));
 }
 
 void WebHost::publish() {

@@ -3,10 +3,10 @@
 // and the mouse, the text panel under the canvas is the terminal. A browser
 // cannot block, so when the program only polls or waits, the host hands the
 // browser back its event loop (the build's ASYNCIFY pass lets the program's
-// own loop stop there and carry on later) until an event comes, the PC's
-// clock turns a second (the only change an idle screen shows) or, while the
-// user acts, the next frame is due; a frame is drawn only when what shows
-// changed.
+// own loop stop there and carry on later) for as long as Pacing says: until
+// an event comes or the PC can next change what the program sees (the
+// clock's next second on an idle screen); a frame is drawn only when what
+// shows changed.
 //
 // Events arrive between the program's reads and wait in a queue; the host
 // hands them to the PC at its next read, so the PC changes only inside the
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "host/Pacing.h"
 #include "host/Present.h"
 #include "host/web/DomKeys.h"
 #include "host/web/PageClock.h"
@@ -77,7 +78,7 @@ private:
     bool lookIfDue(Pc& pc, bool force);
     Rows present();
     void presentCursor(Pc& pc);
-    void rest(Pc& pc, ReadPoint point);
+    void rest(Pc& pc, ReadPoint point, int64_t micros);
     void publish();
 
     int64_t startMicros_ = 0;
@@ -101,9 +102,8 @@ private:
     bool cursorShown_ = false;
     int cursorX_ = -1, cursorY_ = -1;
     int64_t lastLookMicros_ = -1000000;
-    int64_t lastInputMicros_ = -1000000;
     std::vector<uint8_t> rgba_;
-    int quietCalls_ = 0;  // reads in a row that brought nothing new
+    Pacing pacing_;
 };
 
 }  // namespace tamo

@@ -1,0 +1,43 @@
+#pragma once
+// When a host sleeps: one rule for the window, the web page and realtime
+// headless runs. The program's loop is a busy poll, as it always was; once it
+// has only been polling for a few reads, the host sleeps until input comes or
+// the emulated PC can next change what the program sees: the timer's next
+// tick for a program that waits on it (once it has read the count it waits
+// to see change), the clock's next second for one that polls, only input for
+// one that waits for a key. Idle on its start screen,
+// the program then wakes once a second.
+#include <cstdint>
+#include <limits>
+
+#include "platform/Host.h"
+
+namespace tamo {
+
+class Pc;
+
+// At most 60 looks at the screen a second.
+inline constexpr int64_t kFrameMicros = 1000000 / 60;
+
+class Pacing {
+public:
+    // A rest that only input ends.
+    static constexpr int64_t kUntilInput = std::numeric_limits<int64_t>::max();
+
+    // Called at every read point, before the read. `activity`: input arrived
+    // or a script command ran; `buttonsHeld`: the mouse has a button down,
+    // which the program sees at every pass and may act on. Returns how long
+    // the host may sleep now, in microseconds: 0 not at all.
+    int64_t restMicros(Pc& pc, ReadPoint point, bool activity, bool buttonsHeld);
+    // Input arrived while the host slept.
+    void wokenByInput() { quiet_ = 0; }
+
+private:
+    int quiet_ = 0;                     // reads in a row that brought nothing new
+    uint64_t lastTick_ = ~uint64_t(0);  // the count the timer read before last gave
+};
+
+// Microseconds until the PC's clock next turns a second.
+int64_t microsToNextSecond(Pc& pc);
+
+}  // namespace tamo

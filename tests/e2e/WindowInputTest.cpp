@@ -1,0 +1,84 @@
+// Input quicker than the program in the real window under a virtual X server:
+// keys typed faster than the program takes them, and F12 pressed again before
+// the last screenshot was written. Nothing is lost: every F12's file shows
+// what a headless run of the same keys shows at that point.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/RealWindow.h"
+
+namespace tamo::testing {
+namespace {
+
+// xdotool's key names between the screenshots, and the delay between keys.
+struct QuickKeys {
+    const char* name;
+    int delayMillis;
+    std::vector<std::vector<std::string>> beforeEachF12;
+};
+void PrintTo(const QuickKeys& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The script's name of each key used here.
+std::string scriptName(const std::string& xkey) {
+    return xkey == "asterisk" ? "*" : xkey;
+}
+
+class QuickInput : public RealWindow, public ::testing::WithParamInterface<QuickKeys> {};
+
+TEST_P(QuickInput, EveryKeyAndEveryF12ArrivesInOrder) {
+    XServer server("1280x1024", false);
+    ASSERT_TRUE(server.ready());
+    WindowRun run(server, {"--scale", "1"}, library.path(), state.path(), pictures.path());
+    ASSERT_FALSE(run.window().empty()) << run.err().sofar();
+    std::vector<Input> groups;
+    std::vector<std::string> typed{"windowfocus", "--sync",
+                                   run.window(),  "key",
+                                   "--delay",     std::to_string(GetParam().delayMillis)};
+    for (const auto& keys : GetParam().beforeEachF12) {
+        Input group;
+        for (const std::string& k : keys)
+            group.script += (group.script.empty() ? "key " : "\nkey ") + scriptName(k);
+        groups.push_back(group);
+        typed.insert(typed.end(), keys.begin(), keys.end());
+        typed.push_back("F12");
+    }
+    const std::vector<Rgb> expected = headlessShots({}, groups, library.path(), work.path());
+    const size_t from = run.err().sofar().size();
+    const RunResult sent = run.xdotool(typed);
+    ASSERT_EQ(sent.status, 0) << sent.err;
+    const std::string said = "tamo: screenshot written to ";
+    size_t at = from;
+    for (size_t i = 0; i < groups.size(); ++i) {
+        SCOPED_TRACE("screenshot " + std::to_string(i + 1));
+        at = run.err().waitFor(said, at);
+        ASSERT_NE(at, std::string::npos) << run.err().sofar();
+        const size_t end = run.err().waitFor("\n", at);
+        const fs::path file = run.err().sofar().substr(at + said.size(), end - at - said.size());
+        EXPECT_EQ(differences(fromPng(file), expected[i]), "");
+        at = end;
+    }
+    EXPECT_EQ(differences(run.grab(work.path() / "grab.ppm"), expected.back()), "") << "the window";
+    run.give(key("Esc", "Escape"));
+    expectCleanEnd(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QuickInput,
+                         ::testing::Values(
+                             // More keys than the BIOS buffer holds, in an order that matters: the
+                             // months counted from the clock's date again after the star.
+                             QuickKeys{
+                                 "TwentyKeys5msApart",
+                                 5,
+                                 {{"Right", "Right",    "Right", "Right", "Right", "Right", "Right",
+                                   "Right", "asterisk", "Right", "Right", "Right", "Right", "Right",
+                                   "Right", "Right",    "Right", "Right", "Right", "Right"}}},
+                             // F12 again before the program has taken the arrow before it.
+                             QuickKeys{"ThreeF12s25msApart", 25, {{}, {"Right"}, {"Right"}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tamo::testing

@@ -1,0 +1,416 @@
+#pragma once
+// The real SDL window under a virtual X server of the test's own: the server
+// (with a window manager when asked), tamo in a window on it driven with
+// xdotool and read back through the X11 probe, and the headless run of the
+// same inputs to compare it with. What waits, waits for the program (its
+// stderr, the X server's answers), never for a time.
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/IndexedPng.h"
+#include "host/Present.h"
+#include "support/PngHeader.h"
+#include "support/Process.h"
+#include "support/ScreenPlaces.h"
+#include "support/TempDir.h"
+
+namespace tamo::testing {
+
+#ifdef TAMO_X11_PROBE
+inline const std::string kProbe = TAMO_X11_PROBE;
+#else
+inline const std::string kProbe;
+#endif
+inline constexpr const char* kClock = "fixed:1995-06-05T10:15:00";
+inline constexpr int kLimitSeconds = 30;  // only keeps a broken run from hanging the suite
+
+inline bool haveX() {
+    static const bool have = !kProbe.empty() && commandExists("Xvfb") && commandExists("xdotool");
+    return have;
+}
+
+// Reads a pipe as it fills, for waiting on what the program says.
+class PipeReader {
+public:
+    explicit PipeReader(int fd) : fd_(fd) {}
+    ~PipeReader() {
+        if (fd_ >= 0) close(fd_);
+    }
+    // Reads until `text` has appeared after `from`; returns where, or npos at the
+    // end of the pipe or the safety limit.
+    size_t waitFor(const std::string& text, size_t from = 0) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::seconds(kLimitSeconds);
+        while (true) {
+            size_t at = data_.find(text, from);
+            if (at != std::string::npos) return at;
+            if (fd_ < 0 || std::chrono::steady_clock::now() > deadline) return std::string::npos;
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 200) <= 0) continue;
+            char buffer[4096];
+            ssize_t n = read(fd_, buffer, sizeof buffer);
+            if (n <= 0) {
+                close(fd_);
+                fd_ = -1;
+            } else {
+                data_.append(buffer, size_t(n));
+            }
+        }
+    }
+    // Everything up to the end of the pipe.
+    const std::string& all() {
+        waitFor(std::string(1, '\0'));
+        return data_;
+    }
+    const std::string& sofar() const { return data_; }
+    int release() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+    std::string data_;
+};
+
+// A virtual X server of the test's own, with a window manager when asked.
+// Xvfb picks a free display itself and writes its number once it accepts
+// clients (-displayfd), so tests running side by side never share one.
+class XServer {
+public:
+    XServer(const std::string& size, bool windowManager) {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        log_ = std::fopen("/dev/null", "w");
+        pid_ = startProcess({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
+                             size + "x24", "-nolisten", "tcp"},
+                            RunOptions{}, fileno(log_), fileno(log_));
+        close(ready[1]);
+        std::string number;
+        pollfd p{ready[0], POLLIN, 0};
+        while (poll(&p, 1, kLimitSeconds * 1000) > 0) {
+            char c = 0;
+            if (read(ready[0], &c, 1) != 1 || c == '\n') break;
+            number += c;
+        }
+        close(ready[0]);
+        if (number.empty()) return;
+        display_ = ":" + number;
+        if (windowManager) {
+            RunOptions options;
+            options.env = {{"DISPLAY", display_}};
+            wm_ = startProcess({"openbox", "--sm-disable"}, options, fileno(log_), fileno(log_));
+            // Managing once it has named itself on the root window.
+            options.limitSeconds = kLimitSeconds;
+            wmReady_ = runProcess({kProbe, "wait-wm", "0"}, options).status == 0;
+        }
+    }
+    ~XServer() {
+        stop();
+        if (log_) std::fclose(log_);
+    }
+    void stop() {
+        for (pid_t* pid : {&wm_, &pid_}) {
+            if (*pid > 0) {
+                kill(*pid, SIGTERM);
+                waitpid(*pid, nullptr, 0);
+                *pid = -1;
+            }
+        }
+    }
+    bool ready() const { return pid_ > 0 && !display_.empty() && (wm_ < 0 || wmReady_); }
+    const std::string& display() const { return display_; }
+
+private:
+    std::string display_;
+    pid_t pid_ = -1, wm_ = -1;
+    bool wmReady_ = false;
+    std::FILE* log_ = nullptr;
+};
+
+struct Rgb {
+    int width = 0, height = 0;
+    std::vector<uint8_t> bytes;  // 3 a pixel
+    std::array<uint8_t, 3> at(int x, int y) const {
+        const uint8_t* p = &bytes[(size_t(y) * size_t(width) + size_t(x)) * 3];
+        return {p[0], p[1], p[2]};
+    }
+};
+
+inline Rgb readPpm(const fs::path& file) {
+    Rgb image;
+    std::string data = readFile(file);
+    std::istringstream header(data);
+    std::string magic;
+    int maxValue = 0;
+    header >> magic >> image.width >> image.height >> maxValue;
+    const size_t start = size_t(header.tellg()) + 1;
+    if (magic != "P6" || data.size() < start + size_t(image.width) * size_t(image.height) * 3)
+        return {};
+    image.bytes.assign(data.begin() + long(start), data.end());
+    return image;
+}
+
+inline Rgb fromPng(const fs::path& file) {
+    const RgbaImage png = readPngRgba(file);
+    Rgb image{png.width, png.height, {}};
+    for (size_t i = 0; i < png.rgba.size(); i += 4)
+        image.bytes.insert(image.bytes.end(), png.rgba.begin() + long(i),
+                           png.rgba.begin() + long(i) + 3);
+    return image;
+}
+
+// The clock's seconds digits run on with real time in the window and with
+// simulated time headless: the one place the two may differ.
+inline bool inSeconds(int x, int y) {
+    return x >= 240 && x < 256 && y >= 80 && y < 96;
+}
+
+// Where `shot` (640x480) differs from `expected` outside the seconds; empty when equal.
+inline std::string differences(const Rgb& shot, const Rgb& expected) {
+    if (shot.width != expected.width || shot.height != expected.height)
+        return "sizes differ: " + std::to_string(shot.width) + "x" + std::to_string(shot.height) +
+               " and " + std::to_string(expected.width) + "x" + std::to_string(expected.height);
+    int count = 0;
+    std::string first;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x)
+            if (!inSeconds(x, y) && shot.at(x, y) != expected.at(x, y)) {
+                if (count++ == 0) first = std::to_string(x) + "," + std::to_string(y);
+            }
+    return count == 0 ? "" : std::to_string(count) + " pixels differ, the first at " + first;
+}
+
+// The window's pixels brought back to 640x480: each scale x scale block must
+// be one colour, and everything around the picture black.
+inline std::string unscale(const Rgb& window, Rgb& frame) {
+    const Letterbox box = fitLetterbox(window.width, window.height, 640, 480);
+    frame = Rgb{640, 480, std::vector<uint8_t>(640 * 480 * 3)};
+    for (int y = 0; y < window.height; ++y) {
+        for (int x = 0; x < window.width; ++x) {
+            const int fx = (x - box.x) / box.scale, fy = (y - box.y) / box.scale;
+            const bool inside = x >= box.x && y >= box.y && fx < 640 && fy < 480;
+            const auto pixel = window.at(x, y);
+            if (!inside) {
+                if (pixel != std::array<uint8_t, 3>{0, 0, 0})
+                    return "the border is not black at " + std::to_string(x) + "," +
+                           std::to_string(y);
+                continue;
+            }
+            uint8_t* out = &frame.bytes[(size_t(fy) * 640 + size_t(fx)) * 3];
+            if ((x - box.x) % box.scale == 0 && (y - box.y) % box.scale == 0) {
+                std::copy(pixel.begin(), pixel.end(), out);
+            } else if (!inSeconds(fx, fy) && !std::equal(pixel.begin(), pixel.end(), out)) {
+                return "the block of " + std::to_string(fx) + "," + std::to_string(fy) +
+                       " is not one colour";
+            }
+        }
+    }
+    return "";
+}
+
+// One input, as xdotool gives it to the window and as a script gives it to a
+// headless run. Positions are in 640x480; the window maps them.
+struct Input {
+    std::string script;             // a script line
+    std::vector<std::string> keys;  // xdotool key names, or
+    int clickX = -1, clickY = -1;   // a left click
+    std::string button = "1";
+};
+inline Input key(const std::string& script, const std::string& xkey) {
+    return Input{"key " + script, {xkey}};
+}
+inline Input click(int x, int y) {
+    return Input{"click " + std::to_string(x) + " " + std::to_string(y), {}, x, y};
+}
+
+// tamo in a window on a server; what it says on stderr is read as it comes.
+class WindowRun {
+public:
+    WindowRun(const XServer& server, std::vector<std::string> args, const fs::path& library,
+              const fs::path& state, const fs::path& pictures,
+              const std::map<std::string, std::optional<std::string>>& extraEnv = {})
+        : display_(server.display()) {
+        RunOptions options;
+        options.env = {{"DISPLAY", display_},
+                       {"WAYLAND_DISPLAY", std::nullopt},
+                       {"SDL_VIDEODRIVER", std::nullopt},
+                       {"XDG_PICTURES_DIR", pictures.string()}};
+        for (const auto& [name, value] : extraEnv) options.env[name] = value;
+        options.cwd = library;
+        int out[2], err[2];
+        if (pipe(out) != 0 || pipe(err) != 0) return;
+        std::vector<std::string> argv{(kBinDir / "tamo").string(), "--state-dir", state.string(),
+                                      "--clock", kClock};
+        argv.insert(argv.end(), args.begin(), args.end());
+        pid_ = startProcess(argv, options, out[1], err[1]);
+        close(out[1]);
+        close(err[1]);
+        out_ = std::make_unique<PipeReader>(out[0]);
+        err_ = std::make_unique<PipeReader>(err[0]);
+        RunResult search = xdotool({"search", "--sync", "--onlyvisible", "--name", "^TAMO$"});
+        window_ = search.out.substr(0, search.out.find('\n'));
+    }
+    ~WindowRun() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return pid_; }
+    const std::string& window() const { return window_; }
+    PipeReader& err() { return *err_; }
+
+    RunResult xdotool(std::vector<std::string> args) const {
+        args.insert(args.begin(), "xdotool");
+        return runIn(args);
+    }
+    RunResult probe(const std::vector<std::string>& args) const {
+        std::vector<std::string> argv{kProbe};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return runIn(argv);
+    }
+    // The window's place and size, and the smallest size it takes.
+    std::array<int, 6> geometry() const {
+        std::array<int, 6> g{};
+        std::istringstream(probe({"geometry", window_}).out) >> g[0] >> g[1] >> g[2] >> g[3] >>
+            g[4] >> g[5];
+        return g;
+    }
+
+    // Everything given so far, for the headless run to replay.
+    const std::vector<Input>& given() const { return given_; }
+
+    void give(const Input& input) {
+        given_.push_back(input);
+        if (!input.keys.empty()) {
+            // Typed as on the keyboard (XTEST), to the window with the focus.
+            std::vector<std::string> args{"windowfocus", "--sync", window_, "key"};
+            args.insert(args.end(), input.keys.begin(), input.keys.end());
+            RunResult r = xdotool(args);
+            EXPECT_EQ(r.status, 0) << r.err;
+            return;
+        }
+        const auto g = geometry();
+        const Letterbox box = fitLetterbox(g[2], g[3], 640, 480);
+        // The middle of the window pixels that show the frame pixel.
+        const int x = box.x + input.clickX * box.scale + box.scale / 2;
+        const int y = box.y + input.clickY * box.scale + box.scale / 2;
+        RunResult r = xdotool({"mousemove", "--window", window_, std::to_string(x),
+                               std::to_string(y), "click", input.button});
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+
+    // F12, once the program has taken what came before: the file it wrote.
+    fs::path screenshot() {
+        const size_t from = err_->sofar().size();
+        RunResult r = xdotool({"windowfocus", "--sync", window_, "key", "F12"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        const std::string said = "tamo: screenshot written to ";
+        const size_t at = err_->waitFor(said, from);
+        if (at == std::string::npos) return {};
+        const size_t end = err_->waitFor("\n", at);
+        return err_->sofar().substr(at + said.size(), end - at - said.size());
+    }
+    // What the X server shows in the window, brought back to 640x480.
+    Rgb grab(const fs::path& file) {
+        RunResult r = probe({"grab", window_, file.string()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        Rgb frame;
+        const std::string problem = unscale(readPpm(file), frame);
+        EXPECT_EQ(problem, "");
+        return frame;
+    }
+
+    RunResult finish() {
+        RunResult result = finishProcess(pid_, out_->release(), err_->release(), kLimitSeconds);
+        result.err = err_->sofar() + result.err;
+        pid_ = -1;
+        return result;
+    }
+
+private:
+    RunResult runIn(const std::vector<std::string>& argv) const {
+        RunOptions options;
+        options.env = {{"DISPLAY", display_}};
+        options.limitSeconds = kLimitSeconds;
+        return runProcess(argv, options);
+    }
+
+    std::string display_;
+    pid_t pid_ = -1;
+    std::string window_;
+    std::unique_ptr<PipeReader> out_, err_;
+    std::vector<Input> given_;
+};
+
+// The run ends with status 0; stderr says why not (a sanitizer's report, say).
+inline void expectCleanEnd(WindowRun& run) {
+    const RunResult r = run.finish();
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// The headless run of the same inputs: those before, then a screenshot after
+// each of `inputs`.
+inline std::vector<Rgb> headlessShots(const std::vector<Input>& before,
+                                      const std::vector<Input>& inputs, const fs::path& library,
+                                      const fs::path& work) {
+    std::string script;
+    for (const Input& input : before) script += input.script + "\n";
+    for (size_t i = 0; i < inputs.size(); ++i)
+        script += inputs[i].script + "\nscreenshot " +
+                  (work / ("h" + std::to_string(i) + ".png")).string() + "\n";
+    std::ofstream(work / "inputs.script") << script;
+    TempDir state;
+    RunResult r =
+        runTamo({"--headless", "--clock", kClock, "--script", (work / "inputs.script").string()},
+                library, state.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<Rgb> shots;
+    for (size_t i = 0; i < inputs.size(); ++i)
+        shots.push_back(fromPng(work / ("h" + std::to_string(i) + ".png")));
+    return shots;
+}
+
+inline const std::regex kExitLine("^\\d\\d-\\d\\d-\\d{4} {59}\\d\\d:\\d\\d:\\d\\d$");
+
+class RealWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!haveX()) GTEST_SKIP() << "Xvfb, xdotool or the X11 probe is missing";
+        libraryFile = kBinDir / "tamo.gsl";
+        ASSERT_TRUE(fs::exists(libraryFile)) << "the build packs tamo.gsl";
+        fs::copy_file(libraryFile, library.path() / "tamo.gsl");
+    }
+    // Gives each input to the window and checks the F12 file and the window's
+    // pixels against the headless run after each one.
+    void expectSameAsHeadless(WindowRun& run, const std::vector<Input>& inputs, const char* what) {
+        const std::vector<Rgb> expected =
+            headlessShots(run.given(), inputs, library.path(), work.path());
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            SCOPED_TRACE(std::string(what) + ": after '" + inputs[i].script + "'");
+            run.give(inputs[i]);
+            const fs::path file = run.screenshot();
+            ASSERT_FALSE(file.empty()) << run.err().sofar();
+            EXPECT_EQ(differences(fromPng(file), expected[i]), "") << "F12's file";
+            EXPECT_EQ(differences(run.grab(work.path() / "grab.ppm"), expected[i]), "")
+                << "the window";
+        }
+    }
+
+    fs::path libraryFile;
+    TempDir library, state, work, pictures;
+};
+
+}  // namespace tamo::testing
