@@ -7,7 +7,7 @@ SETUP ?= yes
 setup_for_build = $(if $(filter no,$(SETUP)),,setup)
 setup_for_test = $(if $(filter no,$(SETUP)),,setup-test)
 
-.PHONY: all setup setup-test setup-lint build run test asan lint fuzz bench package install format clean web web-only run-web
+.PHONY: all setup setup-test setup-lint build installed run test asan lint fuzz bench package install format clean web web-only run-web
 
 all: build
 
@@ -53,14 +53,19 @@ fuzz: $(setup_for_test)
 bench: $(setup_for_test) build
 	@bench/run-all
 
+# What is installed, and only that: no test program or benchmark is compiled.
+installed: $(setup_for_build)
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default --target tamo_installed -j $(JOBS)
+
 # A Debian package of the program in build/package/ (its dependencies found by
 # dpkg-shlibdeps).
-package: build
+package: installed
 	@cd build && cpack --config CPackConfig.cmake
 
 # Into PREFIX (default /usr/local).
 PREFIX ?= /usr/local
-install: build
+install: installed
 	@cmake --install build --prefix $(PREFIX)
 
 format:
