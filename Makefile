@@ -1,13 +1,17 @@
 # Quick start: `make run` builds and starts TAMO; `make test` builds and runs every test.
 # Both install the Debian packages they need first (scripts/setup-deps).
 JOBS ?= $(shell nproc)
+# Tests at a time: one more than the cores, for the tests that wait on a window
+# or a child, and no more than the test presets' 8. More only stretches each
+# test towards its time limit on a small machine and ends no sooner.
+TEST_JOBS ?= $(shell n=$$(( $$(nproc) + 1 )); echo $$(( n < 8 ? n : 8 )))
 # The package check is quick and installs only what is missing; SETUP=no skips
 # it altogether (a machine set up by hand, or not Debian).
 SETUP ?= yes
 setup_for_build = $(if $(filter no,$(SETUP)),,setup)
 setup_for_test = $(if $(filter no,$(SETUP)),,setup-test)
 
-.PHONY: all setup setup-test setup-lint build run test asan lint fuzz bench package install format clean web web-only run-web
+.PHONY: all setup setup-test setup-lint build installed run test asan lint fuzz bench package install format clean web web-only run-web
 
 all: build
 
@@ -31,36 +35,42 @@ test: $(setup_for_test)
 	@cmake --preset default >/dev/null
 	@cmake --build --preset default -j $(JOBS)
 	@if command -v emcc >/dev/null; then $(MAKE) --no-print-directory web-only; fi
-	@ctest --preset default
+	@ctest --preset default -j $(TEST_JOBS)
 
 asan: $(setup_for_test)
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
-	@ctest --preset asan
+	@ctest --preset asan -j $(TEST_JOBS)
 
 # The formatting and clang-tidy checks of .ci/run.
 lint: $(if $(filter no,$(SETUP)),,setup-lint) build
 	@JOBS=$(JOBS) scripts/lint
 
 # Every libFuzzer harness of fuzz/ for FUZZ_SECONDS each (default 60), under
-# AddressSanitizer and UndefinedBehaviorSanitizer; a finding fails the target.
+# AddressSanitizer and UndefinedBehaviorSanitizer, JOBS of them at a time (one
+# core each); a finding fails the target.
 FUZZ_SECONDS ?= 60
 fuzz: $(setup_for_test)
 	@cmake --preset fuzz >/dev/null
 	@cmake --build --preset fuzz -j $(JOBS)
-	@FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run-fuzz
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_JOBS=$(JOBS) fuzz/run-fuzz
 
 bench: $(setup_for_test) build
 	@bench/run-all
 
+# What is installed, and only that: no test program or benchmark is compiled.
+installed: $(setup_for_build)
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default --target tamo_installed -j $(JOBS)
+
 # A Debian package of the program in build/package/ (its dependencies found by
 # dpkg-shlibdeps).
-package: build
+package: installed
 	@cd build && cpack --config CPackConfig.cmake
 
 # Into PREFIX (default /usr/local).
 PREFIX ?= /usr/local
-install: build
+install: installed
 	@cmake --install build --prefix $(PREFIX)
 
 format:

@@ -467,4 +467,12 @@ ${region_rows}}};
 }  // namespace tamo::layout
 ")
 
-file(WRITE ${HEADER} "${header}")
+# Written only when it changes: a new header would compile every file that
+# includes it again at each configure.
+set(old_header "")
+if(EXISTS ${HEADER})
+  file(READ ${HEADER} old_header)
+endif()
+if(NOT old_header STREQUAL header)
+  file(WRITE ${HEADER} "${header}")
+endif()

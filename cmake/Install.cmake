@@ -78,6 +78,11 @@ foreach(page ${TAMO_MAN_PAGES} changelog)
 endforeach()
 add_custom_target(tamo_packaging ALL DEPENDS ${compressed} ${TAMO_ICON_DIR}/tamo-32.png)
 
+# Everything the rules below install, and nothing else (no test, no benchmark):
+# what `make install` and `make package` build.
+add_custom_target(tamo_installed)
+add_dependencies(tamo_installed tamo tamo-gsl tamo-specimen tamo_library tamo_packaging)
+
 install(TARGETS tamo tamo-gsl tamo-specimen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${TAMO_LIBRARY} DESTINATION ${CMAKE_INSTALL_DATADIR}/tamo)
 install(FILES ${staged}/tamo.1.gz ${staged}/tamo-gsl.1.gz ${staged}/tamo-specimen.1.gz

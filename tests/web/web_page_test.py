@@ -9,7 +9,8 @@ the headless program's screenshot after the same inputs, pixel for pixel; the
 text panel must hold what the headless program prints. A date set in the page
 must still be there after a reload.
 
-Exit status 77 (skipped) only when emscripten or chromium is not installed.
+Exit status 77 (skipped), with the reason, when emscripten or chromium is not
+installed or the page is not built (`make test` builds it where emscripten is).
 """
 import argparse
 import base64
@@ -459,8 +460,9 @@ def main():
     missing = [f for f in ("index.html", "tamo.js", "tamo.wasm", "tamo.gsl")
                if not os.path.exists(os.path.join(ARGS.web_dir, f))]
     if missing:
-        print(f"{ARGS.web_dir} lacks {', '.join(missing)}: build the page with `make web`")
-        return 1
+        print(f"skipped: the page is not built ({ARGS.web_dir} lacks {', '.join(missing)}): "
+              "`make web` builds it")
+        return SKIP
     result = unittest.main(argv=[sys.argv[0], *rest], exit=False, verbosity=2).result
     return 0 if result.wasSuccessful() else 1
 
