@@ -3,12 +3,16 @@
 // 640x480, a headless run of the same inputs; the ways out print the exit
 // line; a window or a connection that goes away, Ctrl+C on a terminal, a
 // scale too large, fullscreen and odd sizes are handled. Tests wait for the
-// program (its stderr, the X server's answers), never for a time.
+// program (its stderr, its frame log, the X server's answers), never for a
+// time, and hold at any speed.
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/inotify.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <regex>
@@ -30,7 +34,14 @@ const std::string kProbe = TAMO_X11_PROBE;
 const std::string kProbe;
 #endif
 constexpr const char* kClock = "fixed:1995-06-05T10:15:00";
-constexpr int kLimitSeconds = 30;  // only keeps a broken run from hanging the suite
+// Only turns a hang into a failure, and says where, before the suite's own
+// limit of two minutes a test ends it.
+constexpr int kLimitSeconds = 100;
+
+// The clock's start `late` minutes (under 45) after kClock's.
+std::string clockStartingLater(int late) {
+    return "fixed:1995-06-05T10:" + std::to_string(15 + late) + ":00";
+}
 
 bool haveX() {
     static const bool have = !kProbe.empty() && commandExists("Xvfb") && commandExists("xdotool");
@@ -71,6 +82,8 @@ public:
         return data_;
     }
     const std::string& sofar() const { return data_; }
+    // Whether the pipe has ended (the writer closed it).
+    bool ended() const { return fd_ < 0; }
     int release() {
         int fd = fd_;
         fd_ = -1;
@@ -82,18 +95,92 @@ private:
     std::string data_;
 };
 
+// The program's frame log (TAMO_FRAME_LOG: a line for each key and frame,
+// its first word what happened), read as it grows; inotify tells of each
+// line written.
+class FrameLog {
+public:
+    explicit FrameLog(fs::path file)
+        : file_(std::move(file)), watch_(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+        // The folder is watched: the program makes the file.
+        if (watch_ >= 0)
+            inotify_add_watch(watch_, file_.parent_path().c_str(), IN_CREATE | IN_MODIFY);
+    }
+    ~FrameLog() {
+        if (watch_ >= 0) close(watch_);
+    }
+    FrameLog(const FrameLog&) = delete;
+    FrameLog& operator=(const FrameLog&) = delete;
+
+    const fs::path& file() const { return file_; }
+    // The whole lines written so far.
+    const std::vector<std::string>& lines() {
+        std::ifstream in(file_, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(read_));
+        const std::string more{std::istreambuf_iterator<char>(in), {}};
+        size_t start = 0;
+        for (size_t end = 0; (end = more.find('\n', start)) != std::string::npos; start = end + 1)
+            lines_.push_back(more.substr(start, end - start));
+        read_ += start;
+        return lines_;
+    }
+    // How many lines say `what`.
+    int count(std::string_view what) {
+        const auto& all = lines();
+        return static_cast<int>(std::count_if(all.begin(), all.end(), [&](const std::string& line) {
+            return line.starts_with(what) && line.size() > what.size() && line[what.size()] == ' ';
+        }));
+    }
+    // Waits until `done` holds, looking again at each write; false when the
+    // safety limit came first.
+    template <class Done>
+    bool waitUntil(Done done) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::seconds(kLimitSeconds);
+        while (!done()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || watch_ < 0) return false;
+            pollfd p{watch_, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+            char events[4096];
+            while (read(watch_, events, sizeof events) > 0) {
+            }
+        }
+        return true;
+    }
+
+private:
+    fs::path file_;
+    int watch_;
+    size_t read_ = 0;
+    std::vector<std::string> lines_;
+};
+
+// Whether a key held down repeats on the server. Only a test of a held key
+// wants it: elsewhere a release that comes late on a loaded machine would
+// repeat a key the test typed once.
+enum class HeldKeys { Once, Repeat };
+
 // A virtual X server of the test's own, with a window manager when asked.
 // Xvfb picks a free display itself and writes its number once it accepts
 // clients (-displayfd), so tests running side by side never share one.
 class XServer {
 public:
-    XServer(const std::string& size, bool windowManager) {
+    XServer(const std::string& size, bool windowManager, HeldKeys held = HeldKeys::Once) {
         int ready[2];
         if (pipe(ready) != 0) return;
         log_ = std::fopen("/dev/null", "w");
-        pid_ = startProcess({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
-                             size + "x24", "-nolisten", "tcp"},
-                            RunOptions{}, fileno(log_), fileno(log_));
+        std::vector<std::string> argv{"Xvfb",      "-displayfd", std::to_string(ready[1]),
+                                      "-screen",   "0",          size + "x24",
+                                      "-nolisten", "tcp"};
+        if (held == HeldKeys::Once) {
+            argv.push_back("-r");
+        } else {
+            // Quicker than the program's step over a month, whatever the speed.
+            argv.insert(argv.end(), {"-ardelay", "200", "-arinterval", "10"});
+        }
+        pid_ = startProcess(argv, RunOptions{}, fileno(log_), fileno(log_));
         close(ready[1]);
         std::string number;
         pollfd p{ready[0], POLLIN, 0};
@@ -239,25 +326,26 @@ Input clickOn(const Place& place) {
     return click(p.x, p.y);
 }
 
-// tamo in a window on a server; what it says on stderr is read as it comes.
+// tamo in a window on a server; what it says on stderr and in its frame log
+// is read as it comes.
 class WindowRun {
 public:
     WindowRun(const XServer& server, std::vector<std::string> args, const fs::path& library,
-              const fs::path& state, const fs::path& pictures,
-              const std::map<std::string, std::optional<std::string>>& extraEnv = {})
+              const fs::path& state, const fs::path& pictures)
         : display_(server.display()) {
         RunOptions options;
         options.env = {{"DISPLAY", display_},
                        {"WAYLAND_DISPLAY", std::nullopt},
                        {"SDL_VIDEODRIVER", std::nullopt},
-                       {"XDG_PICTURES_DIR", pictures.string()}};
-        for (const auto& [name, value] : extraEnv) options.env[name] = value;
+                       {"XDG_PICTURES_DIR", pictures.string()},
+                       {"TAMO_FRAME_LOG", frames_.file().string()}};
         options.cwd = library;
         int out[2], err[2];
         if (pipe(out) != 0 || pipe(err) != 0) return;
         std::vector<std::string> argv{(kBinDir / "tamo").string(), "--state-dir", state.string(),
                                       "--clock", kClock};
         argv.insert(argv.end(), args.begin(), args.end());
+        started_ = std::chrono::steady_clock::now();
         pid_ = startProcess(argv, options, out[1], err[1]);
         close(out[1]);
         close(err[1]);
@@ -265,6 +353,9 @@ public:
         err_ = std::make_unique<PipeReader>(err[0]);
         RunResult search = xdotool({"search", "--sync", "--onlyvisible", "--name", "^TAMO$"});
         window_ = search.out.substr(0, search.out.find('\n'));
+        // The window is mapped before SDL gives it its smallest size and icon:
+        // it is ready once its first picture is shown.
+        if (!frames_.waitUntil([&] { return frames_.count("frame") > 0; })) window_.clear();
     }
     ~WindowRun() {
         if (pid_ > 0) {
@@ -275,6 +366,14 @@ public:
     pid_t pid() const { return pid_; }
     const std::string& window() const { return window_; }
     PipeReader& err() { return *err_; }
+    FrameLog& frames() { return frames_; }
+    // Whole minutes since the program started, at most: how far its clock,
+    // which runs on in real time, may be ahead of kClock's minute.
+    int minutesRun() const {
+        return static_cast<int>(std::chrono::duration_cast<std::chrono::minutes>(
+                                    std::chrono::steady_clock::now() - started_)
+                                    .count());
+    }
 
     RunResult xdotool(std::vector<std::string> args) const {
         args.insert(args.begin(), "xdotool");
@@ -352,7 +451,10 @@ private:
         return runProcess(argv, options);
     }
 
+    TempDir logFolder_;
+    FrameLog frames_{logFolder_ / "frames"};
     std::string display_;
+    std::chrono::steady_clock::time_point started_;
     pid_t pid_ = -1;
     std::string window_;
     std::unique_ptr<PipeReader> out_, err_;
@@ -365,10 +467,11 @@ void expectCleanEnd(WindowRun& run) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
-// The headless run of the same inputs: those before, then a screenshot after
-// each of `inputs`.
+// The headless run of the same inputs on `clock`: those before, then a
+// screenshot after each of `inputs`.
 std::vector<Rgb> headlessShots(const std::vector<Input>& before, const std::vector<Input>& inputs,
-                               const fs::path& library, const fs::path& work) {
+                               const std::string& clock, const fs::path& library,
+                               const fs::path& work) {
     std::string script;
     for (const Input& input : before) script += input.script + "\n";
     for (size_t i = 0; i < inputs.size(); ++i)
@@ -377,7 +480,7 @@ std::vector<Rgb> headlessShots(const std::vector<Input>& before, const std::vect
     std::ofstream(work / "inputs.script") << script;
     TempDir state;
     RunResult r =
-        runTamo({"--headless", "--clock", kClock, "--script", (work / "inputs.script").string()},
+        runTamo({"--headless", "--clock", clock, "--script", (work / "inputs.script").string()},
                 library, state.path());
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<Rgb> shots;
@@ -397,18 +500,32 @@ protected:
         fs::copy_file(libraryFile, library.path() / "tamo.gsl");
     }
     // Gives each input to the window and checks the F12 file and the window's
-    // pixels against the headless run after each one.
+    // pixels against the headless run after each one. The window's clock runs
+    // on in real time: a run slower than a minute may show what a headless
+    // run started that many minutes later shows.
     void expectSameAsHeadless(WindowRun& run, const std::vector<Input>& inputs, const char* what) {
-        const std::vector<Rgb> expected =
-            headlessShots(run.given(), inputs, library.path(), work.path());
+        const std::vector<Input> before = run.given();
+        std::vector<std::vector<Rgb>> expected;  // by minutes late
+        auto expectedLate = [&](int late) -> const std::vector<Rgb>& {
+            while (static_cast<int>(expected.size()) <= late)
+                expected.push_back(headlessShots(before, inputs,
+                                                 clockStartingLater(int(expected.size())),
+                                                 library.path(), work.path()));
+            return expected[size_t(late)];
+        };
         for (size_t i = 0; i < inputs.size(); ++i) {
             SCOPED_TRACE(std::string(what) + ": after '" + inputs[i].script + "'");
             run.give(inputs[i]);
             const fs::path file = run.screenshot();
             ASSERT_FALSE(file.empty()) << run.err().sofar();
-            EXPECT_EQ(differences(fromPng(file), expected[i]), "") << "F12's file";
-            EXPECT_EQ(differences(run.grab(work.path() / "grab.ppm"), expected[i]), "")
-                << "the window";
+            auto differs = [&](const Rgb& shot) {
+                const std::string first = differences(shot, expectedLate(0)[i]);
+                for (int late = 1; !first.empty() && late <= run.minutesRun(); ++late)
+                    if (differences(shot, expectedLate(late)[i]).empty()) return std::string();
+                return first;
+            };
+            EXPECT_EQ(differs(fromPng(file)), "") << "F12's file";
+            EXPECT_EQ(differs(run.grab(work.path() / "grab.ppm")), "") << "the window";
         }
     }
 
@@ -474,8 +591,9 @@ TEST_P(RealWindowAtScale, FullscreenAndBackShowTheWholePicture) {
         const auto before = run.geometry();
         run.xdotool({"windowfocus", "--sync", run.window(), "key", "alt+Return"});
         // Wait until the window covers the screen (made so by the window
-        // manager, or without one by the program itself).
-        RunResult grown = run.probe({"wait-size", run.window(), "1920", "1200"});
+        // manager, or without one by the program itself, which moves it then
+        // sizes it: a click in between would land elsewhere).
+        RunResult grown = run.probe({"wait-geometry", run.window(), "0", "0", "1920", "1200"});
         EXPECT_EQ(grown.status, 0) << grown.err;
         expectSameAsHeadless(run, {clickOn(layout::area::kMonthUp), key("Left", "Left")},
                              "fullscreen");
@@ -483,8 +601,9 @@ TEST_P(RealWindowAtScale, FullscreenAndBackShowTheWholePicture) {
         EXPECT_EQ(full[0], 0);
         EXPECT_EQ(full[1], 0);
         run.xdotool({"windowfocus", "--sync", run.window(), "key", "alt+Return"});
-        RunResult back = run.probe(
-            {"wait-size", run.window(), std::to_string(before[2]), std::to_string(before[3])});
+        RunResult back = run.probe({"wait-geometry", run.window(), std::to_string(before[0]),
+                                    std::to_string(before[1]), std::to_string(before[2]),
+                                    std::to_string(before[3])});
         EXPECT_EQ(back.status, 0) << back.err;
         EXPECT_EQ(run.geometry(), before);
         expectSameAsHeadless(run, {clickOn(layout::area::kMonthUp), key("Up", "Up")},
@@ -676,33 +795,37 @@ TEST_F(RealWindow, ThePointerIsTheDriversArrowOverThePictureAndTheDesktopsInTheB
 // A held arrow stops acting when it is let go: while the program is busy its
 // repeats are left out, so at most the key it is on is still to come.
 TEST_P(RealWindowAtScale, AHeldArrowStopsWhenReleased) {
-    XServer server("1920x1200", false);
+    XServer server("1920x1200", false, HeldKeys::Repeat);
     ASSERT_TRUE(server.ready());
     WindowRun run(server, {"--scale", std::to_string(GetParam())}, library.path(), state.path(),
-                  pictures.path(), {{"TAMO_FRAME_LOG", (work.path() / "frames").string()}});
+                  pictures.path());
     ASSERT_FALSE(run.window().empty()) << run.err().sofar();
-    // The server repeats a held key (xset r on is its default) every 40 ms or so.
-    RunResult r = run.xdotool({"windowfocus", "--sync", run.window(), "keydown", "Right", "sleep",
-                               "2", "keyup", "Right"});
-    ASSERT_EQ(r.status, 0) << r.err;
+    FrameLog& log = run.frames();
+    RunResult down = run.xdotool({"windowfocus", "--sync", run.window(), "keydown", "Right"});
+    ASSERT_EQ(down.status, 0) << down.err;
+    // Held until it has repeated and the program, two timer ticks over each
+    // month, has been behind.
+    const bool behind = log.waitUntil(
+        [&] { return log.count("dropped") > 0 && log.count("repeat") + log.count("dropped") > 5; });
+    RunResult up = run.xdotool({"keyup", "Right"});
+    ASSERT_EQ(up.status, 0) << up.err;
+    EXPECT_TRUE(behind) << log.count("repeat") << " repeats taken, " << log.count("dropped")
+                        << " left out";
     ASSERT_FALSE(run.screenshot().empty());
     run.give(key("Esc", "Escape"));
     expectCleanEnd(run);
-    std::istringstream log(readFile(work.path() / "frames"));
-    std::string line;
-    int repeats = 0, dropped = 0;
     long buffered = -1;
-    while (std::getline(log, line)) {
+    for (const std::string& line : log.lines()) {
         std::istringstream words(line);
         std::string what;
         long when = 0;
         words >> what >> when;
-        if (what == "repeat") ++repeats;
-        if (what == "dropped") ++dropped;
-        if (what == "up" && buffered < 0) words >> buffered;
+        if (what == "up") {
+            words >> buffered;
+            break;
+        }
     }
-    EXPECT_GT(repeats + dropped, 5) << "the key did not repeat";
-    EXPECT_GT(dropped, 0) << "the program kept up with every repeat";
+    EXPECT_GE(buffered, 0) << "no release in the log";
     EXPECT_LE(buffered, 1) << "keys left in the BIOS buffer when the arrow was let go";
 }
 
@@ -752,6 +875,8 @@ TEST_F(RealWindow, CtrlCOnTheTerminalPrintsTheExitLineOnItsOwnLine) {
     const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+        // Ctrl+C interrupts as on a user's terminal, whatever the test's runner ignores.
+        signal(SIGINT, SIG_DFL);
         setenv("DISPLAY", server.display().c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("SDL_VIDEODRIVER");
@@ -761,6 +886,16 @@ TEST_F(RealWindow, CtrlCOnTheTerminalPrintsTheExitLineOnItsOwnLine) {
               "--scale", "1", static_cast<char*>(nullptr));
         _exit(127);
     }
+    // Ended with the test should it stop on the way.
+    struct Child {
+        pid_t pid;
+        ~Child() {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } child{pid};
     RunOptions options;
     options.env = {{"DISPLAY", server.display()}};
     options.limitSeconds = kLimitSeconds;
@@ -771,8 +906,10 @@ TEST_F(RealWindow, CtrlCOnTheTerminalPrintsTheExitLineOnItsOwnLine) {
     ASSERT_EQ(write(master, "\x03", 1), 1);
     PipeReader terminal(master);
     const std::string& shown = terminal.all();
+    ASSERT_TRUE(terminal.ended()) << "tamo did not leave: " << shown;
     int status = 0;
     waitpid(pid, &status, 0);
+    child.pid = -1;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
     ASSERT_NE(shown.find("^C"), std::string::npos) << shown;
     // The terminal gets the exit line in its colours; the text is what counts.
@@ -783,9 +920,9 @@ TEST_F(RealWindow, CtrlCOnTheTerminalPrintsTheExitLineOnItsOwnLine) {
 
 struct WayOut {
     const char* name;
-    std::vector<std::string> xdotool;  // after "xdotool", with WID for the window
+    std::vector<std::string> xdotool;  // after "xdotool", with WID for the window;
+                                       // none: closed as a window manager would
     const char* date;                  // the date the exit line prints
-    bool closeAfter = false;           // then close the window as a window manager would
 };
 void PrintTo(const WayOut& c, std::ostream* os) {
     *os << c.name;
@@ -800,17 +937,14 @@ TEST_P(Leaving, ThroughTheWindowPrintsTheExitLine) {
     writeTestLibrary(fresh.path() / "tamo.gsl");
     WindowRun run(server, {"--scale", "1"}, fresh.path(), state.path(), pictures.path());
     ASSERT_FALSE(run.window().empty()) << run.err().sofar();
+    // The date edited to July, and taken by the program before the way out.
+    run.give(key("Right", "Right"));
+    ASSERT_FALSE(run.screenshot().empty());
     std::vector<std::string> args = GetParam().xdotool;
     for (std::string& a : args)
         if (a == "WID") a = run.window();
-    RunResult act = run.xdotool(args);
+    RunResult act = args.empty() ? run.probe({"close", run.window()}) : run.xdotool(args);
     EXPECT_EQ(act.status, 0) << act.err;
-    if (GetParam().closeAfter) {
-        // Once the program has taken the key, so there is an edit to drop.
-        ASSERT_FALSE(run.screenshot().empty());
-        RunResult closed = run.probe({"close", run.window()});
-        EXPECT_EQ(closed.status, 0) << closed.err;
-    }
     RunResult r = run.finish();
     ASSERT_FALSE(r.killed) << "tamo did not leave; stderr: " << r.err;
     EXPECT_EQ(r.status, 0) << r.err;
@@ -823,23 +957,17 @@ TEST_P(Leaving, ThroughTheWindowPrintsTheExitLine) {
 INSTANTIATE_TEST_SUITE_P(
     Ways, Leaving,
     ::testing::Values(
-        // Right arrow: the edited date is July; leaving by a key or the right
-        // button writes it, the exit area does not.
-        WayOut{
-            "EscapeKey", {"windowfocus", "--sync", "WID", "key", "Right", "Escape"}, "07-05-1995"},
-        WayOut{"EnterKey", {"windowfocus", "--sync", "WID", "key", "Return"}, "06-05-1995"},
+        // Leaving by a key or the right button writes the edited date; the exit
+        // area and closing the window do not.
+        WayOut{"EscapeKey", {"windowfocus", "--sync", "WID", "key", "Escape"}, "07-05-1995"},
+        WayOut{"EnterKey", {"windowfocus", "--sync", "WID", "key", "Return"}, "07-05-1995"},
         WayOut{"RightButton",
-               {"windowfocus", "--sync", "WID", "key", "Right", "mousemove", "--window", "WID",
-                "300", "200", "click", "3"},
+               {"mousemove", "--window", "WID", "300", "200", "click", "3"},
                "07-05-1995"},
         // The exit door of the calendar page (x 239-267, y 160-176) at scale 1.
-        WayOut{"ExitArea",
-               {"windowfocus", "--sync", "WID", "key", "Right", "mousemove", "--window", "WID",
-                "253", "168", "click", "1"},
-               "06-05-1995"},
-        // Closing the window leaves as the exit area does: the date is not written.
         WayOut{
-            "CloseButton", {"windowfocus", "--sync", "WID", "key", "Right"}, "06-05-1995", true}),
+            "ExitArea", {"mousemove", "--window", "WID", "253", "168", "click", "1"}, "06-05-1995"},
+        WayOut{"CloseButton", {}, "06-05-1995"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

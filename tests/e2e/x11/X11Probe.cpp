@@ -7,7 +7,9 @@
 //                                   "W H XHOT YHOT" line, then W*H 0xAARRGGBB words
 //   x11-probe geometry WINDOW       "X Y W H MINW MINH": place and size on the screen,
 //                                   and the smallest size the window accepts
-//   x11-probe wait-size WINDOW W H  returns once the window is W x H
+//   x11-probe wait-geometry WINDOW X Y W H
+//                                   returns once the window is W x H at X, Y (as
+//                                   geometry gives them)
 //   x11-probe wait-wm 0             returns once a window manager has named itself
 //                                   and mapped a window of the probe's
 //   x11-probe class WINDOW          WM_CLASS: "NAME CLASS", what desktops pair with
@@ -116,12 +118,23 @@ int cursor(Display* display, const char* file) {
     return std::fclose(out) == 0 ? 0 : 1;
 }
 
-int geometry(Display* display, Window window) {
+// The window's place on the screen and size.
+struct Place {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+bool placeOf(Display* display, Window window, Place& place) {
     XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(display, window, &attributes)) return 1;
-    int x = 0, y = 0;
+    if (!XGetWindowAttributes(display, window, &attributes)) return false;
     Window child = 0;
-    XTranslateCoordinates(display, window, attributes.root, 0, 0, &x, &y, &child);
+    XTranslateCoordinates(display, window, attributes.root, 0, 0, &place.x, &place.y, &child);
+    place.width = attributes.width;
+    place.height = attributes.height;
+    return true;
+}
+
+int geometry(Display* display, Window window) {
+    Place place;
+    if (!placeOf(display, window, place)) return 1;
     XSizeHints hints{};
     long supplied = 0;
     int minW = 0, minH = 0;
@@ -129,27 +142,33 @@ int geometry(Display* display, Window window) {
         minW = hints.min_width;
         minH = hints.min_height;
     }
-    std::printf("%d %d %d %d %d %d\n", x, y, attributes.width, attributes.height, minW, minH);
+    std::printf("%d %d %d %d %d %d\n", place.x, place.y, place.width, place.height, minW, minH);
     return 0;
 }
 
-// Waits for events of `mask` on `window` until `done` holds.
+// Looks again at each event of `mask` on `window` until `done` holds; also
+// every tenth of a second, for what changes without telling the window (a
+// window manager moving its frame).
 template <typename Done>
 int waitUntil(Display* display, Window window, long mask, Done done) {
     XSelectInput(display, window, mask);
     XSync(display, False);
     while (!done()) {
-        XEvent event;
-        XNextEvent(display, &event);
+        pollfd connection{ConnectionNumber(display), POLLIN, 0};
+        if (XPending(display) == 0) poll(&connection, 1, 100);
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+        }
     }
     return 0;
 }
 
-int waitSize(Display* display, Window window, int width, int height) {
+int waitGeometry(Display* display, Window window, const Place& wanted) {
     return waitUntil(display, window, StructureNotifyMask, [&] {
-        XWindowAttributes attributes{};
-        XGetWindowAttributes(display, window, &attributes);
-        return attributes.width == width && attributes.height == height;
+        Place place;
+        return placeOf(display, window, place) && place.x == wanted.x && place.y == wanted.y &&
+               place.width == wanted.width && place.height == wanted.height;
     });
 }
 
@@ -236,8 +255,10 @@ int main(int argc, char** argv) {
         status = icon(display, window, argv[3]);
     } else if (what == "geometry") {
         status = geometry(display, window);
-    } else if (what == "wait-size" && argc == 5) {
-        status = waitSize(display, window, std::atoi(argv[3]), std::atoi(argv[4]));
+    } else if (what == "wait-geometry" && argc == 7) {
+        status = waitGeometry(
+            display, window,
+            {std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6])});
     } else if (what == "wait-wm") {
         status = waitWindowManager(display);
     } else if (what == "class") {
