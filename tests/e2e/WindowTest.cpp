@@ -24,28 +24,17 @@
 #include "support/ScreenPlaces.h"
 #include "support/TempDir.h"
 #include "support/TestLibrary.h"
+#include "support/VirtualDisplay.h"
 
 namespace tamo::testing {
 namespace {
 
-#ifdef TAMO_X11_PROBE
-const std::string kProbe = TAMO_X11_PROBE;
-#else
-const std::string kProbe;
-#endif
 constexpr const char* kClock = "fixed:1995-06-05T10:15:00";
-// Only turns a hang into a failure, and says where, before the suite's own
-// limit of two minutes a test ends it.
-constexpr int kLimitSeconds = 100;
+constexpr int kLimitSeconds = VirtualDisplay::kLimitSeconds;
 
 // The clock's start `late` minutes (under 45) after kClock's.
 std::string clockStartingLater(int late) {
     return "fixed:1995-06-05T10:" + std::to_string(15 + late) + ":00";
-}
-
-bool haveX() {
-    static const bool have = !kProbe.empty() && commandExists("Xvfb") && commandExists("xdotool");
-    return have;
 }
 
 // Reads a pipe as it fills, for waiting on what the program says.
@@ -198,7 +187,7 @@ public:
             wm_ = startProcess({"openbox", "--sm-disable"}, options, fileno(log_), fileno(log_));
             // Managing once it has named itself on the root window.
             options.limitSeconds = kLimitSeconds;
-            wmReady_ = runProcess({kProbe, "wait-wm", "0"}, options).status == 0;
+            wmReady_ = runProcess({kX11Probe, "wait-wm", "0"}, options).status == 0;
         }
     }
     ~XServer() {
@@ -380,7 +369,7 @@ public:
         return runIn(args);
     }
     RunResult probe(const std::vector<std::string>& args) const {
-        std::vector<std::string> argv{kProbe};
+        std::vector<std::string> argv{kX11Probe};
         argv.insert(argv.end(), args.begin(), args.end());
         return runIn(argv);
     }
@@ -494,7 +483,7 @@ const std::regex kExitLine("^\\d\\d-\\d\\d-\\d{4} {59}\\d\\d:\\d\\d:\\d\\d$");
 class RealWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!haveX()) GTEST_SKIP() << "Xvfb, xdotool or the X11 probe is missing";
+        if (!haveVirtualDisplay()) GTEST_SKIP() << "Xvfb, xdotool or the X11 probe is missing";
         libraryFile = kBinDir / "tamo.gsl";
         ASSERT_TRUE(fs::exists(libraryFile)) << "the build packs tamo.gsl";
         fs::copy_file(libraryFile, library.path() / "tamo.gsl");
