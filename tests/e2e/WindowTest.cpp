@@ -184,10 +184,16 @@ public:
         if (windowManager) {
             RunOptions options;
             options.env = {{"DISPLAY", display_}};
-            wm_ = startProcess({"openbox", "--sm-disable"}, options, fileno(log_), fileno(log_));
-            // Managing once it has named itself on the root window.
+            // Managing once its start-up is over, when it runs its startup
+            // command: the probe marks the root window. It names itself there
+            // much earlier, and a window mapped meanwhile may never be managed;
+            // a window of the probe's mapped to see would leave a frame that
+            // goes while xdotool searches the tree, which it does not survive.
+            wm_ =
+                startProcess({"openbox", "--sm-disable", "--startup", "'" + kX11Probe + "' mark 0"},
+                             options, fileno(log_), fileno(log_));
             options.limitSeconds = kLimitSeconds;
-            wmReady_ = runProcess({kX11Probe, "wait-wm", "0"}, options).status == 0;
+            wmReady_ = runProcess({kX11Probe, "wait-mark", "0"}, options).status == 0;
         }
     }
     ~XServer() {

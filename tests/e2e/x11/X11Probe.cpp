@@ -10,8 +10,10 @@
 //   x11-probe wait-geometry WINDOW X Y W H
 //                                   returns once the window is W x H at X, Y (as
 //                                   geometry gives them)
-//   x11-probe wait-wm 0             returns once a window manager has named itself
-//                                   and mapped a window of the probe's
+//   x11-probe mark 0                marks the root window (TAMO_PROBE_MARK): a
+//                                   window manager's startup command, run once it
+//                                   has started
+//   x11-probe wait-mark 0           returns once the root window is marked
 //   x11-probe class WINDOW          WM_CLASS: "NAME CLASS", what desktops pair with
 //                                   their menu entries
 // WINDOW is decimal, as xdotool prints it; the display is $DISPLAY.
@@ -172,47 +174,32 @@ int waitGeometry(Display* display, Window window, const Place& wanted) {
     });
 }
 
-// Whether `window` is mapped, waiting for its MapNotify at most `millis`.
-bool mappedWithin(Display* display, Window window, int millis) {
-    XSync(display, False);
-    const int fd = ConnectionNumber(display);
-    while (true) {
-        while (XPending(display) > 0) {
-            XEvent event;
-            XNextEvent(display, &event);
-            if (event.type == MapNotify && event.xmap.window == window) return true;
-        }
-        pollfd ready{fd, POLLIN, 0};
-        if (poll(&ready, 1, millis) <= 0) return false;
-    }
+Atom markAtom(Display* display) {
+    return XInternAtom(display, "TAMO_PROBE_MARK", False);
 }
 
-int waitWindowManager(Display* display) {
+int mark(Display* display) {
+    const unsigned char one = '1';
+    XChangeProperty(display, DefaultRootWindow(display), markAtom(display), XA_STRING, 8,
+                    PropModeReplace, &one, 1);
+    XSync(display, False);
+    return 0;
+}
+
+int waitMark(Display* display) {
     const Window root = DefaultRootWindow(display);
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    const int named = waitUntil(display, root, PropertyChangeMask, [&] {
+    return waitUntil(display, root, PropertyChangeMask, [&] {
         Atom type = 0;
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
-        const bool named = XGetWindowProperty(display, root, check, 0, 1, False, XA_WINDOW, &type,
-                                              &format, &count, &after, &data) == Success &&
-                           count == 1;
+        const bool marked =
+            XGetWindowProperty(display, root, markAtom(display), 0, 1, False, XA_STRING, &type,
+                               &format, &count, &after, &data) == Success &&
+            count == 1;
         if (data) XFree(data);
-        return named;
+        return marked;
     });
-    if (named != 0) return named;
-    // Naming itself is not yet managing: a manager still starting may pass over
-    // a window mapped then. Managing once it has mapped a window of ours,
-    // asked again until it does.
-    const Window probe = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
-    XSelectInput(display, probe, StructureNotifyMask);
-    do {
-        XMapWindow(display, probe);
-    } while (!mappedWithin(display, probe, 200));
-    XDestroyWindow(display, probe);
-    XSync(display, False);
-    return 0;
 }
 
 int windowClass(Display* display, Window window) {
@@ -259,8 +246,10 @@ int main(int argc, char** argv) {
         status = waitGeometry(
             display, window,
             {std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6])});
-    } else if (what == "wait-wm") {
-        status = waitWindowManager(display);
+    } else if (what == "mark") {
+        status = mark(display);
+    } else if (what == "wait-mark") {
+        status = waitMark(display);
     } else if (what == "class") {
         status = windowClass(display, window);
     }
