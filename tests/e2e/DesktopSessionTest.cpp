@@ -27,14 +27,16 @@ fs::path desktopEntry() {
     return {};
 }
 
-// The first file in `folder`, once there is one; empty at the safety limit.
+// The first file in `folder`, once there is one; empty at the safety limit. A
+// hidden name is a writer's copy still to be renamed over its target.
 fs::path waitForAFileIn(const fs::path& folder) {
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(VirtualDisplay::kLimitSeconds);
     while (std::chrono::steady_clock::now() < deadline) {
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(folder, ec))
-            if (entry.is_regular_file()) return entry.path();
+            if (entry.is_regular_file() && !entry.path().filename().string().starts_with("."))
+                return entry.path();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return {};

@@ -46,7 +46,8 @@ TEST_P(QuickInput, EveryKeyAndEveryF12ArrivesInOrder) {
         typed.insert(typed.end(), keys.begin(), keys.end());
         typed.push_back("F12");
     }
-    const std::vector<Rgb> expected = headlessShots({}, groups, library.path(), work.path());
+    const std::vector<Rgb> expected =
+        headlessShots({}, groups, kClock, library.path(), work.path());
     const size_t from = run.err().sofar().size();
     const RunResult sent = run.xdotool(typed);
     ASSERT_EQ(sent.status, 0) << sent.err;

@@ -3,12 +3,16 @@
 // 640x480, a headless run of the same inputs; the ways out print the exit
 // line; a window or a connection that goes away, Ctrl+C on a terminal, a
 // scale too large, fullscreen and odd sizes are handled. Tests wait for the
-// program (its stderr, the X server's answers), never for a time.
+// program (its stderr, its frame log, the X server's answers), never for a
+// time, and hold at any speed.
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/inotify.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <regex>
@@ -21,6 +25,7 @@
 #include "support/ScreenPlaces.h"
 #include "support/TempDir.h"
 #include "support/TestLibrary.h"
+#include "support/VirtualDisplay.h"
 
 namespace tamo::testing {
 namespace {
@@ -90,8 +95,9 @@ TEST_P(RealWindowAtScale, FullscreenAndBackShowTheWholePicture) {
         const auto before = run.geometry();
         run.xdotool({"windowfocus", "--sync", run.window(), "key", "alt+Return"});
         // Wait until the window covers the screen (made so by the window
-        // manager, or without one by the program itself).
-        RunResult grown = run.probe({"wait-size", run.window(), "1920", "1200"});
+        // manager, or without one by the program itself, which moves it then
+        // sizes it: a click in between would land elsewhere).
+        RunResult grown = run.probe({"wait-geometry", run.window(), "0", "0", "1920", "1200"});
         EXPECT_EQ(grown.status, 0) << grown.err;
         expectSameAsHeadless(run, {clickOn(layout::area::kMonthUp), key("Left", "Left")},
                              "fullscreen");
@@ -99,8 +105,9 @@ TEST_P(RealWindowAtScale, FullscreenAndBackShowTheWholePicture) {
         EXPECT_EQ(full[0], 0);
         EXPECT_EQ(full[1], 0);
         run.xdotool({"windowfocus", "--sync", run.window(), "key", "alt+Return"});
-        RunResult back = run.probe(
-            {"wait-size", run.window(), std::to_string(before[2]), std::to_string(before[3])});
+        RunResult back = run.probe({"wait-geometry", run.window(), std::to_string(before[0]),
+                                    std::to_string(before[1]), std::to_string(before[2]),
+                                    std::to_string(before[3])});
         EXPECT_EQ(back.status, 0) << back.err;
         EXPECT_EQ(run.geometry(), before);
         expectSameAsHeadless(run, {clickOn(layout::area::kMonthUp), key("Up", "Up")},
@@ -292,33 +299,37 @@ TEST_F(RealWindow, ThePointerIsTheDriversArrowOverThePictureAndTheDesktopsInTheB
 // A held arrow stops acting when it is let go: while the program is busy its
 // repeats are left out, so at most the key it is on is still to come.
 TEST_P(RealWindowAtScale, AHeldArrowStopsWhenReleased) {
-    XServer server("1920x1200", false);
+    XServer server("1920x1200", false, HeldKeys::Repeat);
     ASSERT_TRUE(server.ready());
     WindowRun run(server, {"--scale", std::to_string(GetParam())}, library.path(), state.path(),
-                  pictures.path(), {{"TAMO_FRAME_LOG", (work.path() / "frames").string()}});
+                  pictures.path());
     ASSERT_FALSE(run.window().empty()) << run.err().sofar();
-    // The server repeats a held key (xset r on is its default) every 40 ms or so.
-    RunResult r = run.xdotool({"windowfocus", "--sync", run.window(), "keydown", "Right", "sleep",
-                               "2", "keyup", "Right"});
-    ASSERT_EQ(r.status, 0) << r.err;
+    FrameLog& log = run.frames();
+    RunResult down = run.xdotool({"windowfocus", "--sync", run.window(), "keydown", "Right"});
+    ASSERT_EQ(down.status, 0) << down.err;
+    // Held until it has repeated and the program, two timer ticks over each
+    // month, has been behind.
+    const bool behind = log.waitUntil(
+        [&] { return log.count("dropped") > 0 && log.count("repeat") + log.count("dropped") > 5; });
+    RunResult up = run.xdotool({"keyup", "Right"});
+    ASSERT_EQ(up.status, 0) << up.err;
+    EXPECT_TRUE(behind) << log.count("repeat") << " repeats taken, " << log.count("dropped")
+                        << " left out";
     ASSERT_FALSE(run.screenshot().empty());
     run.give(key("Esc", "Escape"));
     expectCleanEnd(run);
-    std::istringstream log(readFile(work.path() / "frames"));
-    std::string line;
-    int repeats = 0, dropped = 0;
     long buffered = -1;
-    while (std::getline(log, line)) {
+    for (const std::string& line : log.lines()) {
         std::istringstream words(line);
         std::string what;
         long when = 0;
         words >> what >> when;
-        if (what == "repeat") ++repeats;
-        if (what == "dropped") ++dropped;
-        if (what == "up" && buffered < 0) words >> buffered;
+        if (what == "up") {
+            words >> buffered;
+            break;
+        }
     }
-    EXPECT_GT(repeats + dropped, 5) << "the key did not repeat";
-    EXPECT_GT(dropped, 0) << "the program kept up with every repeat";
+    EXPECT_GE(buffered, 0) << "no release in the log";
     EXPECT_LE(buffered, 1) << "keys left in the BIOS buffer when the arrow was let go";
 }
 
@@ -368,6 +379,8 @@ TEST_F(RealWindow, CtrlCOnTheTerminalPrintsTheExitLineOnItsOwnLine) {
     const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+        // Ctrl+C interrupts as on a user's terminal, whatever the test's runner ignores.
+        signal(SIGINT, SIG_DFL);
         setenv("DISPLAY", server.display().c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("SDL_VIDEODRIVER");
@@ -377,6 +390,16 @@ TEST_F(RealWindow, CtrlCOnTheTerminalPrintsTheExitLineOnItsOwnLine) {
               "--scale", "1", static_cast<char*>(nullptr));
         _exit(127);
     }
+    // Ended with the test should it stop on the way.
+    struct Child {
+        pid_t pid;
+        ~Child() {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } child{pid};
     RunOptions options;
     options.env = {{"DISPLAY", server.display()}};
     options.limitSeconds = kLimitSeconds;
@@ -387,8 +410,10 @@ TEST_F(RealWindow, CtrlCOnTheTerminalPrintsTheExitLineOnItsOwnLine) {
     ASSERT_EQ(write(master, "\x03", 1), 1);
     PipeReader terminal(master);
     const std::string& shown = terminal.all();
+    ASSERT_TRUE(terminal.ended()) << "tamo did not leave: " << shown;
     int status = 0;
     waitpid(pid, &status, 0);
+    child.pid = -1;
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
     ASSERT_NE(shown.find("^C"), std::string::npos) << shown;
     // The terminal gets the exit line in its colours; the text is what counts.
@@ -399,9 +424,9 @@ TEST_F(RealWindow, CtrlCOnTheTerminalPrintsTheExitLineOnItsOwnLine) {
 
 struct WayOut {
     const char* name;
-    std::vector<std::string> xdotool;  // after "xdotool", with WID for the window
+    std::vector<std::string> xdotool;  // after "xdotool", with WID for the window;
+                                       // none: closed as a window manager would
     const char* date;                  // the date the exit line prints
-    bool closeAfter = false;           // then close the window as a window manager would
 };
 void PrintTo(const WayOut& c, std::ostream* os) {
     *os << c.name;
@@ -416,17 +441,14 @@ TEST_P(Leaving, ThroughTheWindowPrintsTheExitLine) {
     writeTestLibrary(fresh.path() / "tamo.gsl");
     WindowRun run(server, {"--scale", "1"}, fresh.path(), state.path(), pictures.path());
     ASSERT_FALSE(run.window().empty()) << run.err().sofar();
+    // The date edited to July, and taken by the program before the way out.
+    run.give(key("Right", "Right"));
+    ASSERT_FALSE(run.screenshot().empty());
     std::vector<std::string> args = GetParam().xdotool;
     for (std::string& a : args)
         if (a == "WID") a = run.window();
-    RunResult act = run.xdotool(args);
+    RunResult act = args.empty() ? run.probe({"close", run.window()}) : run.xdotool(args);
     EXPECT_EQ(act.status, 0) << act.err;
-    if (GetParam().closeAfter) {
-        // Once the program has taken the key, so there is an edit to drop.
-        ASSERT_FALSE(run.screenshot().empty());
-        RunResult closed = run.probe({"close", run.window()});
-        EXPECT_EQ(closed.status, 0) << closed.err;
-    }
     RunResult r = run.finish();
     ASSERT_FALSE(r.killed) << "tamo did not leave; stderr: " << r.err;
     EXPECT_EQ(r.status, 0) << r.err;
@@ -439,23 +461,17 @@ TEST_P(Leaving, ThroughTheWindowPrintsTheExitLine) {
 INSTANTIATE_TEST_SUITE_P(
     Ways, Leaving,
     ::testing::Values(
-        // Right arrow: the edited date is July; leaving by a key or the right
-        // button writes it, the exit area does not.
-        WayOut{
-            "EscapeKey", {"windowfocus", "--sync", "WID", "key", "Right", "Escape"}, "07-05-1995"},
-        WayOut{"EnterKey", {"windowfocus", "--sync", "WID", "key", "Return"}, "06-05-1995"},
+        // Leaving by a key or the right button writes the edited date; the exit
+        // area and closing the window do not.
+        WayOut{"EscapeKey", {"windowfocus", "--sync", "WID", "key", "Escape"}, "07-05-1995"},
+        WayOut{"EnterKey", {"windowfocus", "--sync", "WID", "key", "Return"}, "07-05-1995"},
         WayOut{"RightButton",
-               {"windowfocus", "--sync", "WID", "key", "Right", "mousemove", "--window", "WID",
-                "300", "200", "click", "3"},
+               {"mousemove", "--window", "WID", "300", "200", "click", "3"},
                "07-05-1995"},
         // The exit door of the calendar page (x 239-267, y 160-176) at scale 1.
-        WayOut{"ExitArea",
-               {"windowfocus", "--sync", "WID", "key", "Right", "mousemove", "--window", "WID",
-                "253", "168", "click", "1"},
-               "06-05-1995"},
-        // Closing the window leaves as the exit area does: the date is not written.
         WayOut{
-            "CloseButton", {"windowfocus", "--sync", "WID", "key", "Right"}, "06-05-1995", true}),
+            "ExitArea", {"mousemove", "--window", "WID", "253", "168", "click", "1"}, "06-05-1995"},
+        WayOut{"CloseButton", {}, "06-05-1995"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

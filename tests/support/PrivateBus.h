@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -83,32 +82,17 @@ public:
         mock_ = spawn(
             {"/usr/bin/python3", "-m", "dbusmock", "--template", "timedated", "-p", parameters},
             {{"DBUS_SYSTEM_BUS_ADDRESS", address_}});
-        bool owned = false;
-        sd_bus_slot* slot = nullptr;
-        sd_bus_match_signal(
-            bus_, &slot, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-            "NameOwnerChanged",
-            [](sd_bus_message* m, void* flag, sd_bus_error*) {
-                const char *name = nullptr, *from = nullptr, *to = nullptr;
-                if (sd_bus_message_read(m, "sss", &name, &from, &to) >= 0 &&
-                    std::strcmp(name, kName) == 0 && to && *to)
-                    *static_cast<bool*>(flag) = true;
-                return 0;
-            },
-            &owned);
-        owned = owned || hasOwner();
-        // Each wait ends on a message; the mock exiting ends the loop too.
-        while (!owned && alive(mock_)) {
-            while (sd_bus_process(bus_, nullptr) > 0) {
-            }
-            if (!owned) sd_bus_wait(bus_, 1000000);
-        }
-        sd_bus_slot_unref(slot);
-        if (!owned) throw std::runtime_error("the mock timedated did not start");
+        // The mock exiting ends the wait too.
+        if (!waitForName(true, [this] { return alive(mock_); }))
+            throw std::runtime_error("the mock timedated did not start");
     }
+    // Stops the mock, and waits until the bus has seen it go: the name is
+    // free again for the next one.
     void stopTimedated() {
+        if (mock_ <= 0) return;
         stop(mock_);
         mock_ = -1;
+        waitForName(false, [] { return true; });
     }
 
     // Makes the mock's SetTime refuse with the D-Bus error `name`.
@@ -155,6 +139,25 @@ public:
 private:
     static constexpr const char* kName = "org.freedesktop.timedate1";
     static constexpr const char* kObject = "/org/freedesktop/timedate1";
+
+    // Waits until the name has an owner or has none, as `owned` says, or
+    // until `keepWaiting` says to stop; each wait ends on a message from the
+    // bus, the name changing hands among them.
+    template <class KeepWaiting>
+    bool waitForName(bool owned, KeepWaiting keepWaiting) {
+        // Subscribed only so that the bus wakes the wait when a name changes hands.
+        sd_bus_slot* slot = nullptr;
+        sd_bus_match_signal(
+            bus_, &slot, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            "NameOwnerChanged", [](sd_bus_message*, void*, sd_bus_error*) { return 0; }, nullptr);
+        bool done = hasOwner() == owned;
+        while (!done && keepWaiting()) {
+            if (sd_bus_process(bus_, nullptr) == 0) sd_bus_wait(bus_, 1000000);
+            done = hasOwner() == owned;
+        }
+        sd_bus_slot_unref(slot);
+        return done;
+    }
 
     bool hasOwner() {
         sd_bus_error error = SD_BUS_ERROR_NULL;

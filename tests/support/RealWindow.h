@@ -3,15 +3,20 @@
 // (with a window manager when asked), tamo in a window on it driven with
 // xdotool and read back through the X11 probe, and the headless run of the
 // same inputs to compare it with. What waits, waits for the program (its
-// stderr, the X server's answers), never for a time.
+// stderr, its frame log, the X server's answers), never for a time.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pty.h>
+#include <sys/inotify.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -23,20 +28,17 @@
 #include "support/Process.h"
 #include "support/ScreenPlaces.h"
 #include "support/TempDir.h"
+#include "support/TestLibrary.h"
+#include "support/VirtualDisplay.h"
 
 namespace tamo::testing {
 
-#ifdef TAMO_X11_PROBE
-inline const std::string kProbe = TAMO_X11_PROBE;
-#else
-inline const std::string kProbe;
-#endif
 inline constexpr const char* kClock = "fixed:1995-06-05T10:15:00";
-inline constexpr int kLimitSeconds = 30;  // only keeps a broken run from hanging the suite
+inline constexpr int kLimitSeconds = VirtualDisplay::kLimitSeconds;
 
-inline bool haveX() {
-    static const bool have = !kProbe.empty() && commandExists("Xvfb") && commandExists("xdotool");
-    return have;
+// The clock's start `late` minutes (under 45) after kClock's.
+inline std::string clockStartingLater(int late) {
+    return "fixed:1995-06-05T10:" + std::to_string(15 + late) + ":00";
 }
 
 // Reads a pipe as it fills, for waiting on what the program says.
@@ -73,6 +75,8 @@ public:
         return data_;
     }
     const std::string& sofar() const { return data_; }
+    // Whether the pipe has ended (the writer closed it).
+    bool ended() const { return fd_ < 0; }
     int release() {
         int fd = fd_;
         fd_ = -1;
@@ -84,18 +88,92 @@ private:
     std::string data_;
 };
 
+// The program's frame log (TAMO_FRAME_LOG: a line for each key and frame,
+// its first word what happened), read as it grows; inotify tells of each
+// line written.
+class FrameLog {
+public:
+    explicit FrameLog(fs::path file)
+        : file_(std::move(file)), watch_(inotify_init1(IN_CLOEXEC | IN_NONBLOCK)) {
+        // The folder is watched: the program makes the file.
+        if (watch_ >= 0)
+            inotify_add_watch(watch_, file_.parent_path().c_str(), IN_CREATE | IN_MODIFY);
+    }
+    ~FrameLog() {
+        if (watch_ >= 0) close(watch_);
+    }
+    FrameLog(const FrameLog&) = delete;
+    FrameLog& operator=(const FrameLog&) = delete;
+
+    const fs::path& file() const { return file_; }
+    // The whole lines written so far.
+    const std::vector<std::string>& lines() {
+        std::ifstream in(file_, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(read_));
+        const std::string more{std::istreambuf_iterator<char>(in), {}};
+        size_t start = 0;
+        for (size_t end = 0; (end = more.find('\n', start)) != std::string::npos; start = end + 1)
+            lines_.push_back(more.substr(start, end - start));
+        read_ += start;
+        return lines_;
+    }
+    // How many lines say `what`.
+    int count(std::string_view what) {
+        const auto& all = lines();
+        return static_cast<int>(std::count_if(all.begin(), all.end(), [&](const std::string& line) {
+            return line.starts_with(what) && line.size() > what.size() && line[what.size()] == ' ';
+        }));
+    }
+    // Waits until `done` holds, looking again at each write; false when the
+    // safety limit came first.
+    template <class Done>
+    bool waitUntil(Done done) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::seconds(kLimitSeconds);
+        while (!done()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || watch_ < 0) return false;
+            pollfd p{watch_, POLLIN, 0};
+            if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+            char events[4096];
+            while (read(watch_, events, sizeof events) > 0) {
+            }
+        }
+        return true;
+    }
+
+private:
+    fs::path file_;
+    int watch_;
+    size_t read_ = 0;
+    std::vector<std::string> lines_;
+};
+
+// Whether a key held down repeats on the server. Only a test of a held key
+// wants it: elsewhere a release that comes late on a loaded machine would
+// repeat a key the test typed once.
+enum class HeldKeys { Once, Repeat };
+
 // A virtual X server of the test's own, with a window manager when asked.
 // Xvfb picks a free display itself and writes its number once it accepts
 // clients (-displayfd), so tests running side by side never share one.
 class XServer {
 public:
-    XServer(const std::string& size, bool windowManager) {
+    XServer(const std::string& size, bool windowManager, HeldKeys held = HeldKeys::Once) {
         int ready[2];
         if (pipe(ready) != 0) return;
         log_ = std::fopen("/dev/null", "w");
-        pid_ = startProcess({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
-                             size + "x24", "-nolisten", "tcp"},
-                            RunOptions{}, fileno(log_), fileno(log_));
+        std::vector<std::string> argv{"Xvfb",      "-displayfd", std::to_string(ready[1]),
+                                      "-screen",   "0",          size + "x24",
+                                      "-nolisten", "tcp"};
+        if (held == HeldKeys::Once) {
+            argv.push_back("-r");
+        } else {
+            // Quicker than the program's step over a month, whatever the speed.
+            argv.insert(argv.end(), {"-ardelay", "200", "-arinterval", "10"});
+        }
+        pid_ = startProcess(argv, RunOptions{}, fileno(log_), fileno(log_));
         close(ready[1]);
         std::string number;
         pollfd p{ready[0], POLLIN, 0};
@@ -110,10 +188,16 @@ public:
         if (windowManager) {
             RunOptions options;
             options.env = {{"DISPLAY", display_}};
-            wm_ = startProcess({"openbox", "--sm-disable"}, options, fileno(log_), fileno(log_));
-            // Managing once it has named itself on the root window.
+            // Managing once its start-up is over, when it runs its startup
+            // command: the probe marks the root window. It names itself there
+            // much earlier, and a window mapped meanwhile may never be managed;
+            // a window of the probe's mapped to see would leave a frame that
+            // goes while xdotool searches the tree, which it does not survive.
+            wm_ =
+                startProcess({"openbox", "--sm-disable", "--startup", "'" + kX11Probe + "' mark 0"},
+                             options, fileno(log_), fileno(log_));
             options.limitSeconds = kLimitSeconds;
-            wmReady_ = runProcess({kProbe, "wait-wm", "0"}, options).status == 0;
+            wmReady_ = runProcess({kX11Probe, "wait-mark", "0"}, options).status == 0;
         }
     }
     ~XServer() {
@@ -234,26 +318,26 @@ inline Input key(const std::string& script, const std::string& xkey) {
 inline Input click(int x, int y) {
     return Input{"click " + std::to_string(x) + " " + std::to_string(y), {}, x, y};
 }
-
-// tamo in a window on a server; what it says on stderr is read as it comes.
+// tamo in a window on a server; what it says on stderr and in its frame log
+// is read as it comes.
 class WindowRun {
 public:
     WindowRun(const XServer& server, std::vector<std::string> args, const fs::path& library,
-              const fs::path& state, const fs::path& pictures,
-              const std::map<std::string, std::optional<std::string>>& extraEnv = {})
+              const fs::path& state, const fs::path& pictures)
         : display_(server.display()) {
         RunOptions options;
         options.env = {{"DISPLAY", display_},
                        {"WAYLAND_DISPLAY", std::nullopt},
                        {"SDL_VIDEODRIVER", std::nullopt},
-                       {"XDG_PICTURES_DIR", pictures.string()}};
-        for (const auto& [name, value] : extraEnv) options.env[name] = value;
+                       {"XDG_PICTURES_DIR", pictures.string()},
+                       {"TAMO_FRAME_LOG", frames_.file().string()}};
         options.cwd = library;
         int out[2], err[2];
         if (pipe(out) != 0 || pipe(err) != 0) return;
         std::vector<std::string> argv{(kBinDir / "tamo").string(), "--state-dir", state.string(),
                                       "--clock", kClock};
         argv.insert(argv.end(), args.begin(), args.end());
+        started_ = std::chrono::steady_clock::now();
         pid_ = startProcess(argv, options, out[1], err[1]);
         close(out[1]);
         close(err[1]);
@@ -261,6 +345,9 @@ public:
         err_ = std::make_unique<PipeReader>(err[0]);
         RunResult search = xdotool({"search", "--sync", "--onlyvisible", "--name", "^TAMO$"});
         window_ = search.out.substr(0, search.out.find('\n'));
+        // The window is mapped before SDL gives it its smallest size and icon:
+        // it is ready once its first picture is shown.
+        if (!frames_.waitUntil([&] { return frames_.count("frame") > 0; })) window_.clear();
     }
     ~WindowRun() {
         if (pid_ > 0) {
@@ -271,13 +358,21 @@ public:
     pid_t pid() const { return pid_; }
     const std::string& window() const { return window_; }
     PipeReader& err() { return *err_; }
+    FrameLog& frames() { return frames_; }
+    // Whole minutes since the program started, at most: how far its clock,
+    // which runs on in real time, may be ahead of kClock's minute.
+    int minutesRun() const {
+        return static_cast<int>(std::chrono::duration_cast<std::chrono::minutes>(
+                                    std::chrono::steady_clock::now() - started_)
+                                    .count());
+    }
 
     RunResult xdotool(std::vector<std::string> args) const {
         args.insert(args.begin(), "xdotool");
         return runIn(args);
     }
     RunResult probe(const std::vector<std::string>& args) const {
-        std::vector<std::string> argv{kProbe};
+        std::vector<std::string> argv{kX11Probe};
         argv.insert(argv.end(), args.begin(), args.end());
         return runIn(argv);
     }
@@ -348,7 +443,10 @@ private:
         return runProcess(argv, options);
     }
 
+    TempDir logFolder_;
+    FrameLog frames_{logFolder_ / "frames"};
     std::string display_;
+    std::chrono::steady_clock::time_point started_;
     pid_t pid_ = -1;
     std::string window_;
     std::unique_ptr<PipeReader> out_, err_;
@@ -361,11 +459,11 @@ inline void expectCleanEnd(WindowRun& run) {
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
-// The headless run of the same inputs: those before, then a screenshot after
-// each of `inputs`.
+// The headless run of the same inputs on `clock`: those before, then a
+// screenshot after each of `inputs`.
 inline std::vector<Rgb> headlessShots(const std::vector<Input>& before,
-                                      const std::vector<Input>& inputs, const fs::path& library,
-                                      const fs::path& work) {
+                                      const std::vector<Input>& inputs, const std::string& clock,
+                                      const fs::path& library, const fs::path& work) {
     std::string script;
     for (const Input& input : before) script += input.script + "\n";
     for (size_t i = 0; i < inputs.size(); ++i)
@@ -374,7 +472,7 @@ inline std::vector<Rgb> headlessShots(const std::vector<Input>& before,
     std::ofstream(work / "inputs.script") << script;
     TempDir state;
     RunResult r =
-        runTamo({"--headless", "--clock", kClock, "--script", (work / "inputs.script").string()},
+        runTamo({"--headless", "--clock", clock, "--script", (work / "inputs.script").string()},
                 library, state.path());
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<Rgb> shots;
@@ -388,24 +486,38 @@ inline const std::regex kExitLine("^\\d\\d-\\d\\d-\\d{4} {59}\\d\\d:\\d\\d:\\d\\
 class RealWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!haveX()) GTEST_SKIP() << "Xvfb, xdotool or the X11 probe is missing";
+        if (!haveVirtualDisplay()) GTEST_SKIP() << "Xvfb, xdotool or the X11 probe is missing";
         libraryFile = kBinDir / "tamo.gsl";
         ASSERT_TRUE(fs::exists(libraryFile)) << "the build packs tamo.gsl";
         fs::copy_file(libraryFile, library.path() / "tamo.gsl");
     }
     // Gives each input to the window and checks the F12 file and the window's
-    // pixels against the headless run after each one.
+    // pixels against the headless run after each one. The window's clock runs
+    // on in real time: a run slower than a minute may show what a headless
+    // run started that many minutes later shows.
     void expectSameAsHeadless(WindowRun& run, const std::vector<Input>& inputs, const char* what) {
-        const std::vector<Rgb> expected =
-            headlessShots(run.given(), inputs, library.path(), work.path());
+        const std::vector<Input> before = run.given();
+        std::vector<std::vector<Rgb>> expected;  // by minutes late
+        auto expectedLate = [&](int late) -> const std::vector<Rgb>& {
+            while (static_cast<int>(expected.size()) <= late)
+                expected.push_back(headlessShots(before, inputs,
+                                                 clockStartingLater(int(expected.size())),
+                                                 library.path(), work.path()));
+            return expected[size_t(late)];
+        };
         for (size_t i = 0; i < inputs.size(); ++i) {
             SCOPED_TRACE(std::string(what) + ": after '" + inputs[i].script + "'");
             run.give(inputs[i]);
             const fs::path file = run.screenshot();
             ASSERT_FALSE(file.empty()) << run.err().sofar();
-            EXPECT_EQ(differences(fromPng(file), expected[i]), "") << "F12's file";
-            EXPECT_EQ(differences(run.grab(work.path() / "grab.ppm"), expected[i]), "")
-                << "the window";
+            auto differs = [&](const Rgb& shot) {
+                const std::string first = differences(shot, expectedLate(0)[i]);
+                for (int late = 1; !first.empty() && late <= run.minutesRun(); ++late)
+                    if (differences(shot, expectedLate(late)[i]).empty()) return std::string();
+                return first;
+            };
+            EXPECT_EQ(differs(fromPng(file)), "") << "F12's file";
+            EXPECT_EQ(differs(run.grab(work.path() / "grab.ppm")), "") << "the window";
         }
     }
 

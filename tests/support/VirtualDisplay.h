@@ -29,7 +29,9 @@ inline bool haveVirtualDisplay() {
 
 class VirtualDisplay {
 public:
-    static constexpr int kLimitSeconds = 30;  // only keeps a broken run from hanging the suite
+    // Only turns a hang into a failure, and says where, before the suite's
+    // own limit of two minutes a test ends it.
+    static constexpr int kLimitSeconds = 100;
 
     explicit VirtualDisplay(const std::string& size = "1280x1024") {
         int ready[2];

@@ -7,9 +7,13 @@
 //                                   "W H XHOT YHOT" line, then W*H 0xAARRGGBB words
 //   x11-probe geometry WINDOW       "X Y W H MINW MINH": place and size on the screen,
 //                                   and the smallest size the window accepts
-//   x11-probe wait-size WINDOW W H  returns once the window is W x H
-//   x11-probe wait-wm 0             returns once a window manager has named itself
-//                                   and mapped a window of the probe's
+//   x11-probe wait-geometry WINDOW X Y W H
+//                                   returns once the window is W x H at X, Y (as
+//                                   geometry gives them)
+//   x11-probe mark 0                marks the root window (TAMO_PROBE_MARK): a
+//                                   window manager's startup command, run once it
+//                                   has started
+//   x11-probe wait-mark 0           returns once the root window is marked
 //   x11-probe class WINDOW          WM_CLASS: "NAME CLASS", what desktops pair with
 //                                   their menu entries
 // WINDOW is decimal, as xdotool prints it; the display is $DISPLAY.
@@ -116,12 +120,23 @@ int cursor(Display* display, const char* file) {
     return std::fclose(out) == 0 ? 0 : 1;
 }
 
-int geometry(Display* display, Window window) {
+// The window's place on the screen and size.
+struct Place {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+bool placeOf(Display* display, Window window, Place& place) {
     XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(display, window, &attributes)) return 1;
-    int x = 0, y = 0;
+    if (!XGetWindowAttributes(display, window, &attributes)) return false;
     Window child = 0;
-    XTranslateCoordinates(display, window, attributes.root, 0, 0, &x, &y, &child);
+    XTranslateCoordinates(display, window, attributes.root, 0, 0, &place.x, &place.y, &child);
+    place.width = attributes.width;
+    place.height = attributes.height;
+    return true;
+}
+
+int geometry(Display* display, Window window) {
+    Place place;
+    if (!placeOf(display, window, place)) return 1;
     XSizeHints hints{};
     long supplied = 0;
     int minW = 0, minH = 0;
@@ -129,71 +144,62 @@ int geometry(Display* display, Window window) {
         minW = hints.min_width;
         minH = hints.min_height;
     }
-    std::printf("%d %d %d %d %d %d\n", x, y, attributes.width, attributes.height, minW, minH);
+    std::printf("%d %d %d %d %d %d\n", place.x, place.y, place.width, place.height, minW, minH);
     return 0;
 }
 
-// Waits for events of `mask` on `window` until `done` holds.
+// Looks again at each event of `mask` on `window` until `done` holds; also
+// every tenth of a second, for what changes without telling the window (a
+// window manager moving its frame).
 template <typename Done>
 int waitUntil(Display* display, Window window, long mask, Done done) {
     XSelectInput(display, window, mask);
     XSync(display, False);
     while (!done()) {
-        XEvent event;
-        XNextEvent(display, &event);
+        pollfd connection{ConnectionNumber(display), POLLIN, 0};
+        if (XPending(display) == 0) poll(&connection, 1, 100);
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+        }
     }
     return 0;
 }
 
-int waitSize(Display* display, Window window, int width, int height) {
+int waitGeometry(Display* display, Window window, const Place& wanted) {
     return waitUntil(display, window, StructureNotifyMask, [&] {
-        XWindowAttributes attributes{};
-        XGetWindowAttributes(display, window, &attributes);
-        return attributes.width == width && attributes.height == height;
+        Place place;
+        return placeOf(display, window, place) && place.x == wanted.x && place.y == wanted.y &&
+               place.width == wanted.width && place.height == wanted.height;
     });
 }
 
-// Whether `window` is mapped, waiting for its MapNotify at most `millis`.
-bool mappedWithin(Display* display, Window window, int millis) {
-    XSync(display, False);
-    const int fd = ConnectionNumber(display);
-    while (true) {
-        while (XPending(display) > 0) {
-            XEvent event;
-            XNextEvent(display, &event);
-            if (event.type == MapNotify && event.xmap.window == window) return true;
-        }
-        pollfd ready{fd, POLLIN, 0};
-        if (poll(&ready, 1, millis) <= 0) return false;
-    }
+Atom markAtom(Display* display) {
+    return XInternAtom(display, "TAMO_PROBE_MARK", False);
 }
 
-int waitWindowManager(Display* display) {
+int mark(Display* display) {
+    const unsigned char one = '1';
+    XChangeProperty(display, DefaultRootWindow(display), markAtom(display), XA_STRING, 8,
+                    PropModeReplace, &one, 1);
+    XSync(display, False);
+    return 0;
+}
+
+int waitMark(Display* display) {
     const Window root = DefaultRootWindow(display);
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    const int named = waitUntil(display, root, PropertyChangeMask, [&] {
+    return waitUntil(display, root, PropertyChangeMask, [&] {
         Atom type = 0;
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
-        const bool named = XGetWindowProperty(display, root, check, 0, 1, False, XA_WINDOW, &type,
-                                              &format, &count, &after, &data) == Success &&
-                           count == 1;
+        const bool marked =
+            XGetWindowProperty(display, root, markAtom(display), 0, 1, False, XA_STRING, &type,
+                               &format, &count, &after, &data) == Success &&
+            count == 1;
         if (data) XFree(data);
-        return named;
+        return marked;
     });
-    if (named != 0) return named;
-    // Naming itself is not yet managing: a manager still starting may pass over
-    // a window mapped then. Managing once it has mapped a window of ours,
-    // asked again until it does.
-    const Window probe = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
-    XSelectInput(display, probe, StructureNotifyMask);
-    do {
-        XMapWindow(display, probe);
-    } while (!mappedWithin(display, probe, 200));
-    XDestroyWindow(display, probe);
-    XSync(display, False);
-    return 0;
 }
 
 int windowClass(Display* display, Window window) {
@@ -236,10 +242,14 @@ int main(int argc, char** argv) {
         status = icon(display, window, argv[3]);
     } else if (what == "geometry") {
         status = geometry(display, window);
-    } else if (what == "wait-size" && argc == 5) {
-        status = waitSize(display, window, std::atoi(argv[3]), std::atoi(argv[4]));
-    } else if (what == "wait-wm") {
-        status = waitWindowManager(display);
+    } else if (what == "wait-geometry" && argc == 7) {
+        status = waitGeometry(
+            display, window,
+            {std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6])});
+    } else if (what == "mark") {
+        status = mark(display);
+    } else if (what == "wait-mark") {
+        status = waitMark(display);
     } else if (what == "class") {
         status = windowClass(display, window);
     }
