@@ -189,7 +189,8 @@ In the window: Alt+Enter toggles fullscreen; F12 writes a screenshot (an
 indexed PNG, tamo-YYYYMMDD-HHMMSS.png) to $XDG_PICTURES_DIR, else the folder
 `xdg-user-dir PICTURES` names, else ~/Pictures, else the current folder.
 Closing the window leaves as the calendar's exit door does (the edited date is
-not written).
+not written). The window runs natively on Wayland when WAYLAND_DISPLAY is set,
+else on X11; SDL_VIDEODRIVER=x11 or SDL_VIDEODRIVER=wayland chooses.
 
 Script commands, one a line (# starts a comment):
   key K | type TEXT | move X Y | press left|right [X Y] | release left|right
