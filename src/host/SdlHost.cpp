@@ -19,6 +19,7 @@
 #include "host/Keys.h"
 #include "host/Pacing.h"
 #include "host/Terminal.h"
+#include "host/WaylandWatch.h"
 #include "host/WindowIcon.h"
 #include "host/X11Watch.h"
 #include "platform/Frame.h"
@@ -205,11 +206,14 @@ SdlHost::SdlHost(SdlOptions options)
     // would start one of its own that outlives the program. SDL asks once.
     const bool noSessionBus = !environmentNames("DBUS_SESSION_BUS_ADDRESS");
     if (noSessionBus) ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-    // Only the kind of display the environment names, unless a driver is asked
-    // for: SDL would try the others too, which complain on stderr.
+    // Only the kinds of display the environment names, unless a driver is asked
+    // for: SDL would try the others too, which complain on stderr. A Wayland
+    // session runs the window natively, not through XWayland as SDL 2 would;
+    // X11 when no compositor answers.
     const bool driverAsked = environmentNames("SDL_VIDEODRIVER");
     const bool x11 = environmentNames("DISPLAY"), wayland = environmentNames("WAYLAND_DISPLAY");
-    if (!driverAsked && x11 != wayland) SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 ? "x11" : "wayland");
+    if (!driverAsked && (x11 || wayland))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland ? (x11 ? "wayland,x11" : "wayland") : "x11");
     const bool started = SDL_Init(SDL_INIT_VIDEO) == 0;
     if (noSessionBus) ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     // A driver that shows nothing is no display unless asked for by name: SDL
@@ -314,6 +318,52 @@ void SdlHost::openWindow(int frameWidth, int frameHeight) {
         fullscreen_ = false;
         toggleFullscreen();
     }
+    std::string why;
+    if (canDraw(why)) return;
+    if (!otherDriver(why)) throw std::runtime_error("cannot draw in the window: " + why);
+    openWindow(frameWidth, frameHeight);
+}
+
+bool SdlHost::canDraw(std::string& why) {
+    if (driverName() == "wayland") {
+        canvas_ = WaylandCanvas::of(window_, why);
+        return canvas_ != nullptr;
+    }
+    if (SDL_GetWindowSurface(window_)) return true;
+    why = sdlReason();
+    return false;
+}
+
+bool SdlHost::otherDriver(const std::string& why) {
+    // Each driver is tried once: the one the session names, then the other.
+    const std::string current = driverName();
+    const char* other = current == "wayland" ? "x11"
+                        : current == "x11" && environmentNames("WAYLAND_DISPLAY") &&
+                                !environmentNames("SDL_VIDEODRIVER")
+                            ? "wayland"
+                            : nullptr;
+    if (!other || switchedDriver_) return false;
+    std::fprintf(stderr, "tamo: the %s video driver cannot draw in the window (%s); trying %s\n",
+                 current.c_str(), why.c_str(), other);
+    switchedDriver_ = true;
+    closeWindow();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, other);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+    std::fprintf(stderr, "tamo: the %s video driver cannot start either (%s)\n", other,
+                 sdlReason().c_str());
+    videoReady_ = false;
+    return false;
+}
+
+std::string SdlHost::driverName() {
+    const char* name = SDL_GetCurrentVideoDriver();
+    return name ? name : "";
+}
+
+std::string SdlHost::sdlReason() {
+    const std::string said = SDL_GetError();
+    return said.empty() ? "the driver gives no reason" : said;
 }
 
 void SdlHost::watchX11() {
@@ -338,11 +388,19 @@ void SdlHost::realWindowSize(int& width, int& height) const {
 void SdlHost::layOut() {
     layoutStale_ = false;
     surfaceBytes_.clear();
-    surface_ = SDL_GetWindowSurface(window_);
-    if (!surface_)
-        throw std::runtime_error(std::string("cannot draw in the window: ") + SDL_GetError());
     int width = 0, height = 0;
     realWindowSize(width, height);
+    if (canvas_) {
+        // New buffers are black; where the picture moved on old ones they are made again.
+        const bool moved = box_ != fitLetterbox(width, height, frameWidth_, frameHeight_);
+        std::string why;
+        if (!canvas_->resize(width, height, moved, why))
+            throw std::runtime_error("cannot draw in the window: " + why);
+        surface_ = canvas_->drawing();
+    } else {
+        surface_ = SDL_GetWindowSurface(window_);
+    }
+    if (!surface_) throw std::runtime_error("cannot draw in the window: " + sdlReason());
     width = std::min(width, surface_->w);
     height = std::min(height, surface_->h);
     box_ = fitLetterbox(width, height, frameWidth_, frameHeight_);
@@ -356,8 +414,9 @@ void SdlHost::layOut() {
     const Uint32 black = SDL_MapRGB(surface_->format, 0, 0, 0);
     const bool sameSurface = surface_ == paintedSurface_.surface &&
                              surface_->w == paintedSurface_.w && surface_->h == paintedSurface_.h;
-    const bool blackAlready = x11_.display && black == 0 &&
-                              (!sameSurface || SDL_RectEquals(&picture, &paintedSurface_.picture));
+    const bool blackAlready =
+        canvas_ || (x11_.display && black == 0 &&
+                    (!sameSurface || SDL_RectEquals(&picture, &paintedSurface_.picture)));
     paintedSurface_ = {surface_, surface_->w, surface_->h, picture};
     if (blackAlready) return;
     const SDL_Rect borders[] = {
@@ -371,6 +430,7 @@ void SdlHost::layOut() {
 }
 
 void SdlHost::closeWindow() {
+    canvas_.reset();
     if (!lost_) {
         if (arrow_) SDL_FreeCursor(arrow_);
         if (blank_) SDL_FreeCursor(blank_);
@@ -467,6 +527,11 @@ void SdlHost::sleep(Pc& pc, ReadPoint point, int64_t micros) {
 bool SdlHost::handleEvent(Pc& pc, const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
+            // SDL's Wayland driver says so when the compositor went away.
+            if (canvas_ && canvas_->lost()) {
+                lost_ = true;
+                return true;
+            }
             // Not from the window: an interrupt (Ctrl+C) or the session
             // ending. The terminal shows ^C where its cursor is; the exit line
             // starts on a line of its own.
@@ -672,15 +737,16 @@ void SdlHost::presentIfDue(Pc& pc) {
         // leaves the picture as it was.
         takeShownBytes(pc.vga(), frameHeight_, lookBytes_);
         if (layoutStale_ || lookBytes_ != surfaceBytes_) {
-            present();
-            logLine("frame", changedAt);
+            if (present()) logLine("frame", changedAt);
         }
     }
     updatePointer(pc);
 }
 
-void SdlHost::present() {
+bool SdlHost::present() {
     if (layoutStale_) layOut();
+    // On Wayland each frame goes to a buffer the compositor is not reading.
+    if (canvas_ && !(surface_ = canvas_->drawing())) return false;
     const bool whole = surfaceBytes_.empty();
     std::vector<PixelRect> rects = whole ? std::vector<PixelRect>{{0, 0, frameWidth_, frameHeight_}}
                                          : changedRects(surfaceBytes_, lookBytes_, frameHeight_);
@@ -720,18 +786,24 @@ void SdlHost::present() {
     }
     if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
     if (whole) pushed = {SDL_Rect{0, 0, surface_->w, surface_->h}};
-    // A small change (the seconds turning) goes to the X server with its
-    // pixels in the request, which nothing waits on; SDL's shared memory is
-    // quicker for a large one, and waits for the server's answer.
-    uint64_t area = 0;
-    for (const SDL_Rect& r : pushed) area += uint64_t(r.w) * uint64_t(r.h);
-    const bool put = area <= kSmallPushPixels && !lost_ &&
-                     x11PutRects(x11_, surface_->pixels, surface_->w, surface_->h, surface_->pitch,
-                                 pushed.data(), static_cast<int>(pushed.size()));
-    if (!put &&
-        SDL_UpdateWindowSurfaceRects(window_, pushed.data(), static_cast<int>(pushed.size())) != 0)
-        layoutStale_ = true;  // the surface went with a resize: draw it whole again
+    if (canvas_) {
+        canvas_->show(pushed.data(), static_cast<int>(pushed.size()));
+    } else {
+        // A small change (the seconds turning) goes to the X server with its
+        // pixels in the request, which nothing waits on; SDL's shared memory
+        // is quicker for a large one, and waits for the server's answer.
+        uint64_t area = 0;
+        for (const SDL_Rect& r : pushed) area += uint64_t(r.w) * uint64_t(r.h);
+        const bool put =
+            area <= kSmallPushPixels && !lost_ &&
+            x11PutRects(x11_, surface_->pixels, surface_->w, surface_->h, surface_->pitch,
+                        pushed.data(), static_cast<int>(pushed.size()));
+        if (!put && SDL_UpdateWindowSurfaceRects(window_, pushed.data(),
+                                                 static_cast<int>(pushed.size())) != 0)
+            layoutStale_ = true;  // the surface went with a resize: draw it whole again
+    }
     ++framesPresented_;
+    return true;
 }
 
 void SdlHost::toggleFullscreen() {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct SDL_Cursor;
 union SDL_Event;
 
 namespace tamo {
+
+class WaylandCanvas;
 
 struct SdlOptions {
     int scale = 0;  // 0: the largest whole factor that fits the desktop
@@ -74,9 +77,13 @@ private:
     bool handleEvent(Pc& pc, const SDL_Event& event);
     void handleKeyDown(Pc& pc, const SDL_Event& event);
     void openWindow(int frameWidth, int frameHeight);
+    bool canDraw(std::string& why);
+    bool otherDriver(const std::string& why);
+    static std::string driverName();
+    static std::string sdlReason();
     int chooseScale();
     void layOut();
-    void present();
+    bool present();
     void presentIfDue(Pc& pc);
     void sleep(Pc& pc, ReadPoint point, int64_t micros);
     void updatePointer(Pc& pc);
@@ -100,10 +107,12 @@ private:
         SDL_Surface* surface = nullptr;
         int w = 0, h = 0;
         SDL_Rect picture{};
-    } paintedSurface_;         // the surface last laid out, and where the picture was on it
-    X11Window x11_;            // the X window behind it, when on X11
-    bool lost_ = false;        // the display connection broke
-    bool windowGone_ = false;  // another program destroyed the window
+    } paintedSurface_;  // the surface last laid out, and where the picture was on it
+    X11Window x11_;     // the X window behind it, when on X11
+    std::unique_ptr<WaylandCanvas> canvas_;  // its buffers, when on Wayland
+    bool switchedDriver_ = false;            // the other video driver was tried
+    bool lost_ = false;                      // the display connection broke
+    bool windowGone_ = false;                // another program destroyed the window
     int frameWidth_ = 640, frameHeight_ = 480;
     bool fullscreen_ = false;
     struct {

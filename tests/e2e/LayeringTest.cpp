@@ -166,11 +166,13 @@ TEST(Layering, TheRealWorldStaysOnTheHostSide) {
         std::smatch found;
         EXPECT_FALSE(std::regex_search(text, found, kRealWorld)) << file << ": " << found.str();
     }
-    // Only the window's own files (SdlHost*, X11Watch*) may use SDL: the rest of the host
-    // side is what the tools link.
+    // Only the window's own files (SdlHost*, X11Watch*, WaylandWatch*) may use SDL: the rest
+    // of the host side is what the tools link.
     for (const fs::path& file : sourcesOf("src/host")) {
         const std::string name = file.filename().string();
-        if (name.starts_with("SdlHost") || name.starts_with("X11Watch")) continue;
+        if (name.starts_with("SdlHost") || name.starts_with("X11Watch") ||
+            name.starts_with("WaylandWatch"))
+            continue;
         const std::string text = readAll(file);
         std::smatch found;
         EXPECT_FALSE(std::regex_search(text, found, kWindow)) << file << ": " << found.str();

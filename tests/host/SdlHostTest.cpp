@@ -67,6 +67,11 @@ protected:
         push(event);
     }
     void serve() { host->service(*pc, ReadPoint::KeyPoll); }
+    // A program in a timer wait: the host sleeps until the next tick, and
+    // looks at the screen before it does.
+    void waitTicks(int reads) {
+        for (int i = 0; i < reads; ++i) host->service(*pc, ReadPoint::Timer);
+    }
     // Serves until the host has presented another frame (it looks at the
     // display at most 60 times a second); false if it never does.
     bool serveUntilPresented() {
@@ -340,7 +345,7 @@ TEST_F(Window, TheSurfaceShowsTheFrameAndOnlyChangesArePushed) {
     // Drawn again as it was: nothing to present.
     const uint64_t frames = host->framesPresented();
     pc->screen().fillBox(320, 400, 327, 403, 12);
-    for (int i = 0; i < 50; ++i) serve();
+    waitTicks(12);
     EXPECT_EQ(host->framesPresented(), frames);
 }
 
@@ -353,9 +358,8 @@ TEST_F(Window, NothingIsPresentedWhileTheWindowCannotBeSeen) {
     serve();
     const uint64_t frames = host->framesPresented();
     pc->screen().fillBox(0, 0, 639, 479, 4);
-    // Long enough for several looks had the window been shown (the host
-    // sleeps a while at each call once the program only polls).
-    for (int i = 0; i < 8; ++i) serve();
+    // Long enough for several looks had the window been shown.
+    waitTicks(12);
     EXPECT_EQ(host->framesPresented(), frames);
     event.window.event = SDL_WINDOWEVENT_RESTORED;
     push(event);
@@ -462,7 +466,10 @@ TEST_F(Window, EveryF12WritesItsOwnScreenshotAfterTheKeysBeforeIt) {
     ::testing::internal::CaptureStderr();
     // The program's part: each arrow it takes paints the screen's corner.
     uint8_t colour = 1;
-    for (int pass = 0; pass < 20; ++pass) {
+    auto shots = [&] {
+        return std::distance(fs::directory_iterator(pictures.path()), fs::directory_iterator());
+    };
+    for (int pass = 0; pass < 20 && shots() < 3; ++pass) {
         serve();
         if (pc->keyboard().take()) pc->screen().fillBox(0, 0, 9, 9, ++colour);
     }

@@ -1,0 +1,223 @@
+// The window natively on Wayland: a weston compositor of the test's own (its
+// X11 back end and pixman, in a virtual X server, which carries xdotool's keys
+// and clicks to it and shows its pixels in its output window, 1280x960 in a
+// larger screen), and tamo in a Wayland session there.
+// The window shows what a headless run of the same inputs shows, keys and
+// clicks act, and the compositor going away ends the run as a display going
+// away does. A session whose compositor does not answer falls back to X11.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/RealWindow.h"
+
+namespace tamo::testing {
+namespace {
+
+constexpr const char* kSocket = "wayland-tamo-test";
+
+bool haveWeston() {
+    return haveX() && commandExists("weston");
+}
+
+// weston on a virtual X server, its socket in a runtime folder of its own.
+class Weston {
+public:
+    explicit Weston(const XServer& server) : display_(server.display()) {
+        fs::permissions(runtime_.path(), fs::perms::owner_all, fs::perm_options::replace);
+        log_ = std::fopen((runtime_.path() / "weston.log").c_str(), "w");
+        RunOptions options;
+        options.env = {{"DISPLAY", display_},
+                       {"XDG_RUNTIME_DIR", runtime_.path().string()},
+                       {"WAYLAND_DISPLAY", std::nullopt}};
+        pid_ = startProcess({"weston", "--backend=x11-backend.so", "--use-pixman", "--idle-time=0",
+                             "--width=1280", "--height=960", std::string("--socket=") + kSocket},
+                            options, fileno(log_), fileno(log_));
+        // Ready once its output window shows on the X server (its socket
+        // takes clients from before then).
+        RunResult shown = runX(
+            {"xdotool", "search", "--sync", "--onlyvisible", "--class", "^Weston Compositor$"});
+        window_ = shown.out.substr(0, shown.out.find('\n'));
+        // It has the X server's keyboard from the start, and follows the
+        // pointer from when it first comes in.
+        runX({"xdotool", "windowfocus", "--sync", window_, "mousemove", "1500", "1100"});
+    }
+    ~Weston() {
+        stop();
+        if (log_) std::fclose(log_);
+    }
+    void stop() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+    bool ready() const { return pid_ > 0 && !window_.empty(); }
+    const std::string& window() const { return window_; }
+    const fs::path& runtime() const { return runtime_.path(); }
+    std::string log() const { return readFile(runtime_.path() / "weston.log"); }
+
+    RunResult runX(const std::vector<std::string>& argv) const {
+        RunOptions options;
+        options.env = {{"DISPLAY", display_}};
+        options.limitSeconds = kLimitSeconds;
+        return runProcess(argv, options);
+    }
+    // What the compositor shows, as its output window on the X server holds it.
+    Rgb grab(const fs::path& file) const {
+        if (runX({kProbe, "grab", window_, file.string()}).status != 0) return {};
+        return readPpm(file);
+    }
+
+private:
+    std::string display_;
+    TempDir runtime_;
+    pid_t pid_ = -1;
+    std::string window_;
+    std::FILE* log_ = nullptr;
+};
+
+class Wayland : public RealWindow {
+protected:
+    void SetUp() override {
+        if (!haveWeston()) GTEST_SKIP() << "weston, Xvfb, xdotool or the X11 probe is missing";
+        RealWindow::SetUp();
+    }
+
+    // tamo fullscreen in the compositor's 1280x960 output: the frame at scale
+    // 2 from its corner. The X server is named too, as in a desktop's
+    // session: the driver is chosen, not the only one there.
+    pid_t start(const Weston& weston, const XServer& server) {
+        RunOptions options;
+        options.env = {{"DISPLAY", server.display()},
+                       {"WAYLAND_DISPLAY", kSocket},
+                       {"XDG_RUNTIME_DIR", weston.runtime().string()},
+                       {"SDL_VIDEODRIVER", std::nullopt},
+                       {"XDG_PICTURES_DIR", pictures.path().string()}};
+        options.cwd = library.path();
+        int out[2], err[2];
+        if (pipe(out) != 0 || pipe(err) != 0) return -1;
+        const pid_t pid = startProcess({(kBinDir / "tamo").string(), "--state-dir",
+                                        state.path().string(), "--clock", kClock, "--fullscreen"},
+                                       options, out[1], err[1]);
+        close(out[1]);
+        close(err[1]);
+        out_ = std::make_unique<PipeReader>(out[0]);
+        err_ = std::make_unique<PipeReader>(err[0]);
+        return pid;
+    }
+    // xdotool to the compositor's window, which hands it to the focused
+    // client. The pointer rests over the seconds: the compositor draws it (the
+    // driver's arrow, 16x16 frame pixels from its tip) into its output, and
+    // the seconds run on with real time and are not compared.
+    void pointAtSeconds(const Weston& weston) {
+        weston.runX({"xdotool", "mousemove", "--window", weston.window(), "481", "161"});
+    }
+    void give(const Weston& weston, const Input& input) {
+        const std::string& w = weston.window();
+        pointAtSeconds(weston);
+        std::vector<std::string> args{"xdotool"};
+        if (!input.keys.empty()) {
+            args.push_back("key");
+            args.insert(args.end(), input.keys.begin(), input.keys.end());
+        } else {
+            args.insert(args.end(),
+                        {"mousemove", "--window", w, std::to_string(2 * input.clickX + 1),
+                         std::to_string(2 * input.clickY + 1), "click", input.button, "mousemove",
+                         "--window", w, "481", "161"});
+        }
+        const RunResult r = weston.runX(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    // F12, once the program has taken what came before: the file it wrote.
+    fs::path screenshot(const Weston& weston) {
+        const size_t from = err_->sofar().size();
+        give(weston, Input{"", {"F12"}});
+        const std::string said = "tamo: screenshot written to ";
+        const size_t at = err_->waitFor(said, from);
+        if (at == std::string::npos) return {};
+        const size_t end = err_->waitFor("\n", at);
+        return err_->sofar().substr(at + said.size(), end - at - said.size());
+    }
+    // What the compositor shows once it has drawn the frame that equals
+    // `expected` (it repaints on its own time after the program committed
+    // it); the differences that remain at the limit otherwise.
+    std::string shownDiffersFrom(const Weston& weston, const Rgb& expected) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::seconds(kLimitSeconds);
+        std::string problem = "nothing grabbed";
+        do {
+            Rgb frame;
+            problem = unscale(weston.grab(work.path() / "grab.ppm"), frame);
+            if (problem.empty()) problem = differences(frame, expected);
+        } while (!problem.empty() && std::chrono::steady_clock::now() < deadline);
+        return problem;
+    }
+
+    std::unique_ptr<PipeReader> out_, err_;
+};
+
+// Natively (no X window of its own), the picture, a key and a click as
+// headless; then the compositor stops and the run ends with its exit line.
+TEST_F(Wayland, TheWindowRunsNativelyAndEndsWithTheCompositor) {
+    XServer server("1600x1200", false);
+    ASSERT_TRUE(server.ready());
+    Weston weston(server);
+    ASSERT_TRUE(weston.ready()) << weston.log();
+    const pid_t pid = start(weston, server);
+    ASSERT_GT(pid, 0);
+    const std::vector<Input> inputs = {
+        Input{"", {}},  // the start screen
+        key("Right", "Right"),
+        click(middleOf(layout::area::kMonthUp).x, middleOf(layout::area::kMonthUp).y),
+    };
+    const std::vector<Rgb> expected = headlessShots({}, inputs, library.path(), work.path());
+    // Keys go to the window once the compositor shows it.
+    pointAtSeconds(weston);
+    ASSERT_EQ(shownDiffersFrom(weston, expected[0]), "") << err_->sofar() << weston.log();
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        SCOPED_TRACE("after '" + inputs[i].script + "'");
+        if (!inputs[i].script.empty()) give(weston, inputs[i]);
+        const fs::path file = screenshot(weston);
+        ASSERT_FALSE(file.empty()) << err_->sofar() << weston.log();
+        EXPECT_EQ(differences(fromPng(file), expected[i]), "") << "F12's file";
+        EXPECT_EQ(shownDiffersFrom(weston, expected[i]), "") << "what the compositor shows";
+    }
+    // Native: nothing on the X server is ours.
+    EXPECT_NE(weston.runX({"xdotool", "search", "--name", "^TAMO$"}).status, 0)
+        << "a window through X11";
+
+    weston.stop();
+    RunResult r = finishProcess(pid, out_->release(), err_->release(), kLimitSeconds);
+    r.err = err_->sofar() + r.err;
+    ASSERT_FALSE(r.killed) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("tamo: the connection to the display was lost"), std::string::npos)
+        << r.err;
+    const auto lines = r.lines();
+    ASSERT_FALSE(lines.empty()) << r.err;
+    // Left as when the window is closed: the edits are not written.
+    EXPECT_TRUE(lines.back().starts_with("06-05-1995")) << "'" << lines.back() << "'";
+    EXPECT_TRUE(std::regex_match(lines.back(), kExitLine)) << "'" << lines.back() << "'";
+}
+
+// A Wayland session whose compositor does not answer: the window opens on X11.
+TEST_F(Wayland, NoCompositorAnsweringFallsBackToX11) {
+    XServer server("1280x1024", false);
+    ASSERT_TRUE(server.ready());
+    TempDir runtime;
+    WindowRun run(
+        server, {"--scale", "1"}, library.path(), state.path(), pictures.path(),
+        {{"WAYLAND_DISPLAY", "wayland-nobody"}, {"XDG_RUNTIME_DIR", runtime.path().string()}});
+    ASSERT_FALSE(run.window().empty()) << run.err().sofar();
+    expectSameAsHeadless(run, {key("Right", "Right")}, "on X11");
+    run.give(key("Esc", "Escape"));
+    expectCleanEnd(run);
+}
+
+}  // namespace
+}  // namespace tamo::testing
