@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kSocket = "wayland-tamo-test";
 
 bool haveWeston() {
-    return haveX() && commandExists("weston");
+    return haveVirtualDisplay() && commandExists("weston");
 }
 
 // weston on a virtual X server, its socket in a runtime folder of its own.
@@ -69,7 +69,7 @@ public:
     }
     // What the compositor shows, as its output window on the X server holds it.
     Rgb grab(const fs::path& file) const {
-        if (runX({kProbe, "grab", window_, file.string()}).status != 0) return {};
+        if (runX({kX11Probe, "grab", window_, file.string()}).status != 0) return {};
         return readPpm(file);
     }
 
@@ -175,7 +175,8 @@ TEST_F(Wayland, TheWindowRunsNativelyAndEndsWithTheCompositor) {
         key("Right", "Right"),
         click(middleOf(layout::area::kMonthUp).x, middleOf(layout::area::kMonthUp).y),
     };
-    const std::vector<Rgb> expected = headlessShots({}, inputs, library.path(), work.path());
+    const std::vector<Rgb> expected =
+        headlessShots({}, inputs, kClock, library.path(), work.path());
     // Keys go to the window once the compositor shows it.
     pointAtSeconds(weston);
     ASSERT_EQ(shownDiffersFrom(weston, expected[0]), "") << err_->sofar() << weston.log();

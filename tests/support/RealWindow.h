@@ -15,7 +15,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <regex>
 #include <sstream>
@@ -323,7 +325,8 @@ inline Input click(int x, int y) {
 class WindowRun {
 public:
     WindowRun(const XServer& server, std::vector<std::string> args, const fs::path& library,
-              const fs::path& state, const fs::path& pictures)
+              const fs::path& state, const fs::path& pictures,
+              const std::map<std::string, std::optional<std::string>>& extraEnv = {})
         : display_(server.display()) {
         RunOptions options;
         options.env = {{"DISPLAY", display_},
@@ -331,6 +334,7 @@ public:
                        {"SDL_VIDEODRIVER", std::nullopt},
                        {"XDG_PICTURES_DIR", pictures.string()},
                        {"TAMO_FRAME_LOG", frames_.file().string()}};
+        for (const auto& [name, value] : extraEnv) options.env[name] = value;
         options.cwd = library;
         int out[2], err[2];
         if (pipe(out) != 0 || pipe(err) != 0) return;
