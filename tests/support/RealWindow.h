@@ -163,30 +163,14 @@ enum class HeldKeys { Once, Repeat };
 class XServer {
 public:
     XServer(const std::string& size, bool windowManager, HeldKeys held = HeldKeys::Once) {
-        int ready[2];
-        if (pipe(ready) != 0) return;
         log_ = std::fopen("/dev/null", "w");
-        std::vector<std::string> argv{"Xvfb",      "-displayfd", std::to_string(ready[1]),
-                                      "-screen",   "0",          size + "x24",
-                                      "-nolisten", "tcp"};
-        if (held == HeldKeys::Once) {
-            argv.push_back("-r");
-        } else {
-            // Quicker than the program's step over a month, whatever the speed.
-            argv.insert(argv.end(), {"-ardelay", "200", "-arinterval", "10"});
-        }
-        pid_ = startProcess(argv, RunOptions{}, fileno(log_), fileno(log_));
-        close(ready[1]);
-        std::string number;
-        pollfd p{ready[0], POLLIN, 0};
-        while (poll(&p, 1, kLimitSeconds * 1000) > 0) {
-            char c = 0;
-            if (read(ready[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        close(ready[0]);
-        if (number.empty()) return;
-        display_ = ":" + number;
+        // Quicker than the program's step over a month, whatever the speed.
+        const std::vector<std::string> keys =
+            held == HeldKeys::Once
+                ? std::vector<std::string>{"-r"}
+                : std::vector<std::string>{"-ardelay", "200", "-arinterval", "10"};
+        pid_ = startXvfb(size, keys, log_, display_);
+        if (display_.empty()) return;
         if (windowManager) {
             RunOptions options;
             options.env = {{"DISPLAY", display_}};

@@ -27,29 +27,41 @@ inline bool haveVirtualDisplay() {
     return !kX11Probe.empty() && commandExists("Xvfb") && commandExists("xdotool");
 }
 
+// Only turns a hang into a failure, and says where, before the suite's own
+// limit of two minutes a test ends it.
+inline constexpr int kDisplayLimitSeconds = 100;
+
+// Starts Xvfb at `size` with `extra` arguments, its output to `log`; its pid
+// (-1 when it could not start) and, once it accepts clients, its display.
+inline pid_t startXvfb(const std::string& size, const std::vector<std::string>& extra,
+                       std::FILE* log, std::string& display) {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    std::vector<std::string> argv{"Xvfb",      "-displayfd", std::to_string(ready[1]),
+                                  "-screen",   "0",          size + "x24",
+                                  "-nolisten", "tcp"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    const pid_t pid = startProcess(argv, RunOptions{}, fileno(log), fileno(log));
+    close(ready[1]);
+    std::string number;
+    pollfd p{ready[0], POLLIN, 0};
+    while (poll(&p, 1, kDisplayLimitSeconds * 1000) > 0) {
+        char c = 0;
+        if (read(ready[0], &c, 1) != 1 || c == '\n') break;
+        number += c;
+    }
+    close(ready[0]);
+    if (!number.empty()) display = ":" + number;
+    return pid;
+}
+
 class VirtualDisplay {
 public:
-    // Only turns a hang into a failure, and says where, before the suite's
-    // own limit of two minutes a test ends it.
-    static constexpr int kLimitSeconds = 100;
+    static constexpr int kLimitSeconds = kDisplayLimitSeconds;
 
     explicit VirtualDisplay(const std::string& size = "1280x1024") {
-        int ready[2];
-        if (pipe(ready) != 0) return;
         log_ = std::fopen("/dev/null", "w");
-        pid_ = startProcess({"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
-                             size + "x24", "-nolisten", "tcp"},
-                            RunOptions{}, fileno(log_), fileno(log_));
-        close(ready[1]);
-        std::string number;
-        pollfd p{ready[0], POLLIN, 0};
-        while (poll(&p, 1, kLimitSeconds * 1000) > 0) {
-            char c = 0;
-            if (read(ready[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        close(ready[0]);
-        if (!number.empty()) display_ = ":" + number;
+        pid_ = startXvfb(size, {}, log_, display_);
     }
     ~VirtualDisplay() {
         if (pid_ > 0) {
