@@ -499,7 +499,7 @@ protected:
             const fs::path file = run.screenshot();
             ASSERT_FALSE(file.empty()) << run.err().sofar();
             auto differs = [&](const Rgb& shot) {
-                const std::string first = differences(shot, expectedLate(0)[i]);
+                std::string first = differences(shot, expectedLate(0)[i]);
                 for (int late = 1; !first.empty() && late <= run.minutesRun(); ++late)
                     if (differences(shot, expectedLate(late)[i]).empty()) return std::string();
                 return first;
