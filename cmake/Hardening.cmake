@@ -5,8 +5,14 @@
 # the build type's. The sanitizer builds go without, since they conflict, and
 # so does a build without optimization, where _FORTIFY_SOURCE does nothing.
 option(TAMO_HARDEN "Build with the distribution's hardening flags" ON)
+# Whether the programs built carry every hardening lintian looks for (the
+# package test checks it where they do).
+set(TAMO_HARDENED OFF)
 if(NOT TAMO_HARDEN OR TAMO_SANITIZE)
   return()
+endif()
+if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+  set(TAMO_HARDENED ON)
 endif()
 
 # What dpkg-buildflags says when it is there; Debian 12's answer otherwise.

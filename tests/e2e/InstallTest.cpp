@@ -223,13 +223,17 @@ TEST(Package, TheDebPassesLintianAndRunsFromAScratchRoot) {
         << "no home page until there is one: " << homepage.out;
 
     // Nothing wrong, and every hardening Debian asks of a program (its tags are
-    // of the informational kind).
+    // of the informational kind), where the build hardens: not under the
+    // sanitizers, nor without optimization, where fortified functions do nothing.
+    constexpr bool kHardened = TAMO_HARDENED;
     RunResult lint = runProcess({"lintian", "--no-cfg", "--display-info", deb.string()}, options);
     std::istringstream lines(lint.out);
     std::string line;
     while (std::getline(lines, line)) {
         EXPECT_FALSE(line.starts_with("E:")) << line;
-        EXPECT_EQ(line.find("hardening-"), std::string::npos) << line;
+        if (kHardened) {
+            EXPECT_EQ(line.find("hardening-"), std::string::npos) << line;
+        }
         EXPECT_EQ(line.find("manpage-"), std::string::npos) << line;
     }
 
