@@ -1,10 +1,11 @@
 # Quick start: `make run` builds and starts TAMO; `make test` builds and runs every test.
 # Both install the Debian packages they need first (scripts/setup-deps).
 JOBS ?= $(shell nproc)
-# Tests at a time: one more than the cores, for the tests that wait on a window
-# or a child, and no more than the test presets' 8. More only stretches each
-# test towards its time limit on a small machine and ends no sooner.
-TEST_JOBS ?= $(shell n=$$(( $$(nproc) + 1 )); echo $$(( n < 8 ? n : 8 )))
+# Sanitized tests at a time: one more than the cores, at most the presets' 8.
+# They keep the processor busy, so more only stretches each test towards its
+# time limit on a small machine and ends no sooner; the default tests wait on
+# windows and children and take the preset's 8.
+ASAN_TEST_JOBS ?= $(shell n=$$(( $$(nproc) + 1 )); echo $$(( n < 8 ? n : 8 )))
 # The package check is quick and installs only what is missing; SETUP=no skips
 # it altogether (a machine set up by hand, or not Debian).
 SETUP ?= yes
@@ -35,12 +36,12 @@ test: $(setup_for_test)
 	@cmake --preset default >/dev/null
 	@cmake --build --preset default -j $(JOBS)
 	@if command -v emcc >/dev/null; then $(MAKE) --no-print-directory web-only; fi
-	@ctest --preset default -j $(TEST_JOBS)
+	@ctest --preset default
 
 asan: $(setup_for_test)
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
-	@ctest --preset asan -j $(TEST_JOBS)
+	@ctest --preset asan -j $(ASAN_TEST_JOBS)
 
 # The formatting and clang-tidy checks of .ci/run.
 lint: $(if $(filter no,$(SETUP)),,setup-lint) build
