@@ -12,7 +12,7 @@
 #include "Statuses.h"
 #include "libfile/GslFormat.h"
 #include "libfile/Library.h"
-#include "platform/FatalError.h"
+#include "platform/runtime/FatalError.h"
 #include "toolkit/DosFiles.h"
 
 namespace {

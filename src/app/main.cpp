@@ -19,11 +19,11 @@
 #include "host/HeadlessHost.h"
 #include "host/HostTime.h"
 #include "host/Script.h"
-#include "host/SdlHost.h"
 #include "host/clocks/HostClock.h"
 #include "host/clocks/StateFile.h"
-#include "platform/FatalError.h"
+#include "host/sdl/SdlHost.h"
 #include "platform/Pc.h"
+#include "platform/runtime/FatalError.h"
 #include "version/Version.h"
 
 namespace {

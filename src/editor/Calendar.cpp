@@ -2,8 +2,8 @@
 #include <utility>
 
 #include "editor/Program.h"
-#include "platform/Clock.h"
 #include "platform/Pc.h"
+#include "platform/hardware/Clock.h"
 #include "toolkit/Dates.h"
 
 namespace tamo {

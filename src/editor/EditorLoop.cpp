@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "editor/Program.h"
-#include "platform/Clock.h"
 #include "platform/Pc.h"
+#include "platform/hardware/Clock.h"
 
 namespace tamo {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/clocks/ClockOptions.h"
-#include "platform/Bios.h"
+#include "platform/bios/Bios.h"
 
 namespace tamo {
 

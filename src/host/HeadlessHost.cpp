@@ -7,8 +7,8 @@
 
 #include "common/IndexedPng.h"
 #include "host/HostTime.h"
-#include "platform/Frame.h"
 #include "platform/Pc.h"
+#include "platform/hardware/Frame.h"
 
 namespace tamo {
 

@@ -2,7 +2,7 @@
 
 #include <time.h>
 
-#include "platform/Clock.h"
+#include "platform/hardware/Clock.h"
 
 namespace tamo {
 

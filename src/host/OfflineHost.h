@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/Clock.h"
 #include "platform/Host.h"
+#include "platform/hardware/Clock.h"
 
 namespace tamo {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/MouseDriver.h"
 #include "platform/Pc.h"
+#include "platform/mouse/MouseDriver.h"
 
 namespace tamo {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "common/IndexedPng.h"
-#include "platform/Frame.h"
 #include "platform/Host.h"
-#include "platform/Keyboard.h"
-#include "platform/Vga.h"
+#include "platform/hardware/Frame.h"
+#include "platform/hardware/Keyboard.h"
+#include "platform/hardware/Vga.h"
 
 namespace tamo {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Keyboard.h"
+#include "platform/hardware/Keyboard.h"
 
 namespace tamo {
 

@@ -1,7 +1,7 @@
 #include "map/Map.h"
 
 #include "common/Ascii.h"
-#include "platform/Screen.h"
+#include "platform/runtime/Screen.h"
 #include "subfont/Subfont.h"
 
 namespace tamo {

@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bios.h"
-#include "platform/Clock.h"
-#include "platform/Dos.h"
 #include "platform/Host.h"
-#include "platform/InterruptTable.h"
-#include "platform/Keyboard.h"
-#include "platform/Memory.h"
-#include "platform/MouseDriver.h"
-#include "platform/Screen.h"
-#include "platform/Services.h"
-#include "platform/Vga.h"
+#include "platform/bios/Bios.h"
+#include "platform/dos/Dos.h"
+#include "platform/hardware/Clock.h"
+#include "platform/hardware/InterruptTable.h"
+#include "platform/hardware/Keyboard.h"
+#include "platform/hardware/Memory.h"
+#include "platform/hardware/Vga.h"
+#include "platform/mouse/MouseDriver.h"
+#include "platform/runtime/Screen.h"
+#include "platform/runtime/Services.h"
 
 namespace tamo {
 

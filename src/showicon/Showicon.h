@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Dos.h"
-#include "platform/FarPointer.h"
+#include "platform/dos/Dos.h"
+#include "platform/hardware/FarPointer.h"
 
 namespace tamo {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/FarPointer.h"
+#include "platform/hardware/FarPointer.h"
 
 namespace tamo {
 

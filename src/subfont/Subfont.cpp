@@ -6,8 +6,8 @@
 #include <span>
 
 #include "common/Word16.h"
-#include "platform/Bios.h"
 #include "platform/Pc.h"
+#include "platform/bios/Bios.h"
 #include "subfont/Styles.h"
 
 namespace tamo {

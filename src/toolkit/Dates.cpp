@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "platform/Clock.h"
-#include "platform/Dos.h"
+#include "platform/dos/Dos.h"
+#include "platform/hardware/Clock.h"
 
 namespace tamo {
 

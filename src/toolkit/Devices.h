@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/FarPointer.h"
-#include "platform/InterruptTable.h"
+#include "platform/hardware/FarPointer.h"
+#include "platform/hardware/InterruptTable.h"
 
 namespace tamo {
 

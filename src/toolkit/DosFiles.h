@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Dos.h"
-#include "platform/FarPointer.h"
-#include "platform/InterruptTable.h"
+#include "platform/dos/Dos.h"
+#include "platform/hardware/FarPointer.h"
+#include "platform/hardware/InterruptTable.h"
 
 namespace tamo {
 

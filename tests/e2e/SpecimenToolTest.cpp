@@ -6,8 +6,8 @@
 #include <array>
 
 #include "common/IndexedPng.h"
-#include "platform/RomFonts.h"
-#include "platform/Vga.h"
+#include "platform/bios/RomFonts.h"
+#include "platform/hardware/Vga.h"
 #include "support/PngHeader.h"
 #include "support/Process.h"
 #include "support/TempDir.h"

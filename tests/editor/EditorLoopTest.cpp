@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "platform/FatalError.h"
+#include "platform/runtime/FatalError.h"
 #include "support/ProgramRig.h"
 #include "support/ScreenPlaces.h"
 

@@ -10,8 +10,8 @@
 
 #include "host/HeadlessHost.h"
 #include "host/clocks/HostClock.h"
-#include "platform/Frame.h"
 #include "platform/Pc.h"
+#include "platform/hardware/Frame.h"
 #include "support/TempDir.h"
 
 namespace tamo {

@@ -6,8 +6,8 @@
 #include "host/HeadlessHost.h"
 #include "host/Present.h"
 #include "host/clocks/HostClock.h"
-#include "platform/MouseDriver.h"
 #include "platform/Pc.h"
+#include "platform/mouse/MouseDriver.h"
 
 namespace tamo {
 namespace {

@@ -9,10 +9,10 @@
 #include <memory>
 
 #include "common/IndexedPng.h"
-#include "host/SdlHost.h"
 #include "host/clocks/HostClock.h"
-#include "platform/Frame.h"
+#include "host/sdl/SdlHost.h"
 #include "platform/Pc.h"
+#include "platform/hardware/Frame.h"
 #include "support/TempDir.h"
 
 namespace tamo {

@@ -1,12 +1,12 @@
 // The BIOS: what detection sees for each adapter, mode sets, fonts, data area.
-#include "platform/Bios.h"
+#include "platform/bios/Bios.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
 
-#include "platform/RomFonts.h"
+#include "platform/bios/RomFonts.h"
 #include "support/FakeHost.h"
 
 namespace tamo {

@@ -1,6 +1,6 @@
 // The clock's civil arithmetic: days, weekdays and microseconds, exact for
 // every year.
-#include "platform/Clock.h"
+#include "platform/hardware/Clock.h"
 
 #include <gtest/gtest.h>
 

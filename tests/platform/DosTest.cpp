@@ -1,6 +1,6 @@
 // DOS files over a temporary folder: names, handles, attributes, find-first,
 // and the device-fault seam through interrupt 24h.
-#include "platform/Dos.h"
+#include "platform/dos/Dos.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

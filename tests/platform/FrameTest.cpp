@@ -1,8 +1,8 @@
 // The frame the hosts show: a text screen drawn from the ROM font, the shown graphics page.
 #include <gtest/gtest.h>
 
-#include "platform/Frame.h"
-#include "platform/RomFonts.h"
+#include "platform/bios/RomFonts.h"
+#include "platform/hardware/Frame.h"
 #include "support/PcFixture.h"
 
 namespace tamo {

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "platform/Pc.h"
-#include "platform/RomFonts.h"
+#include "platform/bios/RomFonts.h"
 #include "support/PcFixture.h"
 
 namespace tamo::testing {

@@ -1,5 +1,5 @@
 // Screen services: modes, patterned lines, pictures and text with its echo.
-#include "platform/Screen.h"
+#include "platform/runtime/Screen.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/FatalError.h"
+#include "platform/runtime/FatalError.h"
 #include "support/FakeHost.h"
 
 namespace tamo {

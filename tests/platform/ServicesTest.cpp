@@ -1,11 +1,11 @@
 // Keyboard and clock services: keys, time rounding, date and time setting.
-#include "platform/Services.h"
+#include "platform/runtime/Services.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/FatalError.h"
+#include "platform/runtime/FatalError.h"
 #include "support/FakeHost.h"
 
 namespace tamo {

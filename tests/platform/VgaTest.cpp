@@ -1,5 +1,5 @@
 // The VGA's registers between the CPU and the planes, against hand-worked bytes.
-#include "platform/Vga.h"
+#include "platform/hardware/Vga.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@
 
 #include "libfile/Library.h"
 #include "libfile/ScreenPicture.h"
-#include "platform/FatalError.h"
 #include "platform/Pc.h"
+#include "platform/runtime/FatalError.h"
 #include "robustness/HugeLibraries.h"
 #include "support/FakeHost.h"
 #include "support/InChild.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/Pc.h"
-#include "platform/RomFonts.h"
+#include "platform/bios/RomFonts.h"
 #include "subfont/Subfont.h"
 #include "support/FakeHost.h"
 

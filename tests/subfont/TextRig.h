@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/Pc.h"
-#include "platform/RomFonts.h"
+#include "platform/bios/RomFonts.h"
 #include "subfont/Catalogue.h"
 #include "subfont/FastText.h"
 #include "subfont/Subfont.h"

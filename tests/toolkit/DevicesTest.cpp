@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ToolkitFixture.h"
-#include "platform/RomFonts.h"
+#include "platform/bios/RomFonts.h"
 
 namespace tamo::testing {
 namespace {

@@ -105,7 +105,7 @@ void writeTable(const std::filesystem::path& file, const std::vector<uint32_t>& 
     if (!out) throw std::runtime_error("cannot write " + file.string());
     std::fprintf(out,
                  "// Made by tamo-icongen from assets/pictures/montre.gmp.png; do not edit.\n"
-                 "#include \"host/WindowIcon.h\"\n\nnamespace tamo {\nnamespace {\n"
+                 "#include \"host/sdl/WindowIcon.h\"\n\nnamespace tamo {\nnamespace {\n"
                  "const uint32_t kIcon[%d] = {\n",
                  side * side);
     for (size_t i = 0; i < argb.size(); ++i)

@@ -4,7 +4,7 @@
 
 #include "common/IndexedPng.h"
 #include "host/Present.h"
-#include "platform/Frame.h"
+#include "platform/hardware/Frame.h"
 
 namespace tamo::specimen {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Clock.h"
+#include "platform/hardware/Clock.h"
 
 namespace tamo {
 

@@ -12,7 +12,7 @@
 
 #include "host/clocks/ClockOptions.h"
 #include "host/clocks/Timedated.h"
-#include "platform/Clock.h"
+#include "platform/hardware/Clock.h"
 
 namespace tamo {
 

@@ -22,8 +22,8 @@
 #include "host/Present.h"
 #include "host/web/DomKeys.h"
 #include "host/web/PageClock.h"
-#include "platform/Frame.h"
 #include "platform/Host.h"
+#include "platform/hardware/Frame.h"
 
 namespace tamo {
 

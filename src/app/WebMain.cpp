@@ -11,8 +11,8 @@
 #include "editor/Tamo.h"
 #include "host/web/PageClock.h"
 #include "host/web/WebHost.h"
-#include "platform/FatalError.h"
 #include "platform/Pc.h"
+#include "platform/runtime/FatalError.h"
 
 namespace {
 

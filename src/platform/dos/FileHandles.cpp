@@ -15,8 +15,8 @@
 
 #include "common/Ascii.h"
 #include "common/Word16.h"
-#include "platform/Dos.h"
 #include "platform/Pc.h"
+#include "platform/dos/Dos.h"
 
 namespace tamo {
 

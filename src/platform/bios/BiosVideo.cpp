@@ -1,9 +1,9 @@
 // Interrupt 10h: mode set, adapter identification, character tables, palette.
 #include <cstring>
 
-#include "platform/Bios.h"
 #include "platform/Pc.h"
-#include "platform/RomFonts.h"
+#include "platform/bios/Bios.h"
+#include "platform/bios/RomFonts.h"
 
 namespace tamo {
 

@@ -1,5 +1,5 @@
 // The mouse driver of interrupt 33h: reset, show/hide count, position, ratio.
-#include "platform/MouseDriver.h"
+#include "platform/mouse/MouseDriver.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // the four planes.
 #include <cstddef>
 
-#include "platform/Vga.h"
+#include "platform/hardware/Vga.h"
 
 namespace tamo {
 

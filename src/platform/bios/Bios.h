@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/FarPointer.h"
+#include "platform/hardware/FarPointer.h"
 
 namespace tamo {
 

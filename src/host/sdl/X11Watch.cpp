@@ -1,4 +1,4 @@
-#include "host/X11Watch.h"
+#include "host/sdl/X11Watch.h"
 
 #include <SDL.h>
 #include <poll.h>

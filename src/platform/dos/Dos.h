@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/FarPointer.h"
-#include "platform/InterruptTable.h"
+#include "platform/hardware/FarPointer.h"
+#include "platform/hardware/InterruptTable.h"
 
 namespace tamo {
 

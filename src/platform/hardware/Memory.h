@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/FarPointer.h"
+#include "platform/hardware/FarPointer.h"
 
 namespace tamo {
 

@@ -1,4 +1,4 @@
-#include "host/SdlHost.h"
+#include "host/sdl/SdlHost.h"
 
 #include <SDL.h>
 #include <unistd.h>
@@ -19,11 +19,11 @@
 #include "host/Keys.h"
 #include "host/Pacing.h"
 #include "host/Terminal.h"
-#include "host/WaylandWatch.h"
-#include "host/WindowIcon.h"
-#include "host/X11Watch.h"
-#include "platform/Frame.h"
+#include "host/sdl/WaylandWatch.h"
+#include "host/sdl/WindowIcon.h"
+#include "host/sdl/X11Watch.h"
 #include "platform/Pc.h"
+#include "platform/hardware/Frame.h"
 
 namespace tamo {
 

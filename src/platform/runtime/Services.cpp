@@ -1,10 +1,10 @@
 // Keyboard and clock services in the program's text forms.
-#include "platform/Services.h"
+#include "platform/runtime/Services.h"
 
 #include <cstdio>
 
-#include "platform/FatalError.h"
 #include "platform/Pc.h"
+#include "platform/runtime/FatalError.h"
 
 namespace tamo {
 

@@ -1,4 +1,4 @@
-#include "host/WaylandWatch.h"
+#include "host/sdl/WaylandWatch.h"
 
 #include <SDL.h>
 

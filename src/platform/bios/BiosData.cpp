@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/Bios.h"
 #include "platform/Pc.h"
+#include "platform/bios/Bios.h"
 
 namespace tamo {
 

@@ -1,5 +1,5 @@
 // The keyboard: port 60h, interrupt 09h and the BIOS ring buffer behind int 16h.
-#include "platform/Keyboard.h"
+#include "platform/hardware/Keyboard.h"
 
 #include "platform/Pc.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/FarPointer.h"
+#include "platform/hardware/FarPointer.h"
 
 namespace tamo {
 

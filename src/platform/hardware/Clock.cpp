@@ -1,5 +1,5 @@
 // Civil-date arithmetic: proleptic Gregorian, exact for every year.
-#include "platform/Clock.h"
+#include "platform/hardware/Clock.h"
 
 namespace tamo {
 

@@ -1,7 +1,7 @@
 // The VGA sequencer (port 3C4h): only the map mask matters to display memory.
 #include <cstddef>
 
-#include "platform/Vga.h"
+#include "platform/hardware/Vga.h"
 
 namespace tamo {
 

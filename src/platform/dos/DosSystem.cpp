@@ -1,6 +1,6 @@
 // DOS system services: interrupt vectors (25h/35h) and the date and time (2Ah-2Dh).
-#include "platform/Dos.h"
 #include "platform/Pc.h"
+#include "platform/dos/Dos.h"
 
 namespace tamo {
 

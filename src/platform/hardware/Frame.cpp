@@ -1,8 +1,8 @@
 // What the screen shows, as colour numbers and the colours they stand for.
-#include "platform/Frame.h"
+#include "platform/hardware/Frame.h"
 
 #include "platform/Pc.h"
-#include "platform/RomFonts.h"
+#include "platform/bios/RomFonts.h"
 
 namespace tamo {
 

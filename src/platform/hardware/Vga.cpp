@@ -1,6 +1,6 @@
 // The VGA's display memory: four planes, the fast path of the drawing services,
 // and the monochrome status port of a Hercules-type card fitted beside it.
-#include "platform/Vga.h"
+#include "platform/hardware/Vga.h"
 
 namespace tamo {
 

@@ -1,5 +1,5 @@
 // The attribute controller's 16 palette registers and the DAC behind them.
-#include "platform/Vga.h"
+#include "platform/hardware/Vga.h"
 
 namespace tamo {
 

@@ -1,9 +1,9 @@
 // Program RAM and the ROM fonts behind segment:offset addresses.
-#include "platform/Memory.h"
+#include "platform/hardware/Memory.h"
 
 #include <algorithm>
 
-#include "platform/Bios.h"
+#include "platform/bios/Bios.h"
 
 namespace tamo {
 

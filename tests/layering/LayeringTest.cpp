@@ -42,9 +42,12 @@ const std::map<std::string, Rule> kMayInclude = {
      {{"editor", "map", "layout", "libfile", "subfont", "showicon", "toolkit", "platform"}, true}},
     // The real world knows the emulated PC's interface, never the program.
     {"src/host", {{"host", "platform", "common", "help"}}},
-    // The web page's host, and its entry point, which runs the program as app/ does;
-    // the host finds the words a screen reader says where the layout places them.
-    {"src/host/web", {{"host", "editor", "layout", "platform", "common"}}},
+    // The window: the one back end that may use SDL.
+    {"src/host/sdl", {{"host", "platform", "common"}}},
+    // The web page's host finds the words a screen reader says where the layout
+    // places them.
+    {"src/host/web", {{"host", "layout", "platform", "common"}}},
+    // The entry points, the terminal's and the web page's, run the program on a host.
     {"src/app", {{"app", "editor", "host", "platform", "common", "version"}}},
     // The library tool reads and writes libraries and PNG files, and draws on an
     // emulated PC through the offline host: never the window.
@@ -78,7 +81,7 @@ const std::regex kRealWorld(
     R"re(settimeofday|gettimeofday|popen|system)\s*\(|time\s*\(\s*(nullptr|NULL|0\b|&))|)re"
     R"re("/proc/|#include\s*<(SDL2?/.*|SDL\.h)>)re");
 // A window, or the host that opens one.
-const std::regex kWindow(R"(#include\s*[<"](SDL2?/.*|SDL\.h|host/SdlHost.*|host/X11Watch.*)[>"])");
+const std::regex kWindow(R"(#include\s*[<"](SDL2?/.*|SDL\.h|host/sdl/.*)[>"])");
 
 std::string readAll(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -166,18 +169,9 @@ TEST(Layering, TheRealWorldStaysOnTheHostSide) {
         std::smatch found;
         EXPECT_FALSE(std::regex_search(text, found, kRealWorld)) << file << ": " << found.str();
     }
-    // Only the window's own files (SdlHost*, X11Watch*, WaylandWatch*) may use SDL: the rest
-    // of the host side is what the tools link.
-    for (const fs::path& file : sourcesOf("src/host")) {
-        const std::string name = file.filename().string();
-        if (name.starts_with("SdlHost") || name.starts_with("X11Watch") ||
-            name.starts_with("WaylandWatch"))
-            continue;
-        const std::string text = readAll(file);
-        std::smatch found;
-        EXPECT_FALSE(std::regex_search(text, found, kWindow)) << file << ": " << found.str();
-    }
-    for (const char* folder : {"src/common", "tools/tamo-gsl"}) {
+    // Only the window's own folder (host/sdl) may use SDL: the rest of the host side is
+    // what the tools link.
+    for (const char* folder : {"src/host", "src/host/web", "src/common", "tools/tamo-gsl"}) {
         for (const fs::path& file : sourcesOf(folder)) {
             const std::string text = readAll(file);
             std::smatch found;
@@ -223,7 +217,7 @@ TEST(Layering, TheChecksCatchWhatTheyLookFor) {
          {"pc_.host().monotonicMicros()", "clock_.now()", "ClockService& time() { return time_; }",
           "#include <cstdint>"})
         EXPECT_FALSE(std::regex_search(sample, kRealWorld)) << sample;
-    for (const std::string sample : {"#include <SDL.h>", "#include \"host/SdlHost.h\""})
+    for (const std::string sample : {"#include <SDL.h>", "#include \"host/sdl/SdlHost.h\""})
         EXPECT_TRUE(std::regex_search(sample, kWindow)) << sample;
     EXPECT_FALSE(std::regex_search(std::string("#include \"common/IndexedPng.h\""), kWindow));
     EXPECT_FALSE(std::regex_search(std::string("#include \"host/OfflineHost.h\""), kWindow));

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/FatalError.h"
 #include "platform/Pc.h"
-#include "platform/Screen.h"
+#include "platform/runtime/FatalError.h"
+#include "platform/runtime/Screen.h"
 
 namespace tamo {
 

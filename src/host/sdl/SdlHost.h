@@ -21,9 +21,9 @@
 #include "host/Pacing.h"
 #include "host/Present.h"
 #include "host/TextEcho.h"
-#include "host/X11Watch.h"
-#include "platform/Frame.h"
+#include "host/sdl/X11Watch.h"
 #include "platform/Host.h"
+#include "platform/hardware/Frame.h"
 
 struct SDL_Window;
 struct SDL_Surface;

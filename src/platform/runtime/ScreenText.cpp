@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/FatalError.h"
 #include "platform/Pc.h"
-#include "platform/RomFonts.h"
-#include "platform/Screen.h"
+#include "platform/bios/RomFonts.h"
+#include "platform/runtime/FatalError.h"
+#include "platform/runtime/Screen.h"
 
 namespace tamo {
 
