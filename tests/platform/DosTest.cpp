@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "host/PosixDrive.h"
 #include "support/FakeHost.h"
 #include "support/TempDir.h"
 #include "support/WithoutWriteAccess.h"
@@ -34,8 +35,8 @@ protected:
         write(dir / ".hidden", "h");
         std::filesystem::create_directory(dir / "sub");
         PcConfig config;
-        config.workingDirectory = dir.path();
-        pc = std::make_unique<Pc>(host, fixedClock(host), config);
+        pc = std::make_unique<Pc>(host, fixedClock(host), std::make_unique<PosixDrive>(dir.path()),
+                                  config);
     }
     void TearDown() override { pc.reset(); }
     static void write(const std::filesystem::path& p, const std::string& text) {
@@ -368,8 +369,7 @@ TEST_F(DosTest, EndingTheDosClosesItsFiles) {
     const int before = openDescriptors();
     {
         PcConfig config;
-        config.workingDirectory = dir.path();
-        Pc local(host, fixedClock(host), config);
+        Pc local(host, fixedClock(host), std::make_unique<PosixDrive>(dir.path()), config);
         ASSERT_FALSE(local.dos().open("tamo.gsl", 0).carry);
         ASSERT_FALSE(local.dos().open("data\\file.txt", 0).carry);
         EXPECT_EQ(openDescriptors(), before + 2);
@@ -379,7 +379,7 @@ TEST_F(DosTest, EndingTheDosClosesItsFiles) {
 
 TEST(DosVersion, FiveUnlessSet) {
     FakeHost host;
-    Pc pc(host, fixedClock(host), PcConfig{});
+    Pc pc(host, fixedClock(host), std::make_unique<PosixDrive>("."), PcConfig{});
     EXPECT_EQ(pc.dos().version(), (std::pair<uint8_t, uint8_t>{5, 0}));
     pc.dos().setVersion(2, 11);
     EXPECT_EQ(pc.dos().version(), (std::pair<uint8_t, uint8_t>{2, 11}));
