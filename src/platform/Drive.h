@@ -45,7 +45,8 @@ public:
     virtual ~Drive() = default;
 
     virtual DriveEntry entry(const DrivePath& path) = 0;
-    // The names of folder `path`, sorted; nullopt when it is no folder that can be read.
+    // The names of folder `path` without "." and "..", sorted; nullopt when it
+    // is no folder that can be read.
     virtual std::optional<std::vector<std::string>> names(const DrivePath& path) = 0;
 
     // A file (never a folder) opened for `access`. A file the host lets this
