@@ -11,6 +11,7 @@
 
 #include "common/ScratchFolder.h"
 #include "host/OfflineHost.h"
+#include "host/PosixDrive.h"
 #include "libfile/GslFormat.h"
 #include "libfile/Library.h"
 #include "platform/Pc.h"
@@ -38,7 +39,8 @@ void BM_FindLastEntry(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     GrownLibrary library(count);
     OfflineHost host;
-    Pc pc(host, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = library.dir});
+    Pc pc(host, std::make_unique<StoppedClock>(), std::make_unique<PosixDrive>(library.dir),
+          PcConfig{});
     DosFiles files(pc);
     Libfile lib(files);
     for (auto _ : state) {

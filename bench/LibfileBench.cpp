@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "host/PosixDrive.h"
 #include "layout/ScreenLayout.h"
 #include "libfile/GslFormat.h"
 #include "libfile/Library.h"
@@ -31,7 +32,8 @@ void loadPicture(benchmark::State& state, std::string_view name) {
     testing::TempDir library;
     testing::writeTestLibrary(library / layout::kLibraryName, testing::TestPictures::Varied);
     QuietHost host;
-    Pc pc(host, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = library.path()});
+    Pc pc(host, std::make_unique<StoppedClock>(), std::make_unique<PosixDrive>(library.path()),
+          PcConfig{});
     DosFiles files(pc);
     Libfile lib(files);
     ImageBuffer buffer;

@@ -14,6 +14,7 @@
 #include <random>
 
 #include "common/ScratchFolder.h"
+#include "host/PosixDrive.h"
 #include "libfile/FullScreen.h"
 #include "libfile/GslFormat.h"
 #include "platform/Pc.h"
@@ -76,7 +77,8 @@ struct ScreenFiles {
 void showFullScreen(benchmark::State& state, Content content) {
     ScreenFiles files(content);
     QuietHost host;
-    Pc pc(host, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = files.dir});
+    Pc pc(host, std::make_unique<StoppedClock>(), std::make_unique<PosixDrive>(files.dir),
+          PcConfig{});
     DosFiles dosFiles(pc);
     Devices devices(pc, dosFiles);
     DisplayParams params{};
@@ -141,7 +143,8 @@ BENCHMARK(BM_PcxtoppmWholeProcess640x480Noisy)->Unit(benchmark::kMicrosecond)->U
 void BM_ShowIcon(benchmark::State& state) {
     ScreenFiles files;
     QuietHost host;
-    Pc pc(host, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = files.dir});
+    Pc pc(host, std::make_unique<StoppedClock>(), std::make_unique<PosixDrive>(files.dir),
+          PcConfig{});
     pc.screen().setMode(ScreenMode::Graphics640x480);
     Showicon icons(pc);
     for (auto _ : state) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "host/HeadlessHost.h"
+#include "host/PosixDrive.h"
 #include "host/Present.h"
 #include "host/clocks/HostClock.h"
 #include "platform/Pc.h"
@@ -19,7 +20,7 @@ struct PresentRig {
         std::string warnings;
         pc = std::make_unique<Pc>(
             host, makeClockBackend(*parseClockOption("fixed:1995-06-05T10:15:00"), host, warnings),
-            PcConfig{});
+            std::make_unique<PosixDrive>("."), PcConfig{});
         pc->screen().setMode(ScreenMode::Graphics640x480);
         for (int band = 0; band < 16; ++band)
             pc->screen().fillBox(band * 40, 0, band * 40 + 39, 479, static_cast<uint8_t>(band));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "editor/Program.h"
+#include "host/PosixDrive.h"
 #include "host/clocks/HostClock.h"
 #include "platform/Pc.h"
 #include "support/QuietHost.h"
@@ -22,12 +23,11 @@ struct Rig {
         tamo::testing::writeTestLibrary(dir / tamo::layout::kLibraryName);
         std::string warnings;
         tamo::PcConfig config;
-        config.workingDirectory = dir.path();
         pc = std::make_unique<tamo::Pc>(
             host,
             tamo::makeClockBackend(*tamo::parseClockOption("fixed:1995-01-31T10:15:00"), host,
                                    warnings),
-            config);
+            std::make_unique<tamo::PosixDrive>(dir.path()), config);
         program = std::make_unique<tamo::Tamo>(*pc);
         tamo::Step step = program->StartUp();
         while (step != tamo::Step::Poll && step != tamo::Step::Ended) step = program->RunStep(step);

@@ -11,6 +11,7 @@
 #include "../tests/robustness/HugeLibraries.h"
 #include "../tests/support/TempDir.h"
 #include "host/OfflineHost.h"
+#include "host/PosixDrive.h"
 #include "libfile/Library.h"
 #include "libfile/ScreenPicture.h"
 #include "platform/Pc.h"
@@ -24,7 +25,8 @@ void loadFrom(benchmark::State& state, void (*write)(const std::filesystem::path
     testing::TempDir folder;
     write(folder.path() / "tamo.gsl");
     OfflineHost host;
-    Pc pc(host, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = folder.path()});
+    Pc pc(host, std::make_unique<StoppedClock>(), std::make_unique<PosixDrive>(folder.path()),
+          PcConfig{});
     pc.screen().setMode(ScreenMode::Graphics640x480);
     DosFiles files(pc);
     Libfile lib(files);
@@ -60,7 +62,8 @@ void BM_DecodePcxClaiming65535Square(benchmark::State& state) {
     testing::TempDir folder;
     huge::writeHugePcx(folder.path() / "HUGE.PCX", 64 * 1024);
     OfflineHost host;
-    Pc pc(host, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = folder.path()});
+    Pc pc(host, std::make_unique<StoppedClock>(), std::make_unique<PosixDrive>(folder.path()),
+          PcConfig{});
     pc.screen().setMode(ScreenMode::Graphics640x480);
     for (auto _ : state) {
         ScreenPicture picture(pc);

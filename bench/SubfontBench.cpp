@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "host/PosixDrive.h"
 #include "platform/Pc.h"
 #include "subfont/FastText.h"
 #include "subfont/Subfont.h"
@@ -19,7 +20,10 @@ using tamo::testing::StoppedClock;
 
 struct TextRig {
     TextRig()
-        : pc(host, std::make_unique<StoppedClock>(), tamo::PcConfig{}), font(pc), fast(pc, font) {
+        : pc(host, std::make_unique<StoppedClock>(), std::make_unique<tamo::PosixDrive>("."),
+             tamo::PcConfig{}),
+          font(pc),
+          fast(pc, font) {
         pc.screen().setMode(tamo::ScreenMode::Graphics640x480);
         uint16_t s14 = 0, o14 = 0;
         font.GetRomFontTables(s14, o14, table16.segment, table16.offset);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "host/PosixDrive.h"
 #include "platform/Pc.h"
 #include "support/QuietHost.h"
 #include "toolkit/Devices.h"
@@ -17,7 +18,8 @@ using tamo::testing::StoppedClock;
 
 struct Rig {
     explicit Rig(tamo::AdapterProfile profile)
-        : pc(host, std::make_unique<StoppedClock>(), config(profile)),
+        : pc(host, std::make_unique<StoppedClock>(), std::make_unique<tamo::PosixDrive>("."),
+             config(profile)),
           files(pc),
           devices(pc, files) {
         pc.bios().setVideoMode(tamo::kModeVga640x480);

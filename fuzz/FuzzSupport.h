@@ -22,6 +22,7 @@
 
 #include "common/ScratchFolder.h"
 #include "host/OfflineHost.h"
+#include "host/PosixDrive.h"
 #include "platform/Pc.h"
 
 namespace tamo::fuzz {
@@ -87,7 +88,7 @@ inline const Workspace& workspace() {
 struct QuietPc {
     QuietPc()
         : pc(host, std::make_unique<StoppedClock>(),
-             PcConfig{.workingDirectory = workspace().dir()}) {
+             std::make_unique<PosixDrive>(workspace().dir()), PcConfig{}) {
         pc.screen().setMode(ScreenMode::Graphics640x480);
     }
     OfflineHost host;

@@ -10,6 +10,7 @@
 
 #include "FuzzSupport.h"
 #include "host/HeadlessHost.h"
+#include "host/PosixDrive.h"
 #include "host/Script.h"
 
 namespace {
@@ -55,7 +56,8 @@ void play(std::vector<ScriptCommand> commands) {
     HeadlessOptions options;
     options.captureText = true;
     HeadlessHost host(std::move(commands), options);
-    Pc pc(host, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = workspace().dir()});
+    Pc pc(host, std::make_unique<StoppedClock>(), std::make_unique<PosixDrive>(workspace().dir()),
+          PcConfig{});
     uint16_t reset = 0;
     pc.mouse().reset(reset);
     for (int read = 0; read < 4000 && !pc.closeRequested(); ++read) {

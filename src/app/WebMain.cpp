@@ -9,6 +9,7 @@
 #include <string>
 
 #include "editor/Tamo.h"
+#include "host/PosixDrive.h"
 #include "host/web/PageClock.h"
 #include "host/web/WebHost.h"
 #include "platform/Pc.h"
@@ -59,7 +60,8 @@ int run(tamo::WebHost& host, const char* clockText, const char* adapterText, int
         tamo::makePageClock(*clockOptions, host, store, warnings);
     tamo::HostClock& pageClock = *clock;
     say(warnings);
-    tamo::Pc pc(host, std::move(clock), config);
+    // The page writes tamo.gsl into the folder the program starts in.
+    tamo::Pc pc(host, std::move(clock), std::make_unique<tamo::PosixDrive>("."), config);
     int status = 0;
     try {
         tamo::RunTamo(pc);

@@ -2,7 +2,6 @@
 // and turns its end into an exit status (0 normal, 1 fatal error, 2 usage).
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -18,6 +17,7 @@
 #include "host/CommandLine.h"
 #include "host/HeadlessHost.h"
 #include "host/HostTime.h"
+#include "host/PosixDrive.h"
 #include "host/Script.h"
 #include "host/clocks/HostClock.h"
 #include "host/clocks/StateFile.h"
@@ -39,28 +39,12 @@ void printWarnings(const std::string& warnings) {
     }
 }
 
-// Whether `folder` holds the library, under any letter case (DOS names
-// resolve so).
-bool holdsLibrary(const std::filesystem::path& folder) {
+// The program's own file, where the installed library is looked for from.
+std::optional<std::filesystem::path> programFile() {
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        std::string name = entry.path().filename().string();
-        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (name == "tamo.gsl") return true;
-    }
-    return false;
-}
-
-// Where the program runs when the current folder has no library: beside the
-// installed one, ../share/tamo from the program's own folder.
-std::optional<std::filesystem::path> installedLibraryFolder() {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return std::nullopt;
-    const fs::path folder = self.parent_path().parent_path() / "share" / "tamo";
-    if (!holdsLibrary(folder)) return std::nullopt;
-    return folder;
+    return self;
 }
 
 int usageError(const std::string& message) {
@@ -78,19 +62,16 @@ int run(const tamo::CommandLine& line) {
     config.onRemark = [](const std::string& text) {
         std::fprintf(stderr, "tamo: %s\n", text.c_str());
     };
-    fs::path runFolder = startFolder;
+    fs::path runFolder = ".";
     if (line.workingDirectory) {
         if (const std::string problem = tamo::folderProblem(*line.workingDirectory);
             !problem.empty())
             return usageError("-C: " + problem);
         runFolder = fs::absolute(*line.workingDirectory);
-        config.workingDirectory = runFolder;
     }
-    // A tamo.gsl in the folder it runs in comes first, as the original had it;
-    // -C DIR names that folder and changes nothing else.
-    if (!holdsLibrary(runFolder)) {
-        if (auto installed = installedLibraryFolder()) config.workingDirectory = *installed;
-    }
+    // Drive C: is the folder it runs in when that has a tamo.gsl, else the
+    // installed library's; -C DIR names the folder and changes nothing else.
+    const fs::path driveFolder = tamo::driveFolder(runFolder, programFile());
 
     std::vector<tamo::ScriptCommand> script;
     if (line.script) {
@@ -137,7 +118,7 @@ int run(const tamo::CommandLine& line) {
     printWarnings(warnings);
     tamo::HostClock& hostClock = *clock;
 
-    tamo::Pc pc(*host, std::move(clock), config);
+    tamo::Pc pc(*host, std::move(clock), std::make_unique<tamo::PosixDrive>(driveFolder), config);
     // Ends the program's output and closes the window before a report on stderr.
     auto leave = [&] {
         if (window) window->closeWindow();

@@ -165,11 +165,8 @@ std::string statusMeaning(int16_t status) {
 void Tamo::NoteLoadStatus(const std::string& library, const std::string& entry, int16_t status) {
     if (status == 0 || loadFailureNoted_) return;
     loadFailureNoted_ = true;
-    const ResolvedName file = resolveDosName(pc_.dos().currentDirectory(), library);
-    const std::filesystem::path shown =
-        file.error == 0 ? file.path : pc_.dos().currentDirectory() / library;
-    pc_.remark("picture library " + shown.string() + ": cannot load " + entry + ", status " +
-               std::to_string(status) + " (" + statusMeaning(status) +
+    pc_.remark("picture library " + pc_.dos().hostNameOf(library) + ": cannot load " + entry +
+               ", status " + std::to_string(status) + " (" + statusMeaning(status) +
                "); the screen will lack the pictures that fail");
 }
 

@@ -15,10 +15,14 @@ int64_t hostSteadyMicros() {
 int64_t hostLocalWallMicros() {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
+    return localMicrosFromUtc(ts.tv_sec) + ts.tv_nsec / 1000;
+}
+
+int64_t localMicrosFromUtc(int64_t utcSeconds) {
     tm local{};
-    time_t seconds = ts.tv_sec;
+    const time_t seconds = static_cast<time_t>(utcSeconds);
     localtime_r(&seconds, &local);
-    return (int64_t(ts.tv_sec) + local.tm_gmtoff) * 1000000 + ts.tv_nsec / 1000;
+    return (utcSeconds + local.tm_gmtoff) * 1000000;
 }
 
 std::optional<int64_t> utcMicrosFromLocal(int64_t localMicros) {

@@ -17,11 +17,13 @@ constexpr FarPointer kDosCriticalErrorHandler{0x0070, 0x0150};
 
 }  // namespace
 
-Pc::Pc(Host& host, std::unique_ptr<ClockBackend> clock, PcConfig config)
+Pc::Pc(Host& host, std::unique_ptr<ClockBackend> clock, std::unique_ptr<Drive> drive,
+       PcConfig config)
     : host_(host),
       config_(adjusted(std::move(config), host)),
       bios_(*this, config_.adapter),
       memory_(bios_),
+      drive_(std::move(drive)),
       dos_(*this),
       keyboard_(*this),
       mouse_(*this, config_.mouse),

@@ -1,12 +1,13 @@
 #pragma once
 // The emulated PC: one of each device, the services on top, and the host it runs
-// in. No globals: every test builds its own Pc.
-#include <filesystem>
+// in, with the clock and the drive that host lends it. No globals: every test
+// builds its own Pc.
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/Drive.h"
 #include "platform/Host.h"
 #include "platform/bios/Bios.h"
 #include "platform/dos/Dos.h"
@@ -24,14 +25,14 @@ namespace tamo {
 struct PcConfig {
     AdapterProfile adapter = AdapterProfile::Vga;  // forced to None when the host has no display
     bool mouse = true;
-    std::filesystem::path workingDirectory = ".";  // DOS's current directory
     // Where the PC's remarks go as they are made (main() prints them on stderr).
     std::function<void(const std::string&)> onRemark = nullptr;
 };
 
 class Pc {
 public:
-    Pc(Host& host, std::unique_ptr<ClockBackend> clock, PcConfig config);
+    Pc(Host& host, std::unique_ptr<ClockBackend> clock, std::unique_ptr<Drive> drive,
+       PcConfig config);
     Pc(const Pc&) = delete;
     Pc& operator=(const Pc&) = delete;
 
@@ -41,6 +42,7 @@ public:
     Vga& vga() { return vga_; }
     Bios& bios() { return bios_; }
     Memory& memory() { return memory_; }
+    Drive& drive() { return *drive_; }
     Dos& dos() { return dos_; }
     Keyboard& keyboard() { return keyboard_; }
     MouseDriver& mouse() { return mouse_; }
@@ -77,6 +79,8 @@ private:
     Vga vga_;
     Bios bios_;
     Memory memory_;
+    // Before the DOS, which closes its files on the drive as it ends.
+    std::unique_ptr<Drive> drive_;
     Dos dos_;
     Keyboard keyboard_;
     MouseDriver mouse_;

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "host/HeadlessHost.h"
+#include "host/PosixDrive.h"
 #include "host/clocks/HostClock.h"
 #include "platform/Pc.h"
 #include "platform/hardware/Frame.h"
@@ -77,8 +78,8 @@ protected:
             makeClockBackend(*parseClockOption("fixed:1995-06-05T10:15:00"), *host, warnings);
         PcConfig config;
         config.mouse = mouse;
-        config.workingDirectory = dir.path();
-        pc = std::make_unique<Pc>(*host, std::move(clock), config);
+        pc = std::make_unique<Pc>(*host, std::move(clock), std::make_unique<PosixDrive>(dir.path()),
+                                  config);
         pc->screen().setMode(ScreenMode::Graphics640x480);
         uint16_t buttons = 0;
         pc->mouse().reset(buttons);

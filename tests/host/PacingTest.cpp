@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/PosixDrive.h"
 #include "platform/Pc.h"
 #include "support/FakeHost.h"
 
@@ -32,7 +33,7 @@ protected:
                                   t.micros = 250000;
                                   return t;
                               }()),
-          PcConfig{}};
+          std::make_unique<PosixDrive>("."), PcConfig{}};
     Pacing pacing;
 };
 

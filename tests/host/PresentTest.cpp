@@ -4,6 +4,7 @@
 #include <set>
 
 #include "host/HeadlessHost.h"
+#include "host/PosixDrive.h"
 #include "host/Present.h"
 #include "host/clocks/HostClock.h"
 #include "platform/Pc.h"
@@ -140,7 +141,7 @@ TEST(Present, ChangedRectsCoverEveryChangeAndLittleElse) {
     HeadlessHost host({}, HeadlessOptions{});
     std::string warnings;
     Pc pc(host, makeClockBackend(*parseClockOption("fixed:1995-06-05T10:15:00"), host, warnings),
-          PcConfig{});
+          std::make_unique<PosixDrive>("."), PcConfig{});
     pc.screen().setMode(ScreenMode::Graphics640x480);
     std::vector<uint8_t> before, after;
     takeShownBytes(pc.vga(), 480, before);
@@ -316,7 +317,7 @@ TEST(Present, ShownBytesGiveTheFrameTheScreenShows) {
     HeadlessHost host({}, HeadlessOptions{});
     std::string warnings;
     Pc pc(host, makeClockBackend(*parseClockOption("fixed:1995-06-05T10:15:00"), host, warnings),
-          PcConfig{});
+          std::make_unique<PosixDrive>("."), PcConfig{});
     struct ModeCase {
         ScreenMode mode;
         int heightPx;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "common/IndexedPng.h"
+#include "host/PosixDrive.h"
 #include "host/clocks/HostClock.h"
 #include "host/sdl/SdlHost.h"
 #include "platform/Pc.h"
@@ -34,7 +35,7 @@ protected:
         pc = std::make_unique<Pc>(
             *host,
             makeClockBackend(*parseClockOption("fixed:1995-06-05T10:15:00"), *host, warnings),
-            PcConfig{});
+            std::make_unique<PosixDrive>("."), PcConfig{});
         pc->screen().setMode(ScreenMode::Graphics640x480);  // opens the window
         uint16_t buttons = 0;
         pc->mouse().reset(buttons);
@@ -381,7 +382,7 @@ TEST(WindowScale, AScaleTooLargeForTheScreenIsClampedAndSaid) {
         std::string warnings;
         Pc pc(host,
               makeClockBackend(*parseClockOption("fixed:1995-06-05T10:15:00"), host, warnings),
-              PcConfig{});
+              std::make_unique<PosixDrive>("."), PcConfig{});
         pc.screen().setMode(ScreenMode::Graphics640x480);
         int w = 0, h = 0;
         SDL_Window* window = nullptr;

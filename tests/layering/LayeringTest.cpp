@@ -74,11 +74,21 @@ const std::regex kHostCalls(R"((^|[^.>:\w]))" + kCallNames + "|std::" + kCallNam
                             R"(|std::(cout|cerr|clog)\b)");
 const std::regex kProjectInclude(R"re(#include\s*"(([a-z]+)/[^"]*)")re");
 
-// What the emulated PC must leave to its host: the real clock, the environment,
-// the system's own files and the window.
+// What the emulated PC and the program must leave to the host: the real clock
+// and the time zone, the environment, files and folders (the DOS asks the
+// drive the host lends it), the system's own files and the window. A member
+// (dos.open, drive_.read) or a declaration (DosResult open(...)) is no call.
+const std::string kFileAndTimeNames =
+    "(open|openat|creat|stat|fstat|lstat|fstatat|statx|access|opendir|fdopendir|readdir|"
+    "scandir|closedir|read|write|close|lseek|truncate|ftruncate|unlink|rename|mkdir|rmdir|"
+    "localtime|localtime_r|gmtime|gmtime_r|mktime|timegm|tzset|fopen|freopen)";
 const std::regex kRealWorld(
     R"re((^|[^.>:\w])(std::|::)?((getenv|secure_getenv|clock_gettime|clock_settime|)re"
     R"re(settimeofday|gettimeofday|popen|system)\s*\(|time\s*\(\s*(nullptr|NULL|0\b|&))|)re"
+    R"re((^|[^.>:\w\s]|\breturn)\s*(std::|::)?)re" +
+    kFileAndTimeNames +
+    R"re(\s*\(|std::(filesystem|ifstream|ofstream|fstream|fopen)\b|)re"
+    R"re(#include\s*<(filesystem|fstream|dirent\.h|fcntl\.h|sys/stat\.h|unistd\.h|ctime|time\.h)>|)re"
     R"re("/proc/|#include\s*<(SDL2?/.*|SDL\.h)>)re");
 // A window, or the host that opens one.
 const std::regex kWindow(R"(#include\s*[<"](SDL2?/.*|SDL\.h|host/sdl/.*)[>"])");
@@ -160,14 +170,19 @@ TEST(Layering, EachLayerIncludesOnlyTheLayersBelowIt) {
     }
 }
 
-// The emulated PC asks its host for the time and never reads the real clock,
-// the environment or the system's own files itself; the shared layer and the
-// library tool never open a window (only the window's own files use SDL).
+// The emulated PC and the program ask the host for the time and the files and
+// never read the real clock, the time zone, the environment or a file themselves; the shared layer
+// and the library tool never open a window (only the window's own files use SDL).
 TEST(Layering, TheRealWorldStaysOnTheHostSide) {
-    for (const fs::path& file : sourcesOf("src/platform")) {
-        const std::string text = codeOf(file);
-        std::smatch found;
-        EXPECT_FALSE(std::regex_search(text, found, kRealWorld)) << file << ": " << found.str();
+    std::vector<std::string> belowTheHost = {"src/platform"};
+    for (const std::string& layer : kProgramLayers)
+        belowTheHost.push_back(programLayerFolder(layer));
+    for (const std::string& folder : belowTheHost) {
+        for (const fs::path& file : sourcesOf(folder)) {
+            const std::string text = codeOf(file);
+            std::smatch found;
+            EXPECT_FALSE(std::regex_search(text, found, kRealWorld)) << file << ": " << found.str();
+        }
     }
     // Only the window's own folder (host/sdl) may use SDL: the rest of the host side is
     // what the tools link.
@@ -209,13 +224,38 @@ TEST(Layering, TheChecksCatchWhatTheyLookFor) {
                      std::regex_search(sample, kHostCalls))
             << sample;
     }
-    for (const std::string sample :
-         {"::clock_settime(CLOCK_REALTIME, &ts)", "std::getenv(\"HOME\")",
-          "readText(\"/proc/self/status\")", "std::time(nullptr)"})
+    for (const std::string sample : {"::clock_settime(CLOCK_REALTIME, &ts)",
+                                     "std::getenv(\"HOME\")",
+                                     "readText(\"/proc/self/status\")",
+                                     "std::time(nullptr)",
+                                     "file.fd = ::open(path.c_str(), O_RDONLY);",
+                                     "int fd = open(name, O_RDWR);",
+                                     "return ::openat(folder, name, O_RDONLY);",
+                                     "if (::stat(p.c_str(), &st) != 0)",
+                                     "{ lstat(p, &st); }",
+                                     "(fstat(fd, &st))",
+                                     "DIR* d = ::opendir(dir.c_str());",
+                                     "while (dirent* e = readdir(d))",
+                                     "; ::close(fd);",
+                                     "localtime_r(&mtime, &tm);",
+                                     "std::tm* tm = std::localtime(&t);",
+                                     "= gmtime(&t)",
+                                     "= mktime(&tm)",
+                                     "std::FILE* f = std::fopen(\"a\", \"r\");",
+                                     "std::ifstream in(file);",
+                                     "std::filesystem::exists(p)",
+                                     "#include <filesystem>",
+                                     "#include <sys/stat.h>",
+                                     "#include <ctime>"})
         EXPECT_TRUE(std::regex_search(sample, kRealWorld)) << sample;
     for (const std::string sample :
          {"pc_.host().monotonicMicros()", "clock_.now()", "ClockService& time() { return time_; }",
-          "#include <cstdint>"})
+          "#include <cstdint>", "const DosResult opened = dos.open(name, 0);",
+          "drive_.read(it->second, destination, count)", "pc_.dos().close(handle)",
+          "DosResult Dos::open(std::string_view name, uint8_t mode) {",
+          "virtual DriveFile open(const DrivePath& path) = 0;",
+          "DosResult read(uint16_t handle, uint8_t* destination,",
+          "const DriveEntry entry = drive_.entry(path);", "files->FileOpen(\"a.dat\", handle);"})
         EXPECT_FALSE(std::regex_search(sample, kRealWorld)) << sample;
     for (const std::string sample : {"#include <SDL.h>", "#include \"host/sdl/SdlHost.h\""})
         EXPECT_TRUE(std::regex_search(sample, kWindow)) << sample;

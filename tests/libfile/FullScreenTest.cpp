@@ -2,6 +2,7 @@
 // the decoder's bytes on the screen, the placement, the layout items moved,
 // every refusal, and damaged pictures that must neither hang nor write
 // outside display memory.
+#include "host/PosixDrive.h"
 #include "libfile/FullScreen.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,8 @@ std::vector<uint8_t> handMadePcx(int xMax, int yMax, int planes, int lineBytes,
 class FullScreenTest : public ::testing::Test {
 protected:
     FullScreenTest()
-        : pc_(host_, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = dir_.path()}),
+        : pc_(host_, std::make_unique<StoppedClock>(), std::make_unique<PosixDrive>(dir_.path()),
+              PcConfig{}),
           files_(pc_),
           devices_(pc_, files_),
           pictures_(pc_, files_, devices_, params_) {

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "host/PosixDrive.h"
 #include "libfile/DamagedLibraries.h"
 #include "libfile/GslFormat.h"
 #include "libfile/Library.h"
@@ -56,7 +57,8 @@ Expected expectedLookup(const std::vector<uint8_t>& file, const std::string& upp
 class LibraryRobustness : public ::testing::Test {
 protected:
     LibraryRobustness()
-        : pc_(host_, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = dir_.path()}),
+        : pc_(host_, std::make_unique<StoppedClock>(), std::make_unique<PosixDrive>(dir_.path()),
+              PcConfig{}),
           files_(pc_),
           lib_(files_) {
         pc_.screen().setMode(ScreenMode::Graphics640x480);

@@ -1,5 +1,6 @@
 // Entry lookup and picture loading over the toolkit's DOS file routines, with
 // libraries the tests write themselves.
+#include "host/PosixDrive.h"
 #include "libfile/Library.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,8 @@ constexpr int32_t kUnset = 0x5A5A5A5A;
 class LibraryTest : public ::testing::Test {
 protected:
     LibraryTest()
-        : pc_(host_, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = dir_.path()}),
+        : pc_(host_, std::make_unique<StoppedClock>(), std::make_unique<PosixDrive>(dir_.path()),
+              PcConfig{}),
           files_(pc_),
           lib_(files_) {}
 

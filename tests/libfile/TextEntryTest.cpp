@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "host/PosixDrive.h"
 #include "libfile/GslFormat.h"
 #include "libfile/Library.h"
 #include "platform/Pc.h"
@@ -52,7 +53,8 @@ std::vector<uint8_t> handBuilt(int items, std::string_view text) {
 class TextEntryTest : public ::testing::Test {
 protected:
     TextEntryTest()
-        : pc_(host_, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = dir_.path()}),
+        : pc_(host_, std::make_unique<StoppedClock>(), std::make_unique<PosixDrive>(dir_.path()),
+              PcConfig{}),
           files_(pc_),
           lib_(files_) {}
 

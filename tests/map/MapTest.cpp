@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 
+#include "host/PosixDrive.h"
 #include "map/Map.h"
 #include "platform/Pc.h"
 #include "subfont/Subfont.h"
@@ -37,7 +38,8 @@ const layout::ClickArea& hagolan = layout::kRegions[0];
 class MapRig : public ::testing::Test {
 protected:
     MapRig() {
-        pc = std::make_unique<Pc>(host, fixedClock(host, testMoment()), PcConfig{});
+        pc = std::make_unique<Pc>(host, fixedClock(host, testMoment()),
+                                  std::make_unique<PosixDrive>("."), PcConfig{});
         pc->screen().setMode(ScreenMode::Graphics640x480);
         // Not the name box's grey, so its fill shows.
         pc->screen().fillBox(0, 0, 639, 479, kBackground);

@@ -1,4 +1,5 @@
 // The BIOS: what detection sees for each adapter, mode sets, fonts, data area.
+#include "host/PosixDrive.h"
 #include "platform/bios/Bios.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +64,7 @@ TEST(BiosAdapter, DetectionSeesEachProfile) {
         FakeHost host;
         PcConfig config;
         config.adapter = *parseAdapterProfile(c.name);
-        Pc pc(host, fixedClock(host), config);
+        Pc pc(host, fixedClock(host), std::make_unique<PosixDrive>("."), config);
         EXPECT_EQ(detectAdapter(pc), c.flags);
         EXPECT_EQ(pc.bios().crtControllerPort(), c.crtPort);
         EXPECT_EQ(pc.bios().peekData(0x64), c.crtPort >> 8);
@@ -75,7 +76,7 @@ TEST(BiosAdapter, DetectionSeesEachProfile) {
 class BiosModes : public ::testing::Test {
 protected:
     FakeHost host;
-    Pc pc{host, fixedClock(host), PcConfig{}};
+    Pc pc{host, fixedClock(host), std::make_unique<PosixDrive>("."), PcConfig{}};
 };
 
 TEST_F(BiosModes, ModeSetResetsRegistersPaletteAndPlanes) {

@@ -3,6 +3,7 @@
 #include "platform/dos/Dos.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,10 +11,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 
+#include "host/PosixDrive.h"
 #include "support/FakeHost.h"
+#include "support/InChild.h"
 #include "support/TempDir.h"
 #include "support/WithoutWriteAccess.h"
 
@@ -34,8 +38,8 @@ protected:
         write(dir / ".hidden", "h");
         std::filesystem::create_directory(dir / "sub");
         PcConfig config;
-        config.workingDirectory = dir.path();
-        pc = std::make_unique<Pc>(host, fixedClock(host), config);
+        pc = std::make_unique<Pc>(host, fixedClock(host), std::make_unique<PosixDrive>(dir.path()),
+                                  config);
     }
     void TearDown() override { pc.reset(); }
     static void write(const std::filesystem::path& p, const std::string& text) {
@@ -296,6 +300,108 @@ TEST_F(DosTest, FindFirstWildcardsAndAttributes) {
     EXPECT_EQ(dos().findFirst("D:*.*", 0x27).value, doserr::kInvalidDrive);
 }
 
+// Drive C: is the folder the host lends: "C:\" is its root, and a name that
+// would climb above it is a path not found, as a folder that is not there.
+TEST(DosDrive, NamesStayInsideTheDrivesFolder) {
+    testing::TempDir outer;
+    outer.write("secret.txt", "outside");
+    std::filesystem::create_directories(outer / "root" / "etc");
+    std::filesystem::create_directory(outer / "root" / "sub");
+    std::ofstream(outer / "root" / "etc" / "passwd") << "inside";
+    FakeHost host;
+    Pc pc(host, fixedClock(host), std::make_unique<PosixDrive>(outer / "root"), PcConfig{});
+    Dos& dos = pc.dos();
+    struct {
+        const char* name;
+        const char* content;  // nullptr: path not found
+    } cases[] = {
+        {"C:\\ETC\\PASSWD", "inside"},          {"\\etc\\passwd", "inside"},
+        {"sub\\..\\etc\\passwd", "inside"},     {"..\\secret.txt", nullptr},
+        {"C:..\\secret.txt", nullptr},          {"sub\\..\\..\\secret.txt", nullptr},
+        {"..\\..\\..\\etc\\hostname", nullptr}, {"..\\..\\..\\..\\etc\\passwd", nullptr},
+        {"\\..\\root\\etc\\passwd", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DosResult r = dos.open(c.name, 0);
+        ASSERT_EQ(r.carry, c.content == nullptr) << "DOS error " << r.value;
+        if (c.content) {
+            char bytes[16] = {};
+            const auto h = static_cast<uint16_t>(r.value);
+            const DosResult read = dos.read(h, reinterpret_cast<uint8_t*>(bytes), sizeof bytes);
+            EXPECT_EQ(std::string(bytes, read.value), c.content);
+            dos.close(h);
+        } else {
+            EXPECT_EQ(r.value, doserr::kPathNotFound);
+            EXPECT_EQ(dos.attributes(c.name).value, doserr::kPathNotFound);
+        }
+    }
+    uint8_t dta[43] = {};
+    dos.setDiskTransferArea(dta);
+    EXPECT_EQ(dos.findFirst("..\\*.*", dosattr::kAnyFile).value, doserr::kPathNotFound);
+    EXPECT_EQ(dos.findFirst("\\..\\*.TXT", dosattr::kAnyFile).value, doserr::kPathNotFound);
+    EXPECT_FALSE(dos.findFirst("C:\\ETC\\*.*", dosattr::kAnyFile).carry);
+    EXPECT_STREQ(reinterpret_cast<char*>(dta + 30), "PASSWD");
+    EXPECT_EQ(dos.openHandleCount(), 0);
+}
+
+// Find-first dates a file by the host's local time: the host's time zone
+// turned into the directory entry's date and time words.
+TEST(DosDrive, AFilesTimeIsLocalTimeInTheDirectoryEntry) {
+    testing::TempDir dir;
+    struct Case {
+        const char* name;
+        int64_t utcSeconds;
+        uint16_t date, time;
+    };
+    // Central Europe, with its summer time, written out so that no zone file is needed.
+    static constexpr const char* kZone = "CET-1CEST,M3.5.0,M10.5.0/3";
+    const Case cases[] = {
+        // 2001-07-14 10:20:30 UTC: 12:20:30 summer time.
+        {"summer.txt", 995106030, (21 << 9) | (7 << 5) | 14, (12 << 11) | (20 << 5) | 15},
+        // 2001-01-14 23:30:08 UTC: 00:30:08 on the 15th.
+        {"winter.txt", 979515008, (21 << 9) | (1 << 5) | 15, (0 << 11) | (30 << 5) | 4},
+        // 1975-03-02 12:00:00 UTC: before 1980 the year counts as 1980.
+        {"early.txt", 162993600, (0 << 9) | (3 << 5) | 2, (13 << 11) | (0 << 5) | 0},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(dir / c.name) << "x";
+        const timespec times[2] = {{static_cast<time_t>(c.utcSeconds), 0},
+                                   {static_cast<time_t>(c.utcSeconds), 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (dir / c.name).c_str(), times, 0), 0);
+    }
+    struct Seen {
+        bool found[3];
+        uint16_t date[3], time[3];
+    };
+    const auto seen = testing::runInChild(
+        [&] {
+            FakeHost host;
+            Pc pc(host, fixedClock(host), std::make_unique<PosixDrive>(dir.path()), PcConfig{});
+            uint8_t dta[43] = {};
+            pc.dos().setDiskTransferArea(dta);
+            Seen s{};
+            for (size_t i = 0; i < 3; ++i) {
+                s.found[i] = !pc.dos().findFirst(cases[i].name, dosattr::kAnyFile).carry;
+                s.time[i] = static_cast<uint16_t>(dta[22] | dta[23] << 8);
+                s.date[i] = static_cast<uint16_t>(dta[24] | dta[25] << 8);
+            }
+            return s;
+        },
+        [] {
+            ::setenv("TZ", kZone, 1);
+            ::tzset();
+            return true;
+        });
+    ASSERT_TRUE(seen);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ASSERT_TRUE(seen->found[i]);
+        EXPECT_EQ(seen->date[i], cases[i].date);
+        EXPECT_EQ(seen->time[i], cases[i].time);
+    }
+}
+
 // A critical-error handler that records what DOS handed it and answers "ignore".
 struct RecordingHandler {
     int calls = 0;
@@ -368,8 +474,7 @@ TEST_F(DosTest, EndingTheDosClosesItsFiles) {
     const int before = openDescriptors();
     {
         PcConfig config;
-        config.workingDirectory = dir.path();
-        Pc local(host, fixedClock(host), config);
+        Pc local(host, fixedClock(host), std::make_unique<PosixDrive>(dir.path()), config);
         ASSERT_FALSE(local.dos().open("tamo.gsl", 0).carry);
         ASSERT_FALSE(local.dos().open("data\\file.txt", 0).carry);
         EXPECT_EQ(openDescriptors(), before + 2);
@@ -379,7 +484,7 @@ TEST_F(DosTest, EndingTheDosClosesItsFiles) {
 
 TEST(DosVersion, FiveUnlessSet) {
     FakeHost host;
-    Pc pc(host, fixedClock(host), PcConfig{});
+    Pc pc(host, fixedClock(host), std::make_unique<PosixDrive>("."), PcConfig{});
     EXPECT_EQ(pc.dos().version(), (std::pair<uint8_t, uint8_t>{5, 0}));
     pc.dos().setVersion(2, 11);
     EXPECT_EQ(pc.dos().version(), (std::pair<uint8_t, uint8_t>{2, 11}));

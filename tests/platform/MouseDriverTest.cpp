@@ -2,6 +2,7 @@
 // driver at all, and the presses it keeps until the program reads them.
 #include <gtest/gtest.h>
 
+#include "host/PosixDrive.h"
 #include "platform/Pc.h"
 #include "support/PcFixture.h"
 
@@ -70,7 +71,7 @@ TEST(MouseDriverAbsent, VectorEmptyAndAnswersZero) {
     FakeHost host;
     PcConfig config;
     config.mouse = false;
-    Pc pc(host, fixedClock(host), config);
+    Pc pc(host, fixedClock(host), std::make_unique<PosixDrive>("."), config);
     EXPECT_EQ(pc.interrupts().segmentWord(0x33), 0);
     uint16_t buttons = 7;
     EXPECT_EQ(pc.mouse().reset(buttons), 0);

@@ -1,4 +1,5 @@
 // Screen services: modes, patterned lines, pictures and text with its echo.
+#include "host/PosixDrive.h"
 #include "platform/runtime/Screen.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ protected:
         return s;
     }
     FakeHost host;
-    Pc pc{host, fixedClock(host), PcConfig{}};
+    Pc pc{host, fixedClock(host), std::make_unique<PosixDrive>("."), PcConfig{}};
 };
 
 class GraphicsScreen : public ScreenTestBase {};
@@ -245,7 +246,7 @@ TEST_F(GraphicsScreen, ModeChangesAndRefusals) {
 
     FakeHost headless;
     headless.display = false;
-    Pc noDisplay(headless, fixedClock(headless), PcConfig{});
+    Pc noDisplay(headless, fixedClock(headless), std::make_unique<PosixDrive>("."), PcConfig{});
     EXPECT_EQ(noDisplay.bios().profile(), AdapterProfile::None);
     EXPECT_THROW(noDisplay.screen().setMode(ScreenMode::Graphics640x480), FatalError);
     EXPECT_NO_THROW(noDisplay.screen().setMode(ScreenMode::Text));
@@ -376,7 +377,7 @@ TEST_F(TextScreen, EchoFollowsThePositions) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FakeHost h;
-        Pc local(h, fixedClock(h), PcConfig{});
+        Pc local(h, fixedClock(h), std::make_unique<PosixDrive>("."), PcConfig{});
         for (const Step& s : c.steps) {
             local.screen().locate(s.row, s.column);
             local.screen().print(s.text, s.lineEnd);

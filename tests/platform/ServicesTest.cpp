@@ -1,4 +1,5 @@
 // Keyboard and clock services: keys, time rounding, date and time setting.
+#include "host/PosixDrive.h"
 #include "platform/runtime/Services.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,8 @@ protected:
         pc.keyboard().keyEvent(scanCode, false, KeyPair{character, scanCode});
     }
     FakeHost host;
-    Pc pc{host, fixedClock(host, at(2024, 1, 31, 10, 0, 0)), PcConfig{}};
+    Pc pc{host, fixedClock(host, at(2024, 1, 31, 10, 0, 0)), std::make_unique<PosixDrive>("."),
+          PcConfig{}};
 };
 
 TEST_F(Services, PollGivesOneOrTwoCharacters) {
@@ -66,7 +68,7 @@ public:
 TEST(KeyWait, AKeyThatEndsAWaitLeavesItsScanCodeForTheNext) {
     PressDuringWait host;
     host.closeOnKeyWait = false;
-    Pc pc(host, fixedClock(host), PcConfig{});
+    Pc pc(host, fixedClock(host), std::make_unique<PosixDrive>("."), PcConfig{});
     EXPECT_EQ(pc.keys().waitKey(), std::string(1, '\0'));
     EXPECT_EQ(host.reads[static_cast<int>(ReadPoint::KeyWait)], 1);
     EXPECT_EQ(pc.keys().pollKey(), "");  // the poll does not see the kept code
@@ -94,7 +96,7 @@ public:
 TEST(KeyWait, AClickMadeWhileWaitingForAKeyIsNotKeptForLater) {
     ClickDuringWait host;
     host.closeOnKeyWait = false;
-    Pc pc(host, fixedClock(host), PcConfig{});
+    Pc pc(host, fixedClock(host), std::make_unique<PosixDrive>("."), PcConfig{});
     EXPECT_EQ(pc.keys().waitKey(), "\r");
     EXPECT_EQ(host.waits, 2);
     EXPECT_EQ(pc.mouse().unseenPresses(), 0);
@@ -148,7 +150,7 @@ TEST(ClockServiceTime, RoundsToTheNearestSecond) {
     for (const auto& c : cases) {
         FakeHost host;
         host.stepMicros = 0;
-        Pc pc(host, fixedClock(host, c.now), PcConfig{});
+        Pc pc(host, fixedClock(host, c.now), std::make_unique<PosixDrive>("."), PcConfig{});
         EXPECT_EQ(pc.time().readTime(), c.expected) << c.expected;
         EXPECT_EQ(host.reads[static_cast<int>(ReadPoint::Clock)], 1);
     }

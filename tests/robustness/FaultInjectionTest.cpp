@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "editor/Tamo.h"
+#include "host/PosixDrive.h"
 #include "libfile/GslFormat.h"
 #include "libfile/Library.h"
 #include "platform/Pc.h"
@@ -55,7 +56,9 @@ enum class Answer { FaultStatus, NotFound, Success };
 
 // A fresh PC on a fresh folder for every case.
 struct Machine {
-    Machine() : pc(host, testing::fixedClock(host), PcConfig{.workingDirectory = dir.path()}) {
+    Machine()
+        : pc(host, testing::fixedClock(host), std::make_unique<PosixDrive>(dir.path()),
+             PcConfig{}) {
         pc.screen().setMode(ScreenMode::Graphics640x480);
         dosHandler = pc.interrupts().get(0x24).address;
     }
@@ -470,7 +473,7 @@ ProgramRun runProgram(const std::function<void(Dos&)>& arm) {
     testing::writeTestLibrary(dir.path() / "tamo.gsl");
     ClosingHost host;
     std::string warnings;
-    Pc pc(host, testing::fixedClock(host), PcConfig{.workingDirectory = dir.path()});
+    Pc pc(host, testing::fixedClock(host), std::make_unique<PosixDrive>(dir.path()), PcConfig{});
     arm(pc.dos());
     ProgramRun r;
     try {

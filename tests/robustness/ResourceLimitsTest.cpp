@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "host/PosixDrive.h"
 #include "libfile/Library.h"
 #include "libfile/ScreenPicture.h"
 #include "platform/Pc.h"
@@ -61,7 +62,7 @@ constexpr long kMostGrowthKiB = 8 * 1024;
 
 struct Reader {
     explicit Reader(const std::filesystem::path& dir)
-        : pc(host, testing::fixedClock(host), PcConfig{.workingDirectory = dir}),
+        : pc(host, testing::fixedClock(host), std::make_unique<PosixDrive>(dir), PcConfig{}),
           files(pc),
           lib(files) {
         pc.screen().setMode(ScreenMode::Graphics640x480);

@@ -1,5 +1,6 @@
 // SHOWICON: the icon's file names, sizes, pixel layout and colours, its file
 // routines, and device faults under the module's critical-error guard.
+#include "host/PosixDrive.h"
 #include "showicon/Showicon.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +34,8 @@ class IconRig : public ::testing::Test {
 protected:
     IconRig() {
         PcConfig config;
-        config.workingDirectory = dir.path();
-        pc = std::make_unique<Pc>(host, fixedClock(host), config);
+        pc = std::make_unique<Pc>(host, fixedClock(host), std::make_unique<PosixDrive>(dir.path()),
+                                  config);
         pc->screen().setMode(ScreenMode::Graphics640x480);
         pc->screen().fillBox(0, 0, 639, 479, kBackground);
         icons = std::make_unique<Showicon>(*pc);

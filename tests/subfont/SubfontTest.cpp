@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/PosixDrive.h"
 #include "platform/Pc.h"
 #include "platform/bios/RomFonts.h"
 #include "subfont/Subfont.h"
@@ -18,7 +19,8 @@ constexpr int kBackground = 8;
 class SubfontRig : public ::testing::Test {
 protected:
     SubfontRig() {
-        pc = std::make_unique<Pc>(host, fixedClock(host, testMoment()), PcConfig{});
+        pc = std::make_unique<Pc>(host, fixedClock(host, testMoment()),
+                                  std::make_unique<PosixDrive>("."), PcConfig{});
         pc->screen().setMode(ScreenMode::Graphics640x480);
         clear();
         font = std::make_unique<Subfont>(*pc);

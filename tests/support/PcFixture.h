@@ -3,6 +3,7 @@
 // what the tests of one emulated device start from.
 #include <gtest/gtest.h>
 
+#include "host/PosixDrive.h"
 #include "platform/Pc.h"
 #include "support/FakeHost.h"
 
@@ -11,7 +12,7 @@ namespace tamo::testing {
 class PcFixture : public ::testing::Test {
 protected:
     FakeHost host;
-    Pc pc{host, fixedClock(host), PcConfig{}};
+    Pc pc{host, fixedClock(host), std::make_unique<PosixDrive>("."), PcConfig{}};
 };
 
 }  // namespace tamo::testing

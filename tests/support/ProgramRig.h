@@ -6,6 +6,7 @@
 #include <string>
 
 #include "editor/Program.h"
+#include "host/PosixDrive.h"
 #include "host/clocks/HostClock.h"
 #include "platform/Pc.h"
 #include "support/FakeHost.h"
@@ -26,8 +27,8 @@ public:
         PcConfig config;
         config.adapter = adapter;
         config.mouse = withMouse;
-        config.workingDirectory = dir.path();
-        pc = std::make_unique<Pc>(host, makeClockBackend(*options, host, warnings), config);
+        pc = std::make_unique<Pc>(host, makeClockBackend(*options, host, warnings),
+                                  std::make_unique<PosixDrive>(dir.path()), config);
         tamo = std::make_unique<Tamo>(*pc);
     }
 

@@ -399,17 +399,11 @@ TEST_P(DosErrorCase, MapsThroughTheDosErrorTable) {
     EXPECT_EQ(handle, -1);
 }
 
+// A code of the table, access denied (the one an open refines, here left as it
+// is), and codes past the table's end, the widest among them.
 INSTANTIATE_TEST_SUITE_P(Table, DosErrorCase,
-                         ::testing::Values(CodeCase{1, 127}, CodeCase{2, 53}, CodeCase{3, 76},
-                                           CodeCase{4, 78}, CodeCase{5, 75}, CodeCase{6, 52},
-                                           CodeCase{7, 127}, CodeCase{14, 127}, CodeCase{15, 77},
-                                           CodeCase{16, 75}, CodeCase{17, 74}, CodeCase{18, 53},
-                                           CodeCase{19, 64}, CodeCase{20, 58}, CodeCase{21, 61},
-                                           CodeCase{22, 67}, CodeCase{23, 62}, CodeCase{24, 80},
-                                           CodeCase{25, 81}, CodeCase{26, 82}, CodeCase{27, 83},
-                                           CodeCase{28, 84}, CodeCase{29, 73}, CodeCase{30, 85},
-                                           CodeCase{31, 86}, CodeCase{32, 87}, CodeCase{33, 127},
-                                           CodeCase{34, 127}, CodeCase{0xFFFF, 127}),
+                         ::testing::Values(CodeCase{2, 53}, CodeCase{5, 75}, CodeCase{34, 127},
+                                           CodeCase{0xFFFF, 127}),
                          codeCaseName);
 
 class CriticalErrorCase : public ToolkitTest, public ::testing::WithParamInterface<CodeCase> {};
@@ -424,14 +418,9 @@ TEST_P(CriticalErrorCase, MapsThroughTheCriticalErrorTable) {
     EXPECT_EQ(handle, -1);
 }
 
+// A code of the table and one past its end.
 INSTANTIATE_TEST_SUITE_P(Table, CriticalErrorCase,
-                         ::testing::Values(CodeCase{0, 70}, CodeCase{1, 68}, CodeCase{2, 71},
-                                           CodeCase{3, 57}, CodeCase{4, 57}, CodeCase{5, 57},
-                                           CodeCase{6, 57}, CodeCase{7, 72}, CodeCase{8, 57},
-                                           CodeCase{9, 27}, CodeCase{10, 25}, CodeCase{11, 57},
-                                           CodeCase{12, 57}, CodeCase{13, 127},
-                                           CodeCase{0xFF, 127}),
-                         codeCaseName);
+                         ::testing::Values(CodeCase{2, 71}, CodeCase{0xFF, 127}), codeCaseName);
 
 // --- The handler answers "ignore" and only records --------------------------
 

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "host/PosixDrive.h"
 #include "platform/Pc.h"
 #include "support/FakeHost.h"
 #include "support/TempDir.h"
@@ -42,9 +43,8 @@ protected:
         PcConfig config;
         config.adapter = adapter;
         config.mouse = mouse;
-        config.workingDirectory = dir.path();
         pc = std::make_unique<Pc>(host, std::make_unique<StillClock>(kStillMoment, &clockSets),
-                                  config);
+                                  std::make_unique<PosixDrive>(dir.path()), config);
         files = std::make_unique<DosFiles>(*pc);
         devices = std::make_unique<Devices>(*pc, *files);
     }

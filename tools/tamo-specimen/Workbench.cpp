@@ -3,13 +3,14 @@
 #include <array>
 
 #include "common/IndexedPng.h"
+#include "host/PosixDrive.h"
 #include "host/Present.h"
 #include "platform/hardware/Frame.h"
 
 namespace tamo::specimen {
 
 Workbench::Workbench()
-    : pc_(host_, std::make_unique<StoppedClock>(), PcConfig{}),
+    : pc_(host_, std::make_unique<StoppedClock>(), std::make_unique<PosixDrive>("."), PcConfig{}),
       subfont_(pc_),
       fast_(pc_, subfont_),
       routines_{subfont_, fast_, {}, kTable16x24Segment} {

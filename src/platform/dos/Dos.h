@@ -1,16 +1,16 @@
 #pragma once
-// MS-DOS as the program meets it through interrupt 21h: handle-based files over
-// POSIX with DOS rules, find-first, error and extended-error codes, the version,
-// interrupt vectors, date and time. A device fault raises interrupt 24h through
-// the vector table, as DOS does, and the request then fails.
+// MS-DOS as the program meets it through interrupt 21h: handle-based files on
+// the drive the host lends it (platform/Drive.h) with DOS rules, find-first,
+// error and extended-error codes, the version, interrupt vectors, date and time. A device fault
+// raises interrupt 24h through the vector table, as DOS does, and the request then fails.
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/Drive.h"
 #include "platform/hardware/FarPointer.h"
 #include "platform/hardware/InterruptTable.h"
 
@@ -87,7 +87,8 @@ public:
     void setVersion(uint8_t major, uint8_t minor) { version_ = {major, minor}; }
 
     // Files. Names are DOS bytes ("C:\DIR\tamo.GSL"); they resolve against the
-    // current directory case-insensitively, "\" or "/" between components.
+    // current directory, the drive's root, case-insensitively, "\" or "/"
+    // between components. A name that climbs above the root is a path not found.
     DosResult open(std::string_view name, uint8_t mode);  // 3Dh; value = handle (5 up)
     DosResult close(uint16_t handle);                     // 3Eh
     DosResult read(uint16_t handle, uint8_t* destination,
@@ -133,8 +134,9 @@ public:
     bool faultArmed() const { return fault_.has_value() || shortRead_.has_value(); }
 
     int openHandleCount() const { return static_cast<int>(files_.size()); }
-    // The working directory that names resolve against.
-    const std::filesystem::path& currentDirectory() const { return cwd_; }
+    // The host's name for the file a DOS name stands for (the name as it is
+    // when nothing on the drive answers to it), for words to the user.
+    std::string hostNameOf(std::string_view name);
     // The critical-error handler's answer (AL) at the last device fault: 0 ignore,
     // 1 retry, 2 abort, 3 fail. Every answer fails the request here.
     uint8_t lastCriticalAction() const { return lastCriticalAction_; }
@@ -143,7 +145,17 @@ private:
     // Runs the armed fault seam for one file request; true when the request fails.
     bool faultHere(DosResult& result, bool writing, bool dataArea);
     DosResult fail(uint16_t error);
-    std::filesystem::path cwd_;
+    // A DOS name resolved on the drive, or the DOS error (path not found, file
+    // not found, invalid drive) where a component is missing.
+    struct ResolvedName {
+        DrivePath path;  // valid when error == 0
+        uint16_t error = 0;
+    };
+    ResolvedName resolve(std::string_view name);
+    // The entry of folder `folder` named `name` in any letter case, an exact match first.
+    std::optional<std::string> findEntry(const DrivePath& folder, const std::string& name);
+    bool isFolder(const DrivePath& path);
+    Drive& drive_;
     uint8_t lastCriticalAction_ = 0;
     // Handlers seen at an address, so that 25h with a saved address restores the handler too.
     mutable std::map<std::pair<uint8_t, uint32_t>, InterruptHandler> knownHandlers_;
@@ -151,13 +163,7 @@ private:
     std::pair<uint8_t, uint8_t> version_{5, 0};
     uint16_t extendedError_ = 0;
     uint8_t* dta_ = nullptr;
-    struct OpenFile {
-        int fd = -1;
-        // Asked for writing but opened for reading only: the host refused write
-        // access to a file without the read-only attribute. Writes are denied.
-        bool writeDenied = false;
-    };
-    std::map<uint16_t, OpenFile> files_;  // DOS handle -> host descriptor
+    std::map<uint16_t, int> files_;  // DOS handle -> the drive's file
     struct Fault {
         int countdown = 0;
         bool critical = false;
@@ -172,15 +178,5 @@ private:
     };
     std::optional<ShortRead> shortRead_;
 };
-
-// Resolves a DOS name against `cwd` component by component, case-insensitively.
-// Returns the host path, or the DOS error (path not found, file not found,
-// invalid drive) when a component is missing.
-struct ResolvedName {
-    std::filesystem::path path;  // valid when error == 0
-    uint16_t error = 0;
-    bool exists = false;
-};
-ResolvedName resolveDosName(const std::filesystem::path& cwd, std::string_view name);
 
 }  // namespace tamo

@@ -1,16 +1,9 @@
-// DOS handle-based files over POSIX: names resolved case-insensitively, handles
-// from 5 up, the read-only attribute from the mode bits, find-first, and the
-// device-fault seam that raises interrupt 24h.
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// DOS handle-based files on the host's drive: names resolved case-insensitively
+// and never above the root, handles from 5 up, the read-only and hidden
+// attributes, find-first, and the device-fault seam that raises interrupt 24h.
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 #include "common/Ascii.h"
@@ -41,57 +34,17 @@ std::vector<std::string> splitComponents(std::string_view path) {
     return parts;
 }
 
-// The entry of `dir` named `name` in any letter case: an exact match first.
-std::optional<std::string> findEntry(const std::filesystem::path& dir, const std::string& name) {
-    struct stat st {};
-    if (::lstat((dir / name).c_str(), &st) == 0) return name;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return std::nullopt;
-    std::optional<std::string> found;
-    while (dirent* e = ::readdir(d)) {
-        if (equalIgnoringCase(e->d_name, name)) {
-            found = e->d_name;
-            break;
-        }
-    }
-    ::closedir(d);
-    return found;
-}
-
-bool isDirectory(const std::filesystem::path& p) {
-    struct stat st {};
-    return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// DOS attributes of a host file: no write bit for anyone is read-only, a dot
+// DOS attributes of a drive entry: no write bit for anyone is read-only, a dot
 // name is hidden, a directory is a directory, other files carry the archive bit.
-uint8_t attributesOf(const struct stat& st, std::string_view name) {
-    uint8_t attr = 0;
-    if (S_ISDIR(st.st_mode))
-        attr |= dosattr::kDirectory;
-    else
-        attr |= dosattr::kArchive;
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) attr |= dosattr::kReadOnly;
+uint8_t attributesOf(const DriveEntry& entry, std::string_view name) {
+    uint8_t attr = entry.folder ? dosattr::kDirectory : dosattr::kArchive;
+    if (entry.readOnly) attr |= dosattr::kReadOnly;
     if (!name.empty() && name[0] == '.' && name != "." && name != "..") attr |= dosattr::kHidden;
     return attr;
 }
 
-uint16_t errnoToDos(int e) {
-    switch (e) {
-        case ENOENT:
-            return doserr::kFileNotFound;
-        case ENOTDIR:
-            return doserr::kPathNotFound;
-        case EMFILE:
-        case ENFILE:
-            return doserr::kTooManyOpenFiles;
-        case EBADF:
-            return doserr::kInvalidHandle;
-        case EINVAL:
-            return doserr::kInvalidFunction;
-        default:
-            return doserr::kAccessDenied;
-    }
+std::string_view lastName(const DrivePath& path) {
+    return path.empty() ? std::string_view() : std::string_view(path.back());
 }
 
 // Matches one name field against a pattern field: '*' takes any run, '?' one
@@ -133,7 +86,23 @@ bool matchDosPattern(std::string_view pattern, std::string_view name) {
 
 }  // namespace
 
-ResolvedName resolveDosName(const std::filesystem::path& cwd, std::string_view name) {
+std::optional<std::string> Dos::findEntry(const DrivePath& folder, const std::string& name) {
+    DrivePath exact = folder;
+    exact.push_back(name);
+    if (drive_.entry(exact).error == 0) return name;
+    const std::optional<std::vector<std::string>> names = drive_.names(folder);
+    if (!names) return std::nullopt;
+    for (const std::string& entry : *names)
+        if (equalIgnoringCase(entry, name)) return entry;
+    return std::nullopt;
+}
+
+bool Dos::isFolder(const DrivePath& path) {
+    const DriveEntry entry = drive_.entry(path);
+    return entry.error == 0 && entry.folder;
+}
+
+Dos::ResolvedName Dos::resolve(std::string_view name) {
     ResolvedName out;
     if (name.size() >= 2 && name[1] == ':') {
         // Only drive C: exists.
@@ -144,15 +113,11 @@ ResolvedName resolveDosName(const std::filesystem::path& cwd, std::string_view n
         name.remove_prefix(2);
     }
     const bool absolute = !name.empty() && (name[0] == '\\' || name[0] == '/');
-    std::filesystem::path at = absolute ? std::filesystem::path("/") : cwd;
+    // The current directory is the root: nothing here changes it.
+    DrivePath at;
     const std::vector<std::string> parts = splitComponents(name);
     if (parts.empty()) {
-        if (absolute) {
-            out.path = at;
-            out.exists = true;
-            return out;
-        }
-        out.error = doserr::kFileNotFound;
+        if (!absolute) out.error = doserr::kFileNotFound;
         return out;
     }
     for (size_t i = 0; i < parts.size(); ++i) {
@@ -160,44 +125,44 @@ ResolvedName resolveDosName(const std::filesystem::path& cwd, std::string_view n
         const std::string& part = parts[i];
         if (part == ".") continue;
         if (part == "..") {
-            at = at.parent_path();
+            // Nothing lies above the root, as no folder of that name exists.
+            if (at.empty()) {
+                out.error = doserr::kPathNotFound;
+                return out;
+            }
+            at.pop_back();
             continue;
         }
-        if (!last && !isDirectory(at)) {
+        if (!last && !isFolder(at)) {
             out.error = doserr::kPathNotFound;
             return out;
         }
         const std::optional<std::string> entry = findEntry(at, part);
         if (!entry) {
-            if (!last || !isDirectory(at)) {
-                out.error = doserr::kPathNotFound;
-                return out;
-            }
-            out.path = at / part;
-            out.exists = false;
-            out.error = doserr::kFileNotFound;
+            out.error = !last || !isFolder(at) ? doserr::kPathNotFound : doserr::kFileNotFound;
             return out;
         }
-        at /= *entry;
+        at.push_back(*entry);
     }
-    out.path = at;
-    out.exists = true;
+    out.path = std::move(at);
     return out;
 }
 
-Dos::Dos(Pc& pc) : pc_(pc) {
-    cwd_ = pc.config().workingDirectory;
+std::string Dos::hostNameOf(std::string_view name) {
+    const ResolvedName resolved = resolve(name);
+    return drive_.hostName(resolved.error == 0 ? resolved.path : DrivePath{std::string(name)});
 }
 
+Dos::Dos(Pc& pc) : drive_(pc.drive()), pc_(pc) {}
+
 Dos::~Dos() {
-    for (const auto& [handle, file] : files_) ::close(file.fd);
+    for (const auto& [handle, file] : files_) drive_.close(file);
 }
 
 DosResult Dos::fail(uint16_t error) {
     extendedError_ = error;
     return DosResult{true, error};
 }
-
 bool Dos::faultHere(DosResult& result, bool writing, bool dataArea) {
     if (!fault_) return false;
     if (--fault_->countdown > 0) return false;
@@ -244,32 +209,22 @@ DosResult Dos::open(std::string_view name, uint8_t mode) {
     const uint8_t access = mode & 7;
     // Access modes: 0 read, 1 write, 2 read and write; the sharing bits are not enforced.
     if (access > 2) return fail(doserr::kInvalidAccessCode);
-    const ResolvedName resolved = resolveDosName(cwd_, name);
+    const ResolvedName resolved = resolve(name);
     if (resolved.error != 0) return fail(resolved.error);
-    struct stat st {};
-    if (::stat(resolved.path.c_str(), &st) != 0) return fail(errnoToDos(errno));
+    const DriveEntry entry = drive_.entry(resolved.path);
+    if (entry.error != 0) return fail(entry.error);
     // A directory cannot be opened as a file.
-    if (S_ISDIR(st.st_mode)) return fail(doserr::kAccessDenied);
+    if (entry.folder) return fail(doserr::kAccessDenied);
     // The read-only attribute refuses writing even to root.
-    if (access != 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        return fail(doserr::kAccessDenied);
+    if (access != 0 && entry.readOnly) return fail(doserr::kAccessDenied);
     uint16_t handle = kFirstFileHandle;
     while (files_.count(handle)) ++handle;
     if (handle >= kHandleLimit) return fail(doserr::kTooManyOpenFiles);
-    const int flags = (access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR) | O_CLOEXEC;
-    OpenFile file;
-    file.fd = ::open(resolved.path.c_str(), flags);
-    // A file this user may read but not write (an installed library owned by
-    // root, a read-only mount) carries no read-only attribute, so DOS would open
-    // it for reading and writing. Reading is what programs do with it: open it
-    // for reading and deny the writes when they come.
-    if (file.fd < 0 && access == 2 && (errno == EACCES || errno == EROFS)) {
-        file.fd = ::open(resolved.path.c_str(), O_RDONLY | O_CLOEXEC);
-        file.writeDenied = file.fd >= 0;
-        if (file.fd < 0) errno = EACCES;
-    }
-    if (file.fd < 0) return fail(errnoToDos(errno));
-    files_[handle] = file;
+    const DriveFile opened = drive_.open(resolved.path, access == 0   ? DriveAccess::Read
+                                                        : access == 1 ? DriveAccess::Write
+                                                                      : DriveAccess::ReadWrite);
+    if (opened.error != 0) return fail(opened.error);
+    files_[handle] = opened.file;
     return DosResult{false, handle};
 }
 
@@ -281,13 +236,13 @@ DosResult Dos::close(uint16_t handle) {
         // The handle is given up even when the device fails: a failed close
         // must not leave a file open that nobody can close any more.
         if (deviceFault && it != files_.end()) {
-            ::close(it->second.fd);
+            drive_.close(it->second);
             files_.erase(it);
         }
         return r;
     }
     if (it == files_.end()) return fail(doserr::kInvalidHandle);
-    ::close(it->second.fd);
+    drive_.close(it->second);
     files_.erase(it);
     return DosResult{false, 0};
 }
@@ -301,18 +256,9 @@ DosResult Dos::read(uint16_t handle, uint8_t* destination, uint16_t count) {
         count = std::min(count, shortRead_->bytes);
         shortRead_.reset();
     }
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::read(it->second.fd, destination + done, count - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            // A handle opened for writing only cannot be read.
-            return fail(errno == EBADF ? doserr::kAccessDenied : errnoToDos(errno));
-        }
-        if (n == 0) break;
-        done += static_cast<size_t>(n);
-    }
-    return DosResult{false, static_cast<uint32_t>(done)};
+    const DriveAnswer read = drive_.read(it->second, destination, count);
+    if (read.error != 0) return fail(read.error);
+    return DosResult{false, read.value};
 }
 
 DosResult Dos::write(uint16_t handle, const uint8_t* source, uint16_t count) {
@@ -320,28 +266,9 @@ DosResult Dos::write(uint16_t handle, const uint8_t* source, uint16_t count) {
     if (faultHere(r, true, true)) return r;
     auto it = files_.find(handle);
     if (it == files_.end()) return fail(doserr::kInvalidHandle);
-    if (it->second.writeDenied) return fail(doserr::kAccessDenied);
-    const int fd = it->second.fd;
-    if (count == 0) {
-        const off_t at = ::lseek(fd, 0, SEEK_CUR);
-        if (at < 0 || ::ftruncate(fd, at) != 0)
-            return fail(errno == EBADF || errno == EINVAL ? doserr::kAccessDenied
-                                                          : errnoToDos(errno));
-        return DosResult{false, 0};
-    }
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::write(fd, source + done, count - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            // A full disk is a short count, not an error.
-            if (errno == ENOSPC) break;
-            // A handle opened for reading only cannot be written.
-            return fail(errno == EBADF ? doserr::kAccessDenied : errnoToDos(errno));
-        }
-        done += static_cast<size_t>(n);
-    }
-    return DosResult{false, static_cast<uint32_t>(done)};
+    const DriveAnswer written = drive_.write(it->second, source, count);
+    if (written.error != 0) return fail(written.error);
+    return DosResult{false, written.value};
 }
 
 DosResult Dos::seek(uint16_t handle, uint8_t method, int32_t distance) {
@@ -350,23 +277,19 @@ DosResult Dos::seek(uint16_t handle, uint8_t method, int32_t distance) {
     auto it = files_.find(handle);
     if (it == files_.end()) return fail(doserr::kInvalidHandle);
     if (method > dosseek::kFromEnd) return fail(doserr::kInvalidFunction);
-    const int whence = method == dosseek::kFromStart     ? SEEK_SET
-                       : method == dosseek::kFromCurrent ? SEEK_CUR
-                                                         : SEEK_END;
-    const off_t at = ::lseek(it->second.fd, distance, whence);
-    // A position before the start of the file is refused rather than wrapped.
-    if (at < 0) return fail(doserr::kInvalidFunction);
-    return DosResult{false, static_cast<uint32_t>(at)};
+    const DriveAnswer at = drive_.seek(it->second, method, distance);
+    if (at.error != 0) return fail(at.error);
+    return DosResult{false, at.value};
 }
 
 DosResult Dos::attributes(std::string_view name) {
     DosResult r;
     if (faultHere(r, false, false)) return r;
-    const ResolvedName resolved = resolveDosName(cwd_, name);
+    const ResolvedName resolved = resolve(name);
     if (resolved.error != 0) return fail(resolved.error);
-    struct stat st {};
-    if (::stat(resolved.path.c_str(), &st) != 0) return fail(errnoToDos(errno));
-    return DosResult{false, attributesOf(st, resolved.path.filename().string())};
+    const DriveEntry entry = drive_.entry(resolved.path);
+    if (entry.error != 0) return fail(entry.error);
+    return DosResult{false, attributesOf(entry, lastName(resolved.path))};
 }
 
 DosResult Dos::findFirst(std::string_view pattern, uint8_t attributeMask) {
@@ -386,33 +309,29 @@ DosResult Dos::findFirst(std::string_view pattern, uint8_t attributeMask) {
         dirPart = pattern.substr(0, cut + 1);
         filePart = pattern.substr(cut + 1);
     }
-    std::filesystem::path dir = cwd_;
+    DrivePath dir;
     if (!dirPart.empty()) {
-        const std::string dirName = std::string(dirPart) + ".";
-        const ResolvedName resolved = resolveDosName(cwd_, dirName);
+        const ResolvedName resolved = resolve(std::string(dirPart) + ".");
         if (resolved.error == doserr::kInvalidDrive) return fail(doserr::kInvalidDrive);
-        if (resolved.error != 0 || !isDirectory(resolved.path)) return fail(doserr::kPathNotFound);
+        if (resolved.error != 0 || !isFolder(resolved.path)) return fail(doserr::kPathNotFound);
         dir = resolved.path;
-    } else if (!isDirectory(dir)) {
+    } else if (!isFolder(dir)) {
         return fail(doserr::kPathNotFound);
     }
     if (filePart.empty()) return fail(doserr::kNoMoreFiles);
 
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return fail(doserr::kPathNotFound);
+    const std::optional<std::vector<std::string>> names = drive_.names(dir);
+    if (!names) return fail(doserr::kPathNotFound);
     // Hidden, system and directory entries match only when the mask names them;
     // ordinary, read-only and archive files always match.
     const uint8_t special = dosattr::kHidden | dosattr::kSystem | dosattr::kDirectory;
-    std::vector<std::string> names;
-    while (dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
-    ::closedir(d);
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-        if (name == "." || name == "..") continue;
+    for (const std::string& name : *names) {
         if (!matchDosPattern(filePart, name)) continue;
-        struct stat st {};
-        if (::stat((dir / name).c_str(), &st) != 0) continue;
-        const uint8_t attr = attributesOf(st, name);
+        DrivePath path = dir;
+        path.push_back(name);
+        const DriveEntry entry = drive_.entry(path);
+        if (entry.error != 0) continue;
+        const uint8_t attr = attributesOf(entry, name);
         if ((attr & special & ~attributeMask) != 0) continue;
         if (dta_) {
             std::memset(dta_, 0, 43);
@@ -420,23 +339,19 @@ DosResult Dos::findFirst(std::string_view pattern, uint8_t attributeMask) {
             dta_[0] = 3;  // drive C:, counted from 1
             dta_[12] = attributeMask;
             dta_[21] = attr;
-            std::tm tm{};
-            const time_t mtime = st.st_mtime;
-            localtime_r(&mtime, &tm);
-            const int year = tm.tm_year + 1900;
-            storeLe16(dta_ + 22, static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) |
-                                                       (tm.tm_sec / 2)));
+            const CivilTime changed = civilFromMicros(entry.changedMicros);
+            storeLe16(dta_ + 22,
+                      static_cast<uint16_t>((changed.hour << 11) | (changed.minute << 5) |
+                                            (changed.second / 2)));
             // A directory entry's year is 7 bits counted from 1980: 1980 to 2107.
             constexpr int kFirstFileYear = 1980, kLastFileYear = 2107;
-            const int dosYear = year < kFirstFileYear  ? 0
-                                : year > kLastFileYear ? kLastFileYear - kFirstFileYear
-                                                       : year - kFirstFileYear;
+            const int dosYear = changed.year < kFirstFileYear  ? 0
+                                : changed.year > kLastFileYear ? kLastFileYear - kFirstFileYear
+                                                               : changed.year - kFirstFileYear;
             storeLe16(dta_ + 24,
-                      static_cast<uint16_t>((dosYear << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday));
-            const uint32_t size =
-                st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
-            storeLe16(dta_ + 26, static_cast<uint16_t>(size & 0xFFFF));
-            storeLe16(dta_ + 28, static_cast<uint16_t>(size >> 16));
+                      static_cast<uint16_t>((dosYear << 9) | (changed.month << 5) | changed.day));
+            storeLe16(dta_ + 26, static_cast<uint16_t>(entry.size & 0xFFFF));
+            storeLe16(dta_ + 28, static_cast<uint16_t>(entry.size >> 16));
             // 30-42: the name in capitals, at most 12 characters and a zero.
             for (size_t i = 0; i < name.size() && i < 12; ++i)
                 dta_[30 + i] = static_cast<uint8_t>(upperAscii(name[i]));
