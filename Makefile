@@ -88,7 +88,10 @@ WEB_PORT ?= 8000
 web: $(setup_for_web) build
 	@$(MAKE) --no-print-directory web-only
 
+# A build-web/ configured from web/, where the page's own CMakeLists.txt once
+# was, cannot take the preset: it is configured afresh.
 web-only:
+	@if grep -qs '^CMAKE_HOME_DIRECTORY:INTERNAL=.*/web$$' build-web/CMakeCache.txt; then rm -rf build-web; fi
 	@cmake --preset web >/dev/null
 	@cmake --build --preset web -j $(JOBS)
 
