@@ -11,8 +11,9 @@ ASAN_TEST_JOBS ?= $(shell n=$$(( $$(nproc) + 1 )); echo $$(( n < 8 ? n : 8 )))
 SETUP ?= yes
 setup_for_build = $(if $(filter no,$(SETUP)),,setup)
 setup_for_test = $(if $(filter no,$(SETUP)),,setup-test)
+setup_for_web = $(if $(filter no,$(SETUP)),,setup-web)
 
-.PHONY: all setup setup-test setup-lint build installed run test asan lint fuzz bench package install format clean web web-only run-web
+.PHONY: all setup setup-test setup-lint setup-web build installed run test asan lint fuzz bench package install format clean web web-only run-web
 
 all: build
 
@@ -24,6 +25,9 @@ setup-test:
 
 setup-lint:
 	@scripts/setup-deps --lint
+
+setup-web:
+	@scripts/setup-deps --web
 
 build: $(setup_for_build)
 	@cmake --preset default >/dev/null
@@ -77,19 +81,19 @@ install: installed
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
-# The web page: build/web holds index.html, tamo.js, tamo.wasm and tamo.gsl,
-# static files any web server serves. Emscripten's optimizer finds Debian's
-# acorn through NODE_PATH.
-WEB_ENV := NODE_PATH=/usr/share/nodejs
+# The web page (the web preset, beside the native build): build/web holds
+# index.html, tamo.js, tamo.wasm and tamo.gsl, static files any web server serves.
 WEB_PORT ?= 8000
 
-web: build
-	@scripts/setup-deps --web
+web: $(setup_for_web) build
 	@$(MAKE) --no-print-directory web-only
 
+# A build-web/ configured from web/, where the page's own CMakeLists.txt once
+# was, cannot take the preset: it is configured afresh.
 web-only:
-	@$(WEB_ENV) emcmake cmake -S web -B build-web -DTAMO_NATIVE_BUILD=$(CURDIR)/build >/dev/null
-	@$(WEB_ENV) cmake --build build-web -j $(JOBS)
+	@if grep -qs '^CMAKE_HOME_DIRECTORY:INTERNAL=.*/web$$' build-web/CMakeCache.txt; then rm -rf build-web; fi
+	@cmake --preset web >/dev/null
+	@cmake --build --preset web -j $(JOBS)
 
 run-web: web
 	@echo "TAMO in a browser: open http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops the server)"

@@ -3,12 +3,13 @@
 # format checks, read-only relocations bound at start), and position-independent
 # executables. Only those: the optimization, debug and path-mapping flags stay
 # the build type's. The sanitizer builds go without, since they conflict, and
-# so does a build without optimization, where _FORTIFY_SOURCE does nothing.
+# so does a build without optimization, where _FORTIFY_SOURCE does nothing, and
+# the web page, which WebAssembly guards otherwise.
 option(TAMO_HARDEN "Build with the distribution's hardening flags" ON)
 # Whether the programs built carry every hardening lintian looks for (the
 # package test checks it where they do).
 set(TAMO_HARDENED OFF)
-if(NOT TAMO_HARDEN OR TAMO_SANITIZE)
+if(NOT TAMO_HARDEN OR TAMO_SANITIZE OR EMSCRIPTEN)
   return()
 endif()
 if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
