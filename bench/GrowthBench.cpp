@@ -38,7 +38,7 @@ void BM_FindLastEntry(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     GrownLibrary library(count);
     OfflineHost host;
-    Pc pc(host, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = library.dir});
+    Pc pc(host, std::make_unique<ReadOnlyClock>(), PcConfig{.workingDirectory = library.dir});
     DosFiles files(pc);
     Libfile lib(files);
     for (auto _ : state) {

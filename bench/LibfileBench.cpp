@@ -19,7 +19,7 @@ namespace tamo {
 namespace {
 
 using testing::QuietHost;
-using testing::StoppedClock;
+using testing::ReadOnlyClock;
 
 gsl::Pixels somePicture(int w, int h) {
     gsl::Pixels p{w, h, {}};
@@ -31,7 +31,7 @@ void loadPicture(benchmark::State& state, std::string_view name) {
     testing::TempDir library;
     testing::writeTestLibrary(library / layout::kLibraryName, testing::TestPictures::Varied);
     QuietHost host;
-    Pc pc(host, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = library.path()});
+    Pc pc(host, std::make_unique<ReadOnlyClock>(), PcConfig{.workingDirectory = library.path()});
     DosFiles files(pc);
     Libfile lib(files);
     ImageBuffer buffer;

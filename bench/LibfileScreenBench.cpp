@@ -76,7 +76,7 @@ struct ScreenFiles {
 void showFullScreen(benchmark::State& state, Content content) {
     ScreenFiles files(content);
     QuietHost host;
-    Pc pc(host, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = files.dir});
+    Pc pc(host, std::make_unique<ReadOnlyClock>(), PcConfig{.workingDirectory = files.dir});
     DosFiles dosFiles(pc);
     Devices devices(pc, dosFiles);
     DisplayParams params{};
@@ -141,7 +141,7 @@ BENCHMARK(BM_PcxtoppmWholeProcess640x480Noisy)->Unit(benchmark::kMicrosecond)->U
 void BM_ShowIcon(benchmark::State& state) {
     ScreenFiles files;
     QuietHost host;
-    Pc pc(host, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = files.dir});
+    Pc pc(host, std::make_unique<ReadOnlyClock>(), PcConfig{.workingDirectory = files.dir});
     pc.screen().setMode(ScreenMode::Graphics640x480);
     Showicon icons(pc);
     for (auto _ : state) {

@@ -24,7 +24,7 @@ void loadFrom(benchmark::State& state, void (*write)(const std::filesystem::path
     testing::TempDir folder;
     write(folder.path() / "tamo.gsl");
     OfflineHost host;
-    Pc pc(host, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = folder.path()});
+    Pc pc(host, std::make_unique<ReadOnlyClock>(), PcConfig{.workingDirectory = folder.path()});
     pc.screen().setMode(ScreenMode::Graphics640x480);
     DosFiles files(pc);
     Libfile lib(files);
@@ -60,7 +60,7 @@ void BM_DecodePcxClaiming65535Square(benchmark::State& state) {
     testing::TempDir folder;
     huge::writeHugePcx(folder.path() / "HUGE.PCX", 64 * 1024);
     OfflineHost host;
-    Pc pc(host, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = folder.path()});
+    Pc pc(host, std::make_unique<ReadOnlyClock>(), PcConfig{.workingDirectory = folder.path()});
     pc.screen().setMode(ScreenMode::Graphics640x480);
     for (auto _ : state) {
         ScreenPicture picture(pc);

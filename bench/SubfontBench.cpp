@@ -15,11 +15,11 @@
 namespace {
 
 using tamo::testing::QuietHost;
-using tamo::testing::StoppedClock;
+using tamo::testing::ReadOnlyClock;
 
 struct TextRig {
     TextRig()
-        : pc(host, std::make_unique<StoppedClock>(), tamo::PcConfig{}), font(pc), fast(pc, font) {
+        : pc(host, std::make_unique<ReadOnlyClock>(), tamo::PcConfig{}), font(pc), fast(pc, font) {
         pc.screen().setMode(tamo::ScreenMode::Graphics640x480);
         uint16_t s14 = 0, o14 = 0;
         font.GetRomFontTables(s14, o14, table16.segment, table16.offset);

@@ -13,11 +13,11 @@
 namespace {
 
 using tamo::testing::QuietHost;
-using tamo::testing::StoppedClock;
+using tamo::testing::ReadOnlyClock;
 
 struct Rig {
     explicit Rig(tamo::AdapterProfile profile)
-        : pc(host, std::make_unique<StoppedClock>(), config(profile)),
+        : pc(host, std::make_unique<ReadOnlyClock>(), config(profile)),
           files(pc),
           devices(pc, files) {
         pc.bios().setVideoMode(tamo::kModeVga640x480);

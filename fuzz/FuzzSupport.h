@@ -86,7 +86,7 @@ inline const Workspace& workspace() {
 // made once. Harnesses leave it as they found it (no file open, no fault armed).
 struct QuietPc {
     QuietPc()
-        : pc(host, std::make_unique<StoppedClock>(),
+        : pc(host, std::make_unique<ReadOnlyClock>(),
              PcConfig{.workingDirectory = workspace().dir()}) {
         pc.screen().setMode(ScreenMode::Graphics640x480);
     }

@@ -55,7 +55,7 @@ void play(std::vector<ScriptCommand> commands) {
     HeadlessOptions options;
     options.captureText = true;
     HeadlessHost host(std::move(commands), options);
-    Pc pc(host, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = workspace().dir()});
+    Pc pc(host, std::make_unique<ReadOnlyClock>(), PcConfig{.workingDirectory = workspace().dir()});
     uint16_t reset = 0;
     pc.mouse().reset(reset);
     for (int read = 0; read < 4000 && !pc.closeRequested(); ++read) {

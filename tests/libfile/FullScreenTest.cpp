@@ -64,7 +64,7 @@ std::vector<uint8_t> handMadePcx(int xMax, int yMax, int planes, int lineBytes,
 class FullScreenTest : public ::testing::Test {
 protected:
     FullScreenTest()
-        : pc_(host_, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = dir_.path()}),
+        : pc_(host_, std::make_unique<ReadOnlyClock>(), PcConfig{.workingDirectory = dir_.path()}),
           files_(pc_),
           devices_(pc_, files_),
           pictures_(pc_, files_, devices_, params_) {

@@ -22,8 +22,8 @@ namespace {
 using testing::forEveryPrefix;
 using testing::forRandomBitFlips;
 using testing::QuietHost;
+using testing::ReadOnlyClock;
 using testing::smallLibrary;
-using testing::StoppedClock;
 using testing::TempDir;
 using testing::writeBytes;
 
@@ -56,7 +56,7 @@ Expected expectedLookup(const std::vector<uint8_t>& file, const std::string& upp
 class LibraryRobustness : public ::testing::Test {
 protected:
     LibraryRobustness()
-        : pc_(host_, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = dir_.path()}),
+        : pc_(host_, std::make_unique<ReadOnlyClock>(), PcConfig{.workingDirectory = dir_.path()}),
           files_(pc_),
           lib_(files_) {
         pc_.screen().setMode(ScreenMode::Graphics640x480);

@@ -21,7 +21,7 @@ namespace {
 
 using gsl::Entry;
 using testing::QuietHost;
-using testing::StoppedClock;
+using testing::ReadOnlyClock;
 using testing::TempDir;
 using testing::writeBytes;
 
@@ -30,7 +30,7 @@ constexpr int32_t kUnset = 0x5A5A5A5A;
 class LibraryTest : public ::testing::Test {
 protected:
     LibraryTest()
-        : pc_(host_, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = dir_.path()}),
+        : pc_(host_, std::make_unique<ReadOnlyClock>(), PcConfig{.workingDirectory = dir_.path()}),
           files_(pc_),
           lib_(files_) {}
 

@@ -52,7 +52,7 @@ std::vector<uint8_t> handBuilt(int items, std::string_view text) {
 class TextEntryTest : public ::testing::Test {
 protected:
     TextEntryTest()
-        : pc_(host_, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = dir_.path()}),
+        : pc_(host_, std::make_unique<ReadOnlyClock>(), PcConfig{.workingDirectory = dir_.path()}),
           files_(pc_),
           lib_(files_) {}
 

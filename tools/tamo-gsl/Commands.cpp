@@ -324,7 +324,7 @@ void showFullScreen(const fs::path& library, const std::vector<uint8_t>& bytes,
     const ScratchFolder scratch = makeScratchFolder();
     writeFileAtomically(scratch.path() / "show.gsl", bytes);
     OfflineHost host;
-    Pc pc(host, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = scratch.path()});
+    Pc pc(host, std::make_unique<ReadOnlyClock>(), PcConfig{.workingDirectory = scratch.path()});
     DosFiles files(pc);
     Devices devices(pc, files);
     DisplayParams params{};
@@ -562,7 +562,7 @@ void showIcon(const fs::path& icon, const fs::path& png) {
     fs::path folder = icon.parent_path();
     if (folder.empty()) folder = ".";
     OfflineHost host;
-    Pc pc(host, std::make_unique<StoppedClock>(), PcConfig{.workingDirectory = folder});
+    Pc pc(host, std::make_unique<ReadOnlyClock>(), PcConfig{.workingDirectory = folder});
     Showicon icons(pc);
     int16_t result = 0;
     try {

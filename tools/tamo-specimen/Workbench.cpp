@@ -9,7 +9,7 @@
 namespace tamo::specimen {
 
 Workbench::Workbench()
-    : pc_(host_, std::make_unique<StoppedClock>(), PcConfig{}),
+    : pc_(host_, std::make_unique<ReadOnlyClock>(), PcConfig{}),
       subfont_(pc_),
       fast_(pc_, subfont_),
       routines_{subfont_, fast_, {}, kTable16x24Segment} {

@@ -17,9 +17,6 @@ namespace tamo {
 
 namespace {
 
-// Closer than one hundredth of a second, the finest a DOS time is set to.
-constexpr int64_t kSameTimeMicros = 10000;
-
 class SystemClock : public HostClock {
 public:
     // Without `timedated`, the clock is set directly.
