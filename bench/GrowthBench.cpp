@@ -39,7 +39,7 @@ void BM_FindLastEntry(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     GrownLibrary library(count);
     OfflineHost host;
-    Pc pc(host, std::make_unique<StoppedClock>(), std::make_unique<PosixDrive>(library.dir),
+    Pc pc(host, std::make_unique<ReadOnlyClock>(), std::make_unique<PosixDrive>(library.dir),
           PcConfig{});
     DosFiles files(pc);
     Libfile lib(files);

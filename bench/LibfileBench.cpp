@@ -20,7 +20,7 @@ namespace tamo {
 namespace {
 
 using testing::QuietHost;
-using testing::StoppedClock;
+using testing::ReadOnlyClock;
 
 gsl::Pixels somePicture(int w, int h) {
     gsl::Pixels p{w, h, {}};
@@ -32,7 +32,7 @@ void loadPicture(benchmark::State& state, std::string_view name) {
     testing::TempDir library;
     testing::writeTestLibrary(library / layout::kLibraryName, testing::TestPictures::Varied);
     QuietHost host;
-    Pc pc(host, std::make_unique<StoppedClock>(), std::make_unique<PosixDrive>(library.path()),
+    Pc pc(host, std::make_unique<ReadOnlyClock>(), std::make_unique<PosixDrive>(library.path()),
           PcConfig{});
     DosFiles files(pc);
     Libfile lib(files);

@@ -77,7 +77,7 @@ struct ScreenFiles {
 void showFullScreen(benchmark::State& state, Content content) {
     ScreenFiles files(content);
     QuietHost host;
-    Pc pc(host, std::make_unique<StoppedClock>(), std::make_unique<PosixDrive>(files.dir),
+    Pc pc(host, std::make_unique<ReadOnlyClock>(), std::make_unique<PosixDrive>(files.dir),
           PcConfig{});
     DosFiles dosFiles(pc);
     Devices devices(pc, dosFiles);
@@ -143,7 +143,7 @@ BENCHMARK(BM_PcxtoppmWholeProcess640x480Noisy)->Unit(benchmark::kMicrosecond)->U
 void BM_ShowIcon(benchmark::State& state) {
     ScreenFiles files;
     QuietHost host;
-    Pc pc(host, std::make_unique<StoppedClock>(), std::make_unique<PosixDrive>(files.dir),
+    Pc pc(host, std::make_unique<ReadOnlyClock>(), std::make_unique<PosixDrive>(files.dir),
           PcConfig{});
     pc.screen().setMode(ScreenMode::Graphics640x480);
     Showicon icons(pc);

@@ -25,7 +25,7 @@ void loadFrom(benchmark::State& state, void (*write)(const std::filesystem::path
     testing::TempDir folder;
     write(folder.path() / "tamo.gsl");
     OfflineHost host;
-    Pc pc(host, std::make_unique<StoppedClock>(), std::make_unique<PosixDrive>(folder.path()),
+    Pc pc(host, std::make_unique<ReadOnlyClock>(), std::make_unique<PosixDrive>(folder.path()),
           PcConfig{});
     pc.screen().setMode(ScreenMode::Graphics640x480);
     DosFiles files(pc);
@@ -62,7 +62,7 @@ void BM_DecodePcxClaiming65535Square(benchmark::State& state) {
     testing::TempDir folder;
     huge::writeHugePcx(folder.path() / "HUGE.PCX", 64 * 1024);
     OfflineHost host;
-    Pc pc(host, std::make_unique<StoppedClock>(), std::make_unique<PosixDrive>(folder.path()),
+    Pc pc(host, std::make_unique<ReadOnlyClock>(), std::make_unique<PosixDrive>(folder.path()),
           PcConfig{});
     pc.screen().setMode(ScreenMode::Graphics640x480);
     for (auto _ : state) {

@@ -16,11 +16,11 @@
 namespace {
 
 using tamo::testing::QuietHost;
-using tamo::testing::StoppedClock;
+using tamo::testing::ReadOnlyClock;
 
 struct TextRig {
     TextRig()
-        : pc(host, std::make_unique<StoppedClock>(), std::make_unique<tamo::PosixDrive>("."),
+        : pc(host, std::make_unique<ReadOnlyClock>(), std::make_unique<tamo::PosixDrive>("."),
              tamo::PcConfig{}),
           font(pc),
           fast(pc, font) {

@@ -14,11 +14,11 @@
 namespace {
 
 using tamo::testing::QuietHost;
-using tamo::testing::StoppedClock;
+using tamo::testing::ReadOnlyClock;
 
 struct Rig {
     explicit Rig(tamo::AdapterProfile profile)
-        : pc(host, std::make_unique<StoppedClock>(), std::make_unique<tamo::PosixDrive>("."),
+        : pc(host, std::make_unique<ReadOnlyClock>(), std::make_unique<tamo::PosixDrive>("."),
              config(profile)),
           files(pc),
           devices(pc, files) {

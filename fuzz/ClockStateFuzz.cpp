@@ -14,7 +14,9 @@ namespace {
 using namespace tamo;
 using namespace tamo::fuzz;
 
-constexpr int64_t kHostNow = 820454400LL * 1000000LL;  // 1996-01-01, as the quiet host says
+constexpr int64_t kHostNow = 820454400LL * 1000000LL;      // 1996-01-01, as the quiet host says
+constexpr int64_t kFirstMicros = 315532800LL * 1000000LL;  // 1980-01-01
+constexpr int64_t kEndMicros = 4102444800LL * 1000000LL;   // 2100-01-01
 
 class FixedWallHost : public OfflineHost {
 public:
@@ -23,7 +25,8 @@ public:
 
 // The offset of a file exactly as the clock writes it: "offset-micros N\n",
 // N a decimal within 10,000 years, the whole at most 40 bytes (what the
-// clock writes takes 34 at most); nullopt for anything else.
+// clock writes takes 34 at most), and the clock it gives within the years DOS
+// keeps (1980 to 2099) unless N is 0; nullopt for anything else.
 std::optional<int64_t> asWritten(std::string_view text) {
     constexpr std::string_view kKey = "offset-micros ";
     constexpr int64_t kMost = 25LL * 146097LL * 86400LL * 1000000LL;
@@ -38,7 +41,10 @@ std::optional<int64_t> asWritten(std::string_view text) {
         value = value * 10 + (c - '0');
         if (value > kMost) return std::nullopt;
     }
-    return negative ? -value : value;
+    if (negative) value = -value;
+    const int64_t clock = kHostNow + value;
+    if (value != 0 && (clock < kFirstMicros || clock >= kEndMicros)) return std::nullopt;
+    return value;
 }
 
 size_t lineCount(const std::string& text) {
@@ -69,8 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     (void)civilFromMicros(clock->nowMicros());
 
-    // One minute on, kept in the file and read back by a fresh clock.
-    const int64_t wanted = clock->nowMicros() + 60LL * 1000000LL;
+    // One minute on (back, at the end of 2099), kept in the file and read back
+    // by a fresh clock.
+    const int64_t minute = 60LL * 1000000LL;
+    const int64_t wanted =
+        clock->nowMicros() + (clock->nowMicros() + minute < kEndMicros ? minute : -minute);
     require(clock->setMicros(wanted), "the virtual clock refused a time");
     require(clock->takeWarnings().empty(), "the state file could not be written");
     std::string again;

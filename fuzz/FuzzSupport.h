@@ -87,7 +87,7 @@ inline const Workspace& workspace() {
 // made once. Harnesses leave it as they found it (no file open, no fault armed).
 struct QuietPc {
     QuietPc()
-        : pc(host, std::make_unique<StoppedClock>(),
+        : pc(host, std::make_unique<ReadOnlyClock>(),
              std::make_unique<PosixDrive>(workspace().dir()), PcConfig{}) {
         pc.screen().setMode(ScreenMode::Graphics640x480);
     }

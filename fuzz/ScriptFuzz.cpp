@@ -56,7 +56,7 @@ void play(std::vector<ScriptCommand> commands) {
     HeadlessOptions options;
     options.captureText = true;
     HeadlessHost host(std::move(commands), options);
-    Pc pc(host, std::make_unique<StoppedClock>(), std::make_unique<PosixDrive>(workspace().dir()),
+    Pc pc(host, std::make_unique<ReadOnlyClock>(), std::make_unique<PosixDrive>(workspace().dir()),
           PcConfig{});
     uint16_t reset = 0;
     pc.mouse().reset(reset);

@@ -27,9 +27,9 @@ private:
     int64_t now_ = 0;
 };
 
-// A clock stopped at the host's zero that refuses to be set: for work that
-// reads the time at most.
-class StoppedClock : public ClockBackend {
+// Reads the host's zero and refuses every set: for work that reads the time
+// at most, where a set would be a fault.
+class ReadOnlyClock : public ClockBackend {
 public:
     int64_t nowMicros() override { return 0; }
     bool setMicros(int64_t) override { return false; }

@@ -50,10 +50,12 @@ protected:
             << "the run would hold CAP_SYS_TIME:\n"
             << status.out;
     }
-    RunResult tamo(const std::string& script, const std::string& systemBus) {
+    RunResult tamo(const std::string& script, const std::string& systemBus,
+                   const std::optional<std::string>& waitMillis = std::nullopt) {
         std::ofstream(work.path() / "run.script") << script;
         RunOptions options{work.path(), {}, 120};
         options.env["DBUS_SYSTEM_BUS_ADDRESS"] = systemBus;
+        options.env["TAMO_TIMEDATED_WAIT_MS"] = waitMillis;
         options.env["TZ"] = "UTC";
         return runProcess(withoutClockRight({(kBinDir / "tamo").string(), "--state-dir",
                                              state.path().string(), "--clock", "system", "--script",
@@ -168,6 +170,24 @@ TEST_F(SystemClockThroughTimedated, ARefusalIsSaidPlainlyAndEndsAsTheClockRefusi
         EXPECT_EQ(bus.setTimeCalls().size(), 1u) << "the program stops at the first refusal";
         bus.stopTimedated();
     }
+}
+
+// timedated holds the call past the program's wait: that is no refusal, the
+// program says it does not know, and the change is made after it has gone.
+TEST_F(SystemClockThroughTimedated, NoAnswerInTimeIsSaidAsNotKnownAndTheChangeMayStillHappen) {
+    bus.startTimedated(false);
+    bus.holdSetTime(busFolder.path());
+    const RunResult r = tamo("key PgUp\nkey Esc\n", bus.address(), "500");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("not known whether the clock was set to the time "), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("timedated did not answer within 0.5 s; the change may still happen"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("refuse"), std::string::npos) << r.err;
+    std::ofstream(busFolder.path() / "release");
+    PrivateBus::waitForMark(busFolder.path() / "done");
+    EXPECT_EQ(bus.setTimeCalls().size(), 1u);
 }
 
 }  // namespace

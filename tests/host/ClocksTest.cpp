@@ -101,6 +101,11 @@ protected:
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file) << text;
     }
+    std::string readState() const {
+        std::stringstream text;
+        text << std::ifstream(file).rdbuf();
+        return text.str();
+    }
     testing::TempDir dir;
     std::filesystem::path file;
     FakeHost host;
@@ -156,12 +161,92 @@ TEST_F(VirtualClockFile, CorruptFilesCountAsNoOffset) {
         EXPECT_FALSE(warnings.empty()) << text;
         EXPECT_EQ(clock->nowMicros(), host.localWallMicros()) << text;
     }
-    for (int64_t offset : {int64_t{-86'400'000'000}, int64_t{315'569'520'000'000'000}}) {
-        writeState("offset-micros " + std::to_string(offset) + "\n");
+}
+
+// An offset that puts the clock where DOS cannot set it (before 1980, after
+// 2099) is no offset the program made: the file is damaged.
+TEST_F(VirtualClockFile, AnOffsetOutsideTheYearsDosKeepsIsDamaged) {
+    const int64_t first = microsFromCivil(CivilTime{1980, 1, 1}) - host.localWallMicros();
+    const int64_t end = microsFromCivil(CivilTime{2100, 1, 1}) - host.localWallMicros();
+    struct Case {
+        int64_t offset;
+        bool taken;
+    };
+    const Case cases[] = {
+        {-86'400'000'000, true},
+        {first, true},
+        {end - 1, true},
+        {first - 1, false},
+        {end, false},
+        {kMaxClockOffsetMicros, false},
+        {-kMaxClockOffsetMicros, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        writeState(clockOffsetText(c.offset));
         std::string warnings;
-        EXPECT_EQ(open(warnings)->nowMicros(), host.localWallMicros() + offset) << offset;
-        EXPECT_EQ(warnings, "") << offset;
+        auto clock = open(warnings);
+        EXPECT_EQ(clock->nowMicros(), host.localWallMicros() + (c.taken ? c.offset : 0));
+        if (c.taken) {
+            EXPECT_EQ(warnings, "");
+        } else {
+            EXPECT_NE(warnings.find("unreadable clock state in " + file.string()),
+                      std::string::npos)
+                << warnings;
+            EXPECT_NE(warnings.find("outside 1980 to 2099"), std::string::npos) << warnings;
+        }
     }
+    writeState(clockOffsetText(kMaxClockOffsetMicros));
+    std::string warnings;
+    open(warnings);
+    EXPECT_NE(warnings.find("in the year 12023"), std::string::npos) << warnings;
+}
+
+// Two instances sharing the file: one that writes back the time it reads
+// writes nothing, and a change is added to what the file holds at that moment.
+TEST_F(VirtualClockFile, AnInstanceKeepsOnlyItsOwnChangeAddedToWhatTheFileHolds) {
+    constexpr int64_t kHour = 3'600'000'000;
+    std::string warnings;
+    auto b = open(warnings);
+    EXPECT_TRUE(b->setMicros(b->nowMicros()));  // what the program does at start
+    EXPECT_FALSE(std::filesystem::exists(file)) << "nothing changed, nothing kept";
+
+    auto a = open(warnings);
+    ASSERT_TRUE(a->setMicros(a->nowMicros() + 3 * kHour));
+    EXPECT_EQ(readState(), clockOffsetText(3 * kHour));
+    EXPECT_TRUE(b->setMicros(b->nowMicros() + 5'000));  // within a hundredth: no change
+    EXPECT_EQ(readState(), clockOffsetText(3 * kHour));
+
+    // b moves its own clock an hour on: it reads that, and the file holds both changes.
+    host.now += 1'000'000;
+    ASSERT_TRUE(b->setMicros(b->nowMicros() + kHour));
+    EXPECT_EQ(b->nowMicros(), host.localWallMicros() + kHour);
+    EXPECT_EQ(readState(), clockOffsetText(4 * kHour));
+    EXPECT_EQ(b->takeWarnings(), "");
+
+    // Over a file that is damaged meanwhile, the change counts from the host's time.
+    writeState("garbage\n");
+    ASSERT_TRUE(a->setMicros(a->nowMicros() - 2 * kHour));
+    EXPECT_EQ(readState(), clockOffsetText(-2 * kHour));
+}
+
+// The base directory rules: a folder the clock makes is the user's alone; one
+// that is there stays as it is.
+TEST_F(VirtualClockFile, TheFoldersItMakesAreTheUsersAlone) {
+    std::filesystem::create_directory(dir / "state");
+    ::chmod((dir / "state").c_str(), 0755);
+    file = dir / "state" / "tamo" / "deeper" / "clock";
+    std::string warnings;
+    auto clock = open(warnings);
+    ASSERT_TRUE(clock->setMicros(clock->nowMicros() + 60'000'000));
+    ASSERT_EQ(clock->takeWarnings(), "");
+    const auto modeOf = [](const std::filesystem::path& p) {
+        struct stat st {};
+        return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    EXPECT_EQ(modeOf(dir / "state"), 0755u);
+    EXPECT_EQ(modeOf(dir / "state" / "tamo"), 0700u);
+    EXPECT_EQ(modeOf(dir / "state" / "tamo" / "deeper"), 0700u);
 }
 
 TEST_F(VirtualClockFile, AStateFileThatCannotBeWrittenIsReported) {

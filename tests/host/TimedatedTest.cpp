@@ -3,7 +3,16 @@
 // Nothing here reaches the machine's own bus or clock.
 #include "host/clocks/Timedated.h"
 
+#include <pthread.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "host/HostTime.h"
 #include "host/clocks/HostClock.h"
@@ -21,10 +30,11 @@ protected:
     void SetUp() override {
         if (!bus.available()) GTEST_SKIP() << "dbus-daemon or python3-dbusmock is missing";
     }
-    std::unique_ptr<Timedated> connect(bool ntp) {
+    std::unique_ptr<Timedated> connect(bool ntp,
+                                       int64_t answerWithin = kTimedatedAnswerWithinMicros) {
         bus.startTimedated(ntp);
         std::string why;
-        auto timedated = Timedated::connect(why, bus.address());
+        auto timedated = Timedated::connect(why, bus.address(), answerWithin);
         EXPECT_TRUE(timedated) << why;
         return timedated;
     }
@@ -36,7 +46,8 @@ TEST_F(TimedatedOnAPrivateBus, SetsAnAbsoluteTimeAllowingThePasswordPrompt) {
     auto timedated = connect(false);
     ASSERT_TRUE(timedated);
     EXPECT_FALSE(timedated->automaticSync());
-    EXPECT_EQ(timedated->setTime(1'234'567'890'000'000), std::nullopt);
+    const SetTimeAnswer answer = timedated->setTime(1'234'567'890'000'000);
+    EXPECT_EQ(answer.kind, SetTimeAnswer::Kind::Done) << answer.words;
     const auto calls = bus.setTimeCalls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].usecUtc, 1'234'567'890'000'000);
@@ -96,13 +107,82 @@ TEST_F(TimedatedOnAPrivateBus, NoTimedatedOrNoBusIsSaid) {
     EXPECT_NE(why.find("no system bus answers"), std::string::npos) << why;
 }
 
+// Whether the main thread has a signal waiting: the kernel clears the bit as
+// it runs the handler, which ends whatever wait the thread was in.
+bool signalWaiting(pid_t thread, int signal) {
+    std::ifstream status("/proc/self/task/" + std::to_string(thread) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("SigPnd:"))
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0;
+    return false;
+}
+
+// A signal the program handles (a window turns SIGTERM into a quit) arrives
+// while SetTime is pending: the wait goes on, and the answer is the one
+// timedated gives, not a refusal made of the interrupted wait.
+TEST_F(TimedatedOnAPrivateBus, ASignalWhileTheAnswerIsAwaitedDoesNotEndTheWait) {
+    auto timedated = connect(false);
+    ASSERT_TRUE(timedated);
+    bus.holdSetTime(dir.path());
+    struct sigaction handled {
+    }, before{};
+    handled.sa_handler = [](int) {};  // no SA_RESTART: the wait is interrupted
+    ASSERT_EQ(::sigaction(SIGUSR1, &handled, &before), 0);
+    const pid_t self = static_cast<pid_t>(::syscall(SYS_gettid));
+    const pthread_t main = ::pthread_self();
+    std::thread signaller([&] {
+        PrivateBus::waitForMark(dir.path() / "asked");
+        ::pthread_kill(main, SIGUSR1);
+        while (signalWaiting(self, SIGUSR1)) ::usleep(1000);
+        std::ofstream(dir.path() / "release");
+    });
+    const SetTimeAnswer answer = timedated->setTime(1'234'567'890'000'000);
+    signaller.join();
+    ::sigaction(SIGUSR1, &before, nullptr);
+    EXPECT_EQ(answer.kind, SetTimeAnswer::Kind::Done) << answer.words;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "done"));
+    EXPECT_EQ(bus.setTimeCalls().size(), 1u);
+}
+
+// No answer in time is no refusal: the call may still be carried out, and here is.
+TEST_F(TimedatedOnAPrivateBus, NoAnswerInTimeIsSaidAsNotKnownAndTheChangeMayStillHappen) {
+    auto timedated = connect(false, 300'000);
+    ASSERT_TRUE(timedated);
+    bus.holdSetTime(dir.path());
+    auto clock = makeTimedatedClock(std::move(timedated));
+    EXPECT_FALSE(clock->setMicros(clock->nowMicros() + 3'600'000'000));
+    EXPECT_TRUE(clock->outcomeUnknown());
+    EXPECT_EQ(clock->refusal(),
+              "timedated did not answer within 0.3 s; the change may still happen");
+    std::ofstream(dir.path() / "release");
+    PrivateBus::waitForMark(dir.path() / "done");
+    EXPECT_EQ(bus.setTimeCalls().size(), 1u);
+}
+
 TEST(TimedatedWords, ForEachKnownError) {
-    EXPECT_EQ(timedatedRefusal("org.freedesktop.PolicyKit1.Error.NotAuthorized", "x"),
-              "not authorized to set the system clock");
-    EXPECT_EQ(timedatedRefusal("org.freedesktop.DBus.Error.NoReply", "x"),
-              "timedated did not answer in time");
-    EXPECT_EQ(timedatedRefusal("org.example.E", ""),
-              "timedated refused: org.example.E (org.example.E)");
+    using Kind = SetTimeAnswer::Kind;
+    struct Case {
+        const char* name;
+        const char* message;
+        Kind kind;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"org.freedesktop.PolicyKit1.Error.NotAuthorized", "x", Kind::Refused,
+         "not authorized to set the system clock"},
+        {"org.freedesktop.DBus.Error.NoReply", "x", Kind::Unknown,
+         "timedated did not answer within 120 s; the change may still happen"},
+        {"org.freedesktop.DBus.Error.Timeout", "x", Kind::Unknown,
+         "timedated did not answer within 120 s; the change may still happen"},
+        {"org.example.E", "", Kind::Refused, "timedated refused: org.example.E (org.example.E)"},
+    };
+    for (const Case& c : cases) {
+        const SetTimeAnswer answer =
+            timedatedAnswer(c.name, c.message, kTimedatedAnswerWithinMicros);
+        EXPECT_EQ(answer.kind, c.kind) << c.name;
+        EXPECT_EQ(answer.words, c.words) << c.name;
+    }
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ std::vector<uint8_t> handMadePcx(int xMax, int yMax, int planes, int lineBytes,
 class FullScreenTest : public ::testing::Test {
 protected:
     FullScreenTest()
-        : pc_(host_, std::make_unique<StoppedClock>(), std::make_unique<PosixDrive>(dir_.path()),
+        : pc_(host_, std::make_unique<ReadOnlyClock>(), std::make_unique<PosixDrive>(dir_.path()),
               PcConfig{}),
           files_(pc_),
           devices_(pc_, files_),

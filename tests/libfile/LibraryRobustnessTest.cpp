@@ -23,8 +23,8 @@ namespace {
 using testing::forEveryPrefix;
 using testing::forRandomBitFlips;
 using testing::QuietHost;
+using testing::ReadOnlyClock;
 using testing::smallLibrary;
-using testing::StoppedClock;
 using testing::TempDir;
 using testing::writeBytes;
 
@@ -57,7 +57,7 @@ Expected expectedLookup(const std::vector<uint8_t>& file, const std::string& upp
 class LibraryRobustness : public ::testing::Test {
 protected:
     LibraryRobustness()
-        : pc_(host_, std::make_unique<StoppedClock>(), std::make_unique<PosixDrive>(dir_.path()),
+        : pc_(host_, std::make_unique<ReadOnlyClock>(), std::make_unique<PosixDrive>(dir_.path()),
               PcConfig{}),
           files_(pc_),
           lib_(files_) {

@@ -22,7 +22,7 @@ namespace {
 
 using gsl::Entry;
 using testing::QuietHost;
-using testing::StoppedClock;
+using testing::ReadOnlyClock;
 using testing::TempDir;
 using testing::writeBytes;
 
@@ -31,7 +31,7 @@ constexpr int32_t kUnset = 0x5A5A5A5A;
 class LibraryTest : public ::testing::Test {
 protected:
     LibraryTest()
-        : pc_(host_, std::make_unique<StoppedClock>(), std::make_unique<PosixDrive>(dir_.path()),
+        : pc_(host_, std::make_unique<ReadOnlyClock>(), std::make_unique<PosixDrive>(dir_.path()),
               PcConfig{}),
           files_(pc_),
           lib_(files_) {}

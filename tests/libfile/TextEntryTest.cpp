@@ -53,7 +53,7 @@ std::vector<uint8_t> handBuilt(int items, std::string_view text) {
 class TextEntryTest : public ::testing::Test {
 protected:
     TextEntryTest()
-        : pc_(host_, std::make_unique<StoppedClock>(), std::make_unique<PosixDrive>(dir_.path()),
+        : pc_(host_, std::make_unique<ReadOnlyClock>(), std::make_unique<PosixDrive>(dir_.path()),
               PcConfig{}),
           files_(pc_),
           lib_(files_) {}

@@ -1,9 +1,10 @@
 // The virtual clock's state file as the built tamo keeps it: killed at any
 // moment while it changes the clock, it leaves the old file or the new one,
 // never a half-written one, and a copy such a kill left goes with the next
-// write; two runs changing it at once keep it whole; a damaged or foreign file is said once on
-// stderr and counts as no offset; a state folder that cannot be written is said once and the
-// program runs on with the changed clock.
+// write; two runs changing it at once keep it whole, and neither undoes the
+// other's change; a damaged or foreign file (an offset outside the years DOS
+// keeps among them) is said once on stderr and counts as no offset; a state folder that cannot be
+// written is said once and the program runs on with the changed clock.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -86,11 +87,13 @@ protected:
 };
 
 // The clock file's writes as its folder sees them: each ends in the rename (or
-// the first link) of a new file to "clock".
+// the first link) of a new file to "clock". Given other `events`, those: a
+// read's close (IN_CLOSE_NOWRITE).
 class ClockWrites {
 public:
-    explicit ClockWrites(const fs::path& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        if (fd_ < 0 || ::inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO | IN_CREATE) < 0)
+    explicit ClockWrites(const fs::path& folder, uint32_t events = IN_MOVED_TO | IN_CREATE)
+        : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ < 0 || ::inotify_add_watch(fd_, folder.c_str(), events) < 0)
             throw std::runtime_error("cannot watch " + folder.string());
     }
     ~ClockWrites() { ::close(fd_); }
@@ -163,8 +166,7 @@ TEST_F(StateFile, KilledAtAnyMomentOfAClockChangeTheFileIsOldOrNewNeverHalf) {
     ASSERT_GE(writesInARun, 100);
     ASSERT_TRUE(offsetIn(readFile(clockFile))) << readFile(clockFile);
 
-    // Every kill comes after one of the first changes of its run (the run's first
-    // write, at its start, keeps the offset it read), a random part of the time
+    // Every kill comes after one of the first changes of its run, a random part of the time
     // between two writes later, so it falls while the clock is being changed;
     // every write goes the same way, later ones would only cost time. The bound
     // is only a net for a broken build.
@@ -272,6 +274,76 @@ TEST_F(StateFile, TwoRunsChangingTheClockAtOnceKeepTheFileWholeAndLeaveNoCopy) {
     std::printf("%d reads of the clock file while two runs changed it\n", reads);
 }
 
+// The two runs of one state folder the other would undo: B starts and reads
+// the clock, A then runs wholly (three hours on) while B waits, and B leaves
+// after it, changing nothing or an hour more. B is stopped from just after its
+// read until A has ended, so the order never hangs on the machine's speed.
+TEST_F(StateFile, TwoRunsSharingTheFolderKeepEachOthersChanges) {
+    struct Case {
+        const char* name;
+        const char* script;
+        bool movesTheHour;
+    };
+    const Case cases[] = {
+        {"B changes nothing", "key Enter\n", false},
+        {"B moves the hour on after A", "key PgUp\nkey Enter\n", true},
+    };
+    std::ofstream(work.path() / "a.script") << "key PgUp\nkey PgUp\nkey PgUp\nquit\n";
+    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(devNull, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path clockFile = dir.path() / "clock";
+        std::optional<int64_t> afterA;
+        // B's wait only has to outlast the moment between its read and its stop;
+        // should a loaded machine let it pass, the arrangement is made again
+        // with a longer one.
+        for (int waitSeconds = 2; !afterA && waitSeconds <= 32; waitSeconds *= 4) {
+            std::ofstream(clockFile) << "offset-micros 0\n";
+            std::ofstream(work.path() / "b.script") << "wait " << waitSeconds << "s\n" << c.script;
+            std::vector<std::string> b = tamoArgs("b.script", dir.path());
+            b.push_back("--realtime");
+            const fs::path err = work.path() / "b.err";
+            const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            ASSERT_GE(errFd, 0);
+            ClockWrites reads(dir.path(), IN_CLOSE_NOWRITE);
+            const pid_t pid = startProcess(b, RunOptions{work.path(), {}, 120}, devNull, errFd);
+            ::close(errFd);
+            ASSERT_GT(pid, 0);
+            ASSERT_TRUE(reads.waitFor(1, pid)) << readFile(err);
+            ::kill(pid, SIGSTOP);
+            int status = 0;
+            ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+            if (!WIFSTOPPED(status)) continue;
+
+            const RunResult a = run("a.script", dir.path());
+            EXPECT_EQ(a.status, 0) << a.err;
+            afterA = offsetIn(readFile(clockFile));
+            ASSERT_TRUE(afterA) << readFile(clockFile);
+            ::kill(pid, SIGCONT);
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_EQ(readFile(err), "");
+        }
+        ASSERT_TRUE(afterA) << "B never waited long enough to be stopped";
+        const std::optional<int64_t> afterB = offsetIn(readFile(clockFile));
+        ASSERT_TRUE(afterB) << readFile(clockFile);
+        if (!c.movesTheHour) {
+            EXPECT_EQ(*afterB, *afterA);
+        } else {
+            // An hour on with seconds 00, or back 23 hours at 23 o'clock.
+            const int64_t change = *afterB - *afterA;
+            const auto near = [&](int64_t hours) {
+                return change <= hours * kHourMicros && change > hours * kHourMicros - 61'000'000;
+            };
+            EXPECT_TRUE(near(1) || near(-23)) << change;
+        }
+        EXPECT_EQ(dir.names(), std::vector<std::string>{"clock"});
+    }
+    ::close(devNull);
+}
+
 struct DamagedCase {
     const char* name;
     std::string bytes;
@@ -286,6 +358,10 @@ TEST_F(StateFile, ADamagedOrForeignFileIsSaidOnceAndCountsAsNoOffset) {
         {"junk after the value", "offset-micros 360000000000000 x\n"},
         {"letters in the value", "offset-micros 36e12\n"},
         {"beyond any offset", "offset-micros 99999999999999999999\n"},
+        // Whole as written, but the clock would be in the year 12026 or -7974,
+        // where DOS cannot set it.
+        {"ten thousand years on", "offset-micros 315569520000000000\n"},
+        {"ten thousand years back", "offset-micros -315569520000000000\n"},
         {"foreign text", "[clock]\noffset=360000000000000\n"},
         {"binary", std::string("\x00\xff\x13\x37offset-micros 1\n", 20)},
     };

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/clocks/HostClock.h"
 #include "platform/Host.h"
 #include "platform/Pc.h"
 
@@ -44,25 +45,10 @@ public:
     void finish(Pc&) override {}
 };
 
-// A clock that starts at `start` and runs on with the host's simulated time,
-// for tests of the emulated PC and the program without the host side's clocks.
-class FakeClock : public ClockBackend {
-public:
-    FakeClock(Host& host, const CivilTime& start)
-        : host_(host), offset_(microsFromCivil(start) - host.monotonicMicros()) {}
-    int64_t nowMicros() override { return host_.monotonicMicros() + offset_; }
-    bool setMicros(int64_t micros) override {
-        offset_ = micros - host_.monotonicMicros();
-        return true;
-    }
-
-private:
-    Host& host_;
-    int64_t offset_;
-};
-
+// The fixed clock, which starts at `start` and runs on with the host's
+// simulated time, for tests of the emulated PC and the program.
 inline std::unique_ptr<ClockBackend> fixedClock(Host& host, const CivilTime& start = {}) {
-    return std::make_unique<FakeClock>(host, start);
+    return makeFixedClock(host, start);
 }
 
 // 31 January 1995, 10:15:00: the moment most tests start at.

@@ -97,14 +97,22 @@ public:
 
     // Makes the mock's SetTime refuse with the D-Bus error `name`.
     void refuseSetTime(const std::string& name, const std::string& message) {
-        const std::string code =
-            "raise dbus.exceptions.DBusException('" + message + "', name='" + name + "')";
-        sd_bus_error error = SD_BUS_ERROR_NULL;
-        const int r =
-            sd_bus_call_method(bus_, kName, kObject, "org.freedesktop.DBus.Mock", "AddMethod",
-                               &error, nullptr, "sssss", kName, "SetTime", "xbb", "", code.c_str());
-        sd_bus_error_free(&error);
-        if (r < 0) throw std::runtime_error("cannot change the mock's SetTime");
+        addSetTime("raise dbus.exceptions.DBusException('" + message + "', name='" + name + "')");
+    }
+
+    // Makes the mock's SetTime, once called, create `folder`/asked, wait until
+    // `folder`/release exists, then create `folder`/done and answer: a call
+    // the test holds as long as it likes.
+    void holdSetTime(const std::filesystem::path& folder) {
+        const std::string at = folder.string() + "/";
+        const std::string code = "import os, time\nopen('" + at + "asked', 'w').close()\n" +
+                                 "while not os.path.exists('" + at + "release'):\n" +
+                                 "    time.sleep(0.02)\nopen('" + at + "done', 'w').close()\n";
+        addSetTime(code);
+    }
+    // Waits until the held SetTime has made `mark` (asked, done) in its folder.
+    static void waitForMark(const std::filesystem::path& mark) {
+        while (!std::filesystem::exists(mark)) ::usleep(10000);
     }
 
     // Every SetTime the mock has seen, in order.
@@ -139,6 +147,16 @@ public:
 private:
     static constexpr const char* kName = "org.freedesktop.timedate1";
     static constexpr const char* kObject = "/org/freedesktop/timedate1";
+
+    // SetTime runs the Python `code`.
+    void addSetTime(const std::string& code) {
+        sd_bus_error error = SD_BUS_ERROR_NULL;
+        const int r =
+            sd_bus_call_method(bus_, kName, kObject, "org.freedesktop.DBus.Mock", "AddMethod",
+                               &error, nullptr, "sssss", kName, "SetTime", "xbb", "", code.c_str());
+        sd_bus_error_free(&error);
+        if (r < 0) throw std::runtime_error("cannot change the mock's SetTime");
+    }
 
     // Waits until the name has an owner or has none, as `owned` says, or
     // until `keepWaiting` says to stop; each wait ends on a message from the

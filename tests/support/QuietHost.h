@@ -7,6 +7,6 @@
 namespace tamo::testing {
 
 using QuietHost = tamo::OfflineHost;
-using StoppedClock = tamo::StoppedClock;
+using ReadOnlyClock = tamo::ReadOnlyClock;
 
 }  // namespace tamo::testing

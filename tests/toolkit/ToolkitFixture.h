@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "host/PosixDrive.h"
+#include "host/clocks/HostClock.h"
 #include "platform/Pc.h"
 #include "support/FakeHost.h"
 #include "support/TempDir.h"
@@ -13,22 +14,6 @@
 #include "toolkit/DosFiles.h"
 
 namespace tamo::testing {
-
-// A clock that stands still at a fixed moment and records every attempt to set it.
-class StillClock : public ClockBackend {
-public:
-    explicit StillClock(int64_t micros, int* setCalls) : micros_(micros), setCalls_(setCalls) {}
-    int64_t nowMicros() override { return micros_; }
-    bool setMicros(int64_t micros) override {
-        if (setCalls_ != nullptr) ++*setCalls_;
-        micros_ = micros;
-        return true;
-    }
-
-private:
-    int64_t micros_;
-    int* setCalls_;
-};
 
 // A Pc and the toolkit, built on demand so a test can choose the profile first.
 class ToolkitTest : public ::testing::Test {
@@ -43,7 +28,7 @@ protected:
         PcConfig config;
         config.adapter = adapter;
         config.mouse = mouse;
-        pc = std::make_unique<Pc>(host, std::make_unique<StillClock>(kStillMoment, &clockSets),
+        pc = std::make_unique<Pc>(host, makeStoppedClock(civilFromMicros(kStillMoment)),
                                   std::make_unique<PosixDrive>(dir.path()), config);
         files = std::make_unique<DosFiles>(*pc);
         devices = std::make_unique<Devices>(*pc, *files);
@@ -57,7 +42,6 @@ protected:
 
     TempDir dir;
     FakeHost host;
-    int clockSets = 0;
     std::unique_ptr<Pc> pc;
     std::unique_ptr<DosFiles> files;
     std::unique_ptr<Devices> devices;

@@ -325,7 +325,7 @@ void showFullScreen(const fs::path& library, const std::vector<uint8_t>& bytes,
     const ScratchFolder scratch = makeScratchFolder();
     writeFileAtomically(scratch.path() / "show.gsl", bytes);
     OfflineHost host;
-    Pc pc(host, std::make_unique<StoppedClock>(), std::make_unique<PosixDrive>(scratch.path()),
+    Pc pc(host, std::make_unique<ReadOnlyClock>(), std::make_unique<PosixDrive>(scratch.path()),
           PcConfig{});
     DosFiles files(pc);
     Devices devices(pc, files);
@@ -564,7 +564,7 @@ void showIcon(const fs::path& icon, const fs::path& png) {
     fs::path folder = icon.parent_path();
     if (folder.empty()) folder = ".";
     OfflineHost host;
-    Pc pc(host, std::make_unique<StoppedClock>(), std::make_unique<PosixDrive>(folder), PcConfig{});
+    Pc pc(host, std::make_unique<ReadOnlyClock>(), std::make_unique<PosixDrive>(folder), PcConfig{});
     Showicon icons(pc);
     int16_t result = 0;
     try {

@@ -10,7 +10,7 @@
 namespace tamo::specimen {
 
 Workbench::Workbench()
-    : pc_(host_, std::make_unique<StoppedClock>(), std::make_unique<PosixDrive>("."), PcConfig{}),
+    : pc_(host_, std::make_unique<ReadOnlyClock>(), std::make_unique<PosixDrive>("."), PcConfig{}),
       subfont_(pc_),
       fast_(pc_, subfont_),
       routines_{subfont_, fast_, {}, kTable16x24Segment} {

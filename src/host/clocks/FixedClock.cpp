@@ -1,4 +1,5 @@
-// Starts at a given moment and runs on with the run's time; nothing is stored.
+// The clocks that keep nothing: the fixed clock starts at a given moment and
+// runs on with the run's time; the stopped clock stands still.
 #include "host/clocks/HostClock.h"
 #include "platform/Host.h"
 
@@ -23,10 +24,29 @@ private:
     int64_t since_;
 };
 
+// Stands still at a given moment, or at the moment last set: screenshots and
+// tests that must not see the time move.
+class StoppedClock : public HostClock {
+public:
+    explicit StoppedClock(const CivilTime& at) : at_(microsFromCivil(at)) {}
+    int64_t nowMicros() override { return at_; }
+    bool setMicros(int64_t micros) override {
+        at_ = micros;
+        return true;
+    }
+
+private:
+    int64_t at_;
+};
+
 }  // namespace
 
 std::unique_ptr<HostClock> makeFixedClock(Host& host, const CivilTime& start) {
     return std::make_unique<FixedClock>(host, start);
+}
+
+std::unique_ptr<HostClock> makeStoppedClock(const CivilTime& at) {
+    return std::make_unique<StoppedClock>(at);
 }
 
 }  // namespace tamo

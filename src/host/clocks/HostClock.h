@@ -2,8 +2,10 @@
 // The clocks the host side gives the emulated PC:
 // - virtual: the host's clock plus an offset kept in a state file (the default);
 // - fixed:   starts at a given moment and runs on with the run's time, never stored;
+// - stopped: stands still at a given moment, or at the one last set, never stored;
 // - system:  the real system clock, set directly with CAP_SYS_TIME or else
 //            through systemd's timedated on the system bus.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -17,6 +19,11 @@
 namespace tamo {
 
 class Host;
+
+// Closer than one hundredth of a second, the finest a DOS time is set to: a
+// set that lands so near the time the clock reads changes nothing (the program
+// writes back the date it has just read, at start and on leaving).
+inline constexpr int64_t kSameTimeMicros = 10000;
 
 class HostClock : public ClockBackend {
 public:
@@ -42,6 +49,7 @@ std::unique_ptr<HostClock> makeClockBackend(const ClockOptions& options, Host& h
 std::unique_ptr<HostClock> makeVirtualClock(Host& host, const std::filesystem::path& stateFile,
                                             std::string& warnings);
 std::unique_ptr<HostClock> makeFixedClock(Host& host, const CivilTime& start);
+std::unique_ptr<HostClock> makeStoppedClock(const CivilTime& at);
 // The system clock, set directly when this process may (see clockSetRightProblem),
 // else through timedated when it answers; ClockUnavailable otherwise.
 std::unique_ptr<HostClock> makeSystemClock(std::string& warnings);

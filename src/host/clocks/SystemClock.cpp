@@ -4,21 +4,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <sstream>
 
+#include "common/Environment.h"
 #include "host/HostTime.h"
 #include "host/clocks/HostClock.h"
 
 namespace tamo {
 
 namespace {
-
-// Closer than one hundredth of a second, the finest a DOS time is set to.
-constexpr int64_t kSameTimeMicros = 10000;
 
 class SystemClock : public HostClock {
 public:
@@ -29,6 +28,7 @@ public:
 
     bool setMicros(int64_t micros) override {
         refusal_.clear();
+        unknown_ = false;
         // The clock already reads that time (the program writes back the date
         // it has just read): nothing to set, nothing to ask of anyone.
         if (std::llabs(micros - nowMicros()) < kSameTimeMicros) return true;
@@ -38,11 +38,10 @@ public:
             return false;
         }
         if (timedated_) {
-            if (auto refused = timedated_->setTime(*utc)) {
-                refusal_ = *refused;
-                return false;
-            }
-            return true;
+            const SetTimeAnswer answer = timedated_->setTime(*utc);
+            refusal_ = answer.words;
+            unknown_ = answer.kind == SetTimeAnswer::Kind::Unknown;
+            return answer.kind == SetTimeAnswer::Kind::Done;
         }
         timespec ts{};
         ts.tv_sec = static_cast<time_t>(*utc / 1000000);
@@ -59,10 +58,12 @@ public:
     }
 
     std::string refusal() const override { return refusal_; }
+    bool outcomeUnknown() const override { return unknown_; }
 
 private:
     std::unique_ptr<Timedated> timedated_;
     std::string refusal_;
+    bool unknown_ = false;
 };
 
 std::string readText(const char* path) {
@@ -76,6 +77,18 @@ std::string executablePath() {
     std::error_code ec;
     const auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::string("tamo") : path.string();
+}
+
+// How long a set waits for timedated: TAMO_TIMEDATED_WAIT_MS shortens it for
+// the tests of an answer that never comes.
+int64_t timedatedWait() {
+    const std::optional<std::string> text = environmentValue("TAMO_TIMEDATED_WAIT_MS");
+    int64_t millis = 0;
+    if (!text ||
+        std::from_chars(text->data(), text->data() + text->size(), millis).ec != std::errc() ||
+        millis <= 0 || millis > kTimedatedAnswerWithinMicros / 1000)
+        return kTimedatedAnswerWithinMicros;
+    return millis * 1000;
 }
 
 }  // namespace
@@ -132,7 +145,7 @@ std::unique_ptr<HostClock> makeSystemClock(std::string& warnings) {
         clockSetRightProblem(readText("/proc/self/status"), readText("/proc/self/uid_map"));
     if (!problem) return std::make_unique<SystemClock>(nullptr);
     std::string why;
-    auto timedated = Timedated::connect(why);
+    auto timedated = Timedated::connect(why, std::nullopt, timedatedWait());
     if (!timedated) {
         throw ClockUnavailable(
             "--clock system cannot set the system clock: " + *problem + ", and " + why +

@@ -8,30 +8,46 @@
 
 namespace tamo {
 
+// What became of a SetTime: done, refused (the clock is as it was), or not
+// known (no answer came in time: the change may still happen). `words` says
+// why when it is not done.
+struct SetTimeAnswer {
+    enum class Kind { Done, Refused, Unknown } kind = Kind::Done;
+    std::string words;
+};
+
+// Long enough for a user to answer polkit's password prompt.
+inline constexpr int64_t kTimedatedAnswerWithinMicros = 120LL * 1000000LL;
+
 class Timedated {
 public:
     // A connection to timedated on the system bus (DBUS_SYSTEM_BUS_ADDRESS
-    // names another bus), or to the bus at `address`. nullptr when no bus or
-    // no timedated answers; `why` then says what failed.
-    static std::unique_ptr<Timedated> connect(std::string& why,
-                                              const std::optional<std::string>& address = {});
+    // names another bus), or to the bus at `address`, waiting at most
+    // `answerWithinMicros` for an answer to a set. nullptr when no bus or no
+    // timedated answers; `why` then says what failed.
+    static std::unique_ptr<Timedated> connect(
+        std::string& why, const std::optional<std::string>& address = {},
+        int64_t answerWithinMicros = kTimedatedAnswerWithinMicros);
     ~Timedated();
     Timedated(const Timedated&) = delete;
     Timedated& operator=(const Timedated&) = delete;
 
     // Whether automatic time synchronization is on (timedated then refuses SetTime).
     bool automaticSync();
-    // Sets the clock to `utcMicros` (microseconds since the epoch, UTC). Nothing
-    // when done; else the refusal in plain words.
-    std::optional<std::string> setTime(int64_t utcMicros);
+    // Sets the clock to `utcMicros` (microseconds since the epoch, UTC). A
+    // signal that interrupts the wait for the answer does not end it.
+    SetTimeAnswer setTime(int64_t utcMicros);
 
 private:
     struct Bus;
-    explicit Timedated(std::unique_ptr<Bus> bus);
+    Timedated(std::unique_ptr<Bus> bus, int64_t answerWithinMicros);
     std::unique_ptr<Bus> bus_;
+    uint64_t answerWithinMicros_;
 };
 
-// The plain words for a D-Bus error timedated (or polkit, or the bus) answered.
-std::string timedatedRefusal(const std::string& errorName, const std::string& errorMessage);
+// What a D-Bus error timedated (or polkit, or the bus) answered means, in plain
+// words, after waiting `waitedMicros` at most.
+SetTimeAnswer timedatedAnswer(const std::string& errorName, const std::string& errorMessage,
+                              int64_t waitedMicros);
 
 }  // namespace tamo

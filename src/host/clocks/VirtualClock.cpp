@@ -1,86 +1,135 @@
-// The host's clock plus an offset kept in a small text file across runs.
+// The virtual clock: the offset clock over a small text file, the state file.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <fstream>
-#include <optional>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "common/AtomicFile.h"
 #include "host/clocks/HostClock.h"
+#include "host/clocks/OffsetClock.h"
 #include "host/clocks/StateFile.h"
-#include "platform/Host.h"
 
 namespace tamo {
 
 namespace {
 
-class VirtualClock : public HostClock {
+namespace fs = std::filesystem;
+
+// Makes `folder` and whatever is missing above it, each 0700 as the base
+// directory rules ask; a folder that is there is left as it is. A folder that
+// cannot be made is said by the write that follows.
+void makeFolders(const fs::path& folder) {
+    struct stat st {};
+    if (folder.empty() || ::stat(folder.c_str(), &st) == 0) return;
+    if (folder.has_parent_path() && folder.parent_path() != folder)
+        makeFolders(folder.parent_path());
+    ::mkdir(folder.c_str(), 0700);
+}
+
+// An exclusive flock on the folder that holds the state file, for as long as
+// it lives: the instances sharing the file take turns to read, change and
+// write it. The file itself is replaced at every write, so a lock on it would
+// not hold. Where the folder cannot be locked (no locks on that file system)
+// each goes without.
+class FolderLock {
 public:
-    VirtualClock(Host& host, std::filesystem::path file, std::string& warnings)
-        : host_(host), file_(std::move(file)) {
-        const std::string startsAtHost = "; the clock starts at the host's time\n";
-        struct stat st {};
-        if (::stat(file_.c_str(), &st) != 0) {
-            warnings += "no clock state in " + file_.string() + startsAtHost;
-            return;
+    explicit FolderLock(const fs::path& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
         }
-        // Opening a FIFO or a device to read it could wait for ever.
-        if (!S_ISREG(st.st_mode)) {
-            warnings +=
-                "the clock state " + file_.string() + " is not a regular file" + startsAtHost;
-            return;
-        }
-        // The whole file must be what save() writes, line end included: a file
-        // cut anywhere, even after a digit, is no offset this program wrote.
-        std::ifstream in(file_, std::ios::binary);
-        char text[kLongestClockOffsetText + 1];
-        in.read(text, sizeof text);
-        const auto value =
-            in.bad()
-                ? std::nullopt
-                : parseClockOffsetText(std::string_view(text, static_cast<size_t>(in.gcount())));
-        if (!value) {
-            warnings += "unreadable clock state in " + file_.string() + startsAtHost;
-            return;
-        }
-        offset_ = *value;
     }
-    int64_t nowMicros() override { return host_.localWallMicros() + offset_; }
-    bool setMicros(int64_t micros) override {
-        offset_ = micros - host_.localWallMicros();
-        save();
-        return true;
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);
     }
-    std::string takeWarnings() override { return std::exchange(warnings_, {}); }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
 
 private:
-    void save() {
+    int fd_;
+};
+
+class StateFileStore : public OffsetStore {
+public:
+    explicit StateFileStore(fs::path file) : file_(std::move(file)) {}
+
+    KeptText load() override {
+        const KeptText noFile{KeptText::Kind::NoText, "is not a regular file"};
+        struct stat st {};
+        if (::stat(file_.c_str(), &st) != 0) return unread(errno);
+        // Opening a device could do anything, and a FIFO wait for ever: only a
+        // regular file is opened, and not blocking in case it was just replaced.
+        if (!S_ISREG(st.st_mode)) return noFile;
+        const int fd = ::open(file_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return unread(errno);
+        KeptText kept{KeptText::Kind::Text, {}};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            kept = noFile;
+        } else {
+            // One byte more than the longest text the clock writes tells a longer file.
+            char text[kLongestClockOffsetText + 1];
+            size_t got = 0;
+            while (got < sizeof text) {
+                const ssize_t n = ::read(fd, text + got, sizeof text - got);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) kept = {KeptText::Kind::NoText, "cannot be read"};
+                if (n <= 0) break;
+                got += static_cast<size_t>(n);
+            }
+            if (kept.kind == KeptText::Kind::Text) kept.text.assign(text, got);
+        }
+        ::close(fd);
+        return kept;
+    }
+
+    std::optional<std::string> update(
+        const std::function<std::string(const KeptText&)>& next) override {
         try {
-            std::error_code ec;
-            if (file_.has_parent_path())
-                std::filesystem::create_directories(file_.parent_path(), ec);
-            writeFileAtomically(file_, clockOffsetText(offset_));
+            if (file_.has_parent_path()) makeFolders(file_.parent_path());
+            fs::path folder = atomicWriteTarget(file_).parent_path();
+            const FolderLock lock(folder.empty() ? fs::path(".") : folder);
+            writeFileAtomically(file_, next(load()));
+            return std::nullopt;
         } catch (const FileWriteError& e) {
-            // The clock keeps the new time for this run; only keeping it failed,
-            // and that is said once, however often the time is set.
-            if (!saveFailed_)
-                warnings_ += "cannot keep the clock in " + std::string(e.what()) + "\n";
-            saveFailed_ = true;
+            return std::string(e.what());
         }
     }
 
-    Host& host_;
-    std::filesystem::path file_;
-    int64_t offset_ = 0;
-    std::string warnings_;
-    bool saveFailed_ = false;
+    std::string startsWithout(const KeptText& found, const std::string& damage) const override {
+        const std::string startsAtHost = "; the clock starts at the host's time";
+        switch (found.kind) {
+            case KeptText::Kind::Nothing:
+                return "no clock state in " + file_.string() + startsAtHost;
+            case KeptText::Kind::NoText:
+                return "the clock state " + file_.string() + " " + found.text + startsAtHost;
+            case KeptText::Kind::Text:
+                break;
+        }
+        return "unreadable clock state in " + file_.string() +
+               (damage.empty() ? std::string() : " (" + damage + ")") + startsAtHost;
+    }
+
+    std::string notKept(const std::string& failure) const override {
+        return "cannot keep the clock in " + failure;
+    }
+
+private:
+    static KeptText unread(int error) {
+        if (error == ENOENT) return {};
+        return {KeptText::Kind::NoText, std::string("cannot be read: ") + std::strerror(error)};
+    }
+
+    fs::path file_;
 };
 
 }  // namespace
 
-std::unique_ptr<HostClock> makeVirtualClock(Host& host, const std::filesystem::path& stateFile,
+std::unique_ptr<HostClock> makeVirtualClock(Host& host, const fs::path& stateFile,
                                             std::string& warnings) {
-    return std::make_unique<VirtualClock>(host, stateFile, warnings);
+    return makeOffsetClock(host, std::make_unique<StateFileStore>(stateFile), warnings);
 }
 
 }  // namespace tamo

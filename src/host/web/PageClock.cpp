@@ -1,54 +1,39 @@
 #include "host/web/PageClock.h"
 
-#include <utility>
-
-#include "host/clocks/StateFile.h"
-#include "platform/Host.h"
+#include "host/clocks/OffsetClock.h"
 
 namespace tamo {
 
 namespace {
 
-// The browser's clock plus the offset kept in the page's storage.
-class StoredClock : public HostClock {
+// The page's storage as the offset clock's store. The page's one thread reads
+// and writes it in one step.
+class PageStore : public OffsetStore {
 public:
-    StoredClock(Host& host, ClockStore& store, int64_t offset)
-        : host_(host), store_(store), offset_(offset) {}
-    int64_t nowMicros() override { return host_.localWallMicros() + offset_; }
-    bool setMicros(int64_t micros) override {
-        offset_ = micros - host_.localWallMicros();
-        // The clock keeps the new time for this visit even when storing fails;
-        // that is said once, however often the time is set.
-        if (!store_.save(clockOffsetText(offset_)) && !saveFailed_) {
-            warnings_ +=
-                "this browser does not keep the clock: the date set here lasts until "
-                "the page is closed\n";
-            saveFailed_ = true;
-        }
-        return true;
+    explicit PageStore(ClockStore& store) : store_(store) {}
+    KeptText load() override {
+        const std::optional<std::string> text = store_.load();
+        if (!text) return {};
+        return {KeptText::Kind::Text, *text};
     }
-    std::string takeWarnings() override { return std::exchange(warnings_, {}); }
+    std::optional<std::string> update(
+        const std::function<std::string(const KeptText&)>& next) override {
+        if (store_.save(next(load()))) return std::nullopt;
+        return "refused";
+    }
+    std::string startsWithout(const KeptText& found, const std::string& damage) const override {
+        if (found.kind == KeptText::Kind::Nothing) return {};
+        return "the clock kept by this browser could not be read" +
+               (damage.empty() ? std::string() : " (" + damage + ")") +
+               "; it starts at the computer's time";
+    }
+    std::string notKept(const std::string&) const override {
+        return "this browser does not keep the clock: the date set here lasts until the page is "
+               "closed";
+    }
 
 private:
-    Host& host_;
     ClockStore& store_;
-    int64_t offset_;
-    std::string warnings_;
-    bool saveFailed_ = false;
-};
-
-// Stands still at a given moment, or at the moment last set.
-class StoppedClock : public HostClock {
-public:
-    explicit StoppedClock(const CivilTime& at) : at_(microsFromCivil(at)) {}
-    int64_t nowMicros() override { return at_; }
-    bool setMicros(int64_t micros) override {
-        at_ = micros;
-        return true;
-    }
-
-private:
-    int64_t at_;
 };
 
 }  // namespace
@@ -75,21 +60,11 @@ std::unique_ptr<HostClock> makePageClock(const PageClockOptions& options, Host& 
             // The command line's fixed clock, which runs on with the run's time.
             return makeFixedClock(host, options.start);
         case PageClockOptions::Kind::Stopped:
-            return std::make_unique<StoppedClock>(options.start);
+            return makeStoppedClock(options.start);
         case PageClockOptions::Kind::Stored:
             break;
     }
-    int64_t offset = 0;
-    if (const std::optional<std::string> text = store.load()) {
-        if (const std::optional<int64_t> stored = parseClockOffsetText(*text)) {
-            offset = *stored;
-        } else {
-            warnings +=
-                "the clock kept by this browser could not be read; it starts at the "
-                "computer's time\n";
-        }
-    }
-    return std::make_unique<StoredClock>(host, store, offset);
+    return makeOffsetClock(host, std::make_unique<PageStore>(store), warnings);
 }
 
 }  // namespace tamo

@@ -33,8 +33,8 @@ public:
     virtual bool save(const std::string& text) = 0;
 };
 
-// The offset is stored as the native program keeps it in its state file
-// (clockOffsetText of host/clocks/StateFile.h).
+// The stored clock is the native virtual clock (host/clocks/OffsetClock.h)
+// over this store, the offset in the state file's form.
 
 // Builds the clock. A stored text that cannot be read is said in `warnings`
 // and the clock starts at the browser's time.

@@ -35,6 +35,9 @@ public:
     virtual bool setMicros(int64_t micros) = 0;
     // Why the last refused set was refused, in words; empty when no reason is known.
     virtual std::string refusal() const { return {}; }
+    // Whether the last set that answered false may have happened all the same
+    // (the clock did not answer in time): not known rather than refused.
+    virtual bool outcomeUnknown() const { return false; }
 };
 
 class Clock {

@@ -52,10 +52,14 @@ std::optional<DateFields> parseDate(std::string_view text) {
     return DateFields{digits[2] <= 2 ? 1900 + f[2] : f[2], f[0], f[1]};
 }
 
-// Why the clock refused, when it says: ": not authorized to set the system clock".
-std::string refusalOf(Pc& pc) {
-    const std::string why = pc.clock().backend().refusal();
-    return why.empty() ? std::string() : ": " + why;
+// What the clock said to a set that did not go through: refused (": not
+// authorized to set the system clock"), or not known to have happened.
+FatalError setFailed(Pc& pc, const std::string& what) {
+    const ClockBackend& clock = pc.clock().backend();
+    const std::string why = clock.refusal().empty() ? std::string() : ": " + clock.refusal();
+    if (clock.outcomeUnknown())
+        return FatalError("not known whether the clock was set to " + what + why);
+    return FatalError("the clock refuses " + what + why);
 }
 
 }  // namespace
@@ -125,11 +129,11 @@ bool ClockService::acceptsDate(std::string_view text) {
 void ClockService::setDate(std::string_view text) {
     const std::optional<DateFields> d = parseDate(text);
     if (!d) throw FatalError("date does not parse: " + std::string(text));
-    const std::string refused = "the clock refuses the date " + std::string(text);
-    if (!Dos::acceptsDate(d->year, d->month, d->day)) throw FatalError(refused);
+    const std::string what = "the date " + std::string(text);
+    if (!Dos::acceptsDate(d->year, d->month, d->day)) throw FatalError("the clock refuses " + what);
     if (!pc_.dos().setDate(static_cast<uint16_t>(d->year), static_cast<uint8_t>(d->month),
                            static_cast<uint8_t>(d->day)))
-        throw FatalError(refused + refusalOf(pc_));
+        throw setFailed(pc_, what);
 }
 
 void ClockService::setTime(std::string_view text) {
@@ -137,11 +141,11 @@ void ClockService::setTime(std::string_view text) {
     int f[3] = {0, 0, 0};
     if (!parseFields(text, ":", 3, kMax, f, nullptr))
         throw FatalError("time does not parse: " + std::string(text));
-    const std::string refused = "the clock refuses the time " + std::string(text);
-    if (!Dos::acceptsTime(f[0], f[1], f[2], 0)) throw FatalError(refused);
+    const std::string what = "the time " + std::string(text);
+    if (!Dos::acceptsTime(f[0], f[1], f[2], 0)) throw FatalError("the clock refuses " + what);
     if (!pc_.dos().setTime(static_cast<uint8_t>(f[0]), static_cast<uint8_t>(f[1]),
                            static_cast<uint8_t>(f[2]), 0))
-        throw FatalError(refused + refusalOf(pc_));
+        throw setFailed(pc_, what);
 }
 
 uint8_t ClockService::ticksLow() {
