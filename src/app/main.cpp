@@ -2,7 +2,6 @@
 // and turns its end into an exit status (0 normal, 1 fatal error, 2 usage).
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -13,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "app/ExitStatus.h"
+#include "common/Ascii.h"
 #include "common/Environment.h"
 #include "editor/Tamo.h"
 #include "host/CommandLine.h"
@@ -22,14 +23,16 @@
 #include "host/clocks/HostClock.h"
 #include "host/clocks/StateFile.h"
 #include "host/sdl/SdlHost.h"
+#include "layout/ScreenLayout.h"
 #include "platform/Pc.h"
 #include "platform/runtime/FatalError.h"
 #include "version/Version.h"
 
 namespace {
 
-constexpr int kExitFatal = 1;
-constexpr int kExitUsage = 2;
+using tamo::exitstatus::kFatal;
+using tamo::exitstatus::kNormal;
+using tamo::exitstatus::kUsage;
 
 void printWarnings(const std::string& warnings) {
     std::istringstream lines(warnings);
@@ -44,9 +47,8 @@ void printWarnings(const std::string& warnings) {
 bool holdsLibrary(const std::filesystem::path& folder) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        std::string name = entry.path().filename().string();
-        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (name == "tamo.gsl") return true;
+        if (tamo::equalIgnoringCase(entry.path().filename().string(), tamo::layout::kLibraryName))
+            return true;
     }
     return false;
 }
@@ -65,7 +67,7 @@ std::optional<std::filesystem::path> installedLibraryFolder() {
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "tamo: %s; see tamo --help\n", message.c_str());
-    return kExitUsage;
+    return kUsage;
 }
 
 int run(const tamo::CommandLine& line) {
@@ -98,7 +100,7 @@ int run(const tamo::CommandLine& line) {
             script = tamo::loadScript(*line.script, startFolder);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "tamo: %s\n", e.what());
-            return kExitUsage;
+            return kUsage;
         }
     }
 
@@ -115,7 +117,7 @@ int run(const tamo::CommandLine& line) {
             clock = tamo::makeSystemClock(warnings);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "tamo: %s\n", e.what());
-            return kExitUsage;
+            return kUsage;
         }
     }
 
@@ -152,7 +154,7 @@ int run(const tamo::CommandLine& line) {
         // A script line that cannot be carried out (a screenshot nowhere to go).
         leave();
         std::fprintf(stderr, "tamo: %s\n", e.what());
-        return kExitUsage;
+        return kUsage;
     } catch (const tamo::FatalError& e) {
         leave();
         if (e.detail().empty()) {
@@ -160,14 +162,14 @@ int run(const tamo::CommandLine& line) {
         } else {
             std::fprintf(stderr, "tamo: %s (%s)\n", e.what(), e.detail().c_str());
         }
-        return kExitFatal;
+        return kFatal;
     } catch (const std::exception& e) {
         leave();
         std::fprintf(stderr, "tamo: %s\n", e.what());
-        return kExitFatal;
+        return kFatal;
     }
     leave();
-    return 0;
+    return kNormal;
 }
 
 }  // namespace
@@ -182,16 +184,16 @@ int main(int argc, char** argv) {
     }
     if (line.help) {
         std::fputs(tamo::usageText().c_str(), stdout);
-        return 0;
+        return kNormal;
     }
     if (line.version) {
         std::printf("tamo %s\n", tamo::kVersion);
-        return 0;
+        return kNormal;
     }
     try {
         return run(line);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tamo: %s\n", e.what());
-        return kExitFatal;
+        return kFatal;
     }
 }
