@@ -82,8 +82,7 @@ void showFullScreen(benchmark::State& state, Content content) {
     DosFiles dosFiles(pc);
     Devices devices(pc, dosFiles);
     DisplayParams params{};
-    params[displayword::kDisplayClass] = 8;
-    params[displayword::kCellHeight] = 16;
+    setProgramDisplay(params);
     FullScreenPictures pictures(pc, dosFiles, devices, params);
     LayoutTable table(1);
     for (auto _ : state) {

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/ExitStatus.h"
 #include "editor/Tamo.h"
 #include "host/PosixDrive.h"
 #include "host/web/PageClock.h"
@@ -17,8 +18,9 @@
 
 namespace {
 
-constexpr int kExitFatal = 1;
-constexpr int kExitUsage = 2;
+using tamo::exitstatus::kFatal;
+using tamo::exitstatus::kNormal;
+using tamo::exitstatus::kUsage;
 
 // clang-format off
 EM_JS(void, page_message, (const char* text), { Module.page.message(UTF8ToString(text)); });
@@ -38,7 +40,7 @@ int run(tamo::WebHost& host, const char* clockText, const char* adapterText, int
     if (!clockOptions) {
         say(std::string("clock=") + clockText +
             ": expected fixed:YYYY-MM-DDTHH:MM:SS or stopped:YYYY-MM-DDTHH:MM:SS");
-        return kExitUsage;
+        return kUsage;
     }
     page_clock_accepted();
     const std::optional<tamo::AdapterProfile> adapter =
@@ -46,7 +48,7 @@ int run(tamo::WebHost& host, const char* clockText, const char* adapterText, int
     if (!adapter) {
         say(std::string("adapter=") + adapterText +
             ": expected vga, ega, mcga, vga+hercules or none");
-        return kExitUsage;
+        return kUsage;
     }
     tamo::PcConfig config;
     config.adapter = *adapter;
@@ -62,20 +64,20 @@ int run(tamo::WebHost& host, const char* clockText, const char* adapterText, int
     say(warnings);
     // The page writes tamo.gsl into the folder the program starts in.
     tamo::Pc pc(host, std::move(clock), std::make_unique<tamo::PosixDrive>("."), config);
-    int status = 0;
+    int status = kNormal;
     try {
         tamo::RunTamo(pc);
     } catch (const tamo::FatalError& e) {
         host.finish(pc);
         say(e.detail().empty() ? std::string(e.what())
                                : std::string(e.what()) + " (" + e.detail() + ")");
-        status = kExitFatal;
+        status = kFatal;
     } catch (const std::exception& e) {
         host.finish(pc);
         say(e.what());
-        status = kExitFatal;
+        status = kFatal;
     }
-    if (status == 0) host.finish(pc);
+    if (status == kNormal) host.finish(pc);
     // A clock change the page could not keep is said, never lost in silence.
     say(pageClock.takeWarnings());
     return status;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "app/ExitStatus.h"
+#include "common/Ascii.h"
 #include "common/Environment.h"
 #include "editor/Tamo.h"
 #include "host/CommandLine.h"
@@ -22,14 +24,16 @@
 #include "host/clocks/HostClock.h"
 #include "host/clocks/StateFile.h"
 #include "host/sdl/SdlHost.h"
+#include "layout/ScreenLayout.h"
 #include "platform/Pc.h"
 #include "platform/runtime/FatalError.h"
 #include "version/Version.h"
 
 namespace {
 
-constexpr int kExitFatal = 1;
-constexpr int kExitUsage = 2;
+using tamo::exitstatus::kFatal;
+using tamo::exitstatus::kNormal;
+using tamo::exitstatus::kUsage;
 
 void printWarnings(const std::string& warnings) {
     std::istringstream lines(warnings);
@@ -49,7 +53,7 @@ std::optional<std::filesystem::path> programFile() {
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "tamo: %s; see tamo --help\n", message.c_str());
-    return kExitUsage;
+    return kUsage;
 }
 
 int run(const tamo::CommandLine& line) {
@@ -71,7 +75,8 @@ int run(const tamo::CommandLine& line) {
     }
     // Drive C: is the folder it runs in when that has a tamo.gsl, else the
     // installed library's; -C DIR names the folder and changes nothing else.
-    const fs::path driveFolder = tamo::driveFolder(runFolder, programFile());
+    const fs::path driveFolder =
+        tamo::driveFolder(runFolder, programFile(), tamo::layout::kLibraryName);
 
     std::vector<tamo::ScriptCommand> script;
     if (line.script) {
@@ -79,7 +84,7 @@ int run(const tamo::CommandLine& line) {
             script = tamo::loadScript(*line.script, startFolder);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "tamo: %s\n", e.what());
-            return kExitUsage;
+            return kUsage;
         }
     }
 
@@ -96,7 +101,7 @@ int run(const tamo::CommandLine& line) {
             clock = tamo::makeSystemClock(warnings);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "tamo: %s\n", e.what());
-            return kExitUsage;
+            return kUsage;
         }
     }
 
@@ -133,7 +138,7 @@ int run(const tamo::CommandLine& line) {
         // A script line that cannot be carried out (a screenshot nowhere to go).
         leave();
         std::fprintf(stderr, "tamo: %s\n", e.what());
-        return kExitUsage;
+        return kUsage;
     } catch (const tamo::FatalError& e) {
         leave();
         if (e.detail().empty()) {
@@ -141,14 +146,14 @@ int run(const tamo::CommandLine& line) {
         } else {
             std::fprintf(stderr, "tamo: %s (%s)\n", e.what(), e.detail().c_str());
         }
-        return kExitFatal;
+        return kFatal;
     } catch (const std::exception& e) {
         leave();
         std::fprintf(stderr, "tamo: %s\n", e.what());
-        return kExitFatal;
+        return kFatal;
     }
     leave();
-    return 0;
+    return kNormal;
 }
 
 }  // namespace
@@ -163,16 +168,16 @@ int main(int argc, char** argv) {
     }
     if (line.help) {
         std::fputs(tamo::usageText().c_str(), stdout);
-        return 0;
+        return kNormal;
     }
     if (line.version) {
         std::printf("tamo %s\n", tamo::kVersion);
-        return 0;
+        return kNormal;
     }
     try {
         return run(line);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tamo: %s\n", e.what());
-        return kExitFatal;
+        return kFatal;
     }
 }

@@ -23,10 +23,6 @@ namespace tamo {
 
 class Pc;
 
-// What start-up writes in the display parameters.
-inline constexpr int16_t kDisplayClass640x480x16 = 8;  // 5 is the 640x350 16-colour class
-inline constexpr int16_t kCellHeightPx = 16;
-
 // Why the last redraw was asked for; only Quit changes what a redraw does.
 enum class EditMode : int16_t { DateEdited = 0, DateRead = 1, Quit = 3, TimeEdited = 4 };
 

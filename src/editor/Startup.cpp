@@ -8,9 +8,10 @@ namespace tamo {
 namespace {
 
 // VideoAdapterType answers that name a VGA-class display (or an MCGA display
-// code); a sum such as 16 + 1 is refused.
+// code) alone; a sum such as 16 + 1 is refused.
 bool compatibleDisplay(int16_t flags) {
-    return flags == 16 || flags == 32 || flags == 64 || flags == 128;
+    return flags == adapterflag::kMonoPort || flags == adapterflag::kVgaColour ||
+           flags == adapterflag::kMcgaMono || flags == adapterflag::kOtherAnalog;
 }
 
 }  // namespace
@@ -58,10 +59,10 @@ Step Tamo::RunStep(Step step) {
 
 Step Tamo::StartUp() {
     displayParams_.fill(0);
-    displayParams_[displayword::kDisplayClass] = kDisplayClass640x480x16;
+    displayParams_[displayword::kDisplayClass] = displayclass::k640x480;
     int16_t answer = 0;
     devices_.MouseReset(answer);
-    displayParams_[displayword::kCellHeight] = kCellHeightPx;
+    displayParams_[displayword::kCellHeight] = kProgramCellHeight;
     libraryName_ = std::string(layout::kLibraryName);
 
     if (!compatibleDisplay(devices_.VideoAdapterType())) {

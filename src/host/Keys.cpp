@@ -1,77 +1,115 @@
 #include "host/Keys.h"
 
+#include <array>
+
 #include "common/Ascii.h"
 
 namespace tamo {
 
 namespace {
 
-// The US layout: each printable character with the make code of its key
-// (shifted characters share the code of their key).
-struct CharKey {
-    char c;
-    uint8_t scan;
-};
-constexpr CharKey kUsLayout[] = {
-    {' ', 0x39}, {'1', 0x02},  {'!', 0x02}, {'2', 0x03}, {'@', 0x03}, {'3', 0x04},  {'#', 0x04},
-    {'4', 0x05}, {'$', 0x05},  {'5', 0x06}, {'%', 0x06}, {'6', 0x07}, {'^', 0x07},  {'7', 0x08},
-    {'&', 0x08}, {'8', 0x09},  {'*', 0x09}, {'9', 0x0A}, {'(', 0x0A}, {'0', 0x0B},  {')', 0x0B},
-    {'-', 0x0C}, {'_', 0x0C},  {'=', 0x0D}, {'+', 0x0D}, {'q', 0x10}, {'w', 0x11},  {'e', 0x12},
-    {'r', 0x13}, {'t', 0x14},  {'y', 0x15}, {'u', 0x16}, {'i', 0x17}, {'o', 0x18},  {'p', 0x19},
-    {'[', 0x1A}, {'{', 0x1A},  {']', 0x1B}, {'}', 0x1B}, {'a', 0x1E}, {'s', 0x1F},  {'d', 0x20},
-    {'f', 0x21}, {'g', 0x22},  {'h', 0x23}, {'j', 0x24}, {'k', 0x25}, {'l', 0x26},  {';', 0x27},
-    {':', 0x27}, {'\'', 0x28}, {'"', 0x28}, {'`', 0x29}, {'~', 0x29}, {'\\', 0x2B}, {'|', 0x2B},
-    {'z', 0x2C}, {'x', 0x2D},  {'c', 0x2E}, {'v', 0x2F}, {'b', 0x30}, {'n', 0x31},  {'m', 0x32},
-    {',', 0x33}, {'<', 0x33},  {'.', 0x34}, {'>', 0x34}, {'/', 0x35}, {'?', 0x35},  {'A', 0x1E},
-    {'B', 0x30}, {'C', 0x2E},  {'D', 0x20}, {'E', 0x12}, {'F', 0x21}, {'G', 0x22},  {'H', 0x23},
-    {'I', 0x17}, {'J', 0x24},  {'K', 0x25}, {'L', 0x26}, {'M', 0x32}, {'N', 0x31},  {'O', 0x18},
-    {'P', 0x19}, {'Q', 0x10},  {'R', 0x13}, {'S', 0x1F}, {'T', 0x14}, {'U', 0x16},  {'V', 0x2F},
-    {'W', 0x11}, {'X', 0x2D},  {'Y', 0x15}, {'Z', 0x2C},
-};
+constexpr PcKey fixed(std::string_view name, uint8_t make, char character = 0,
+                      uint8_t bufferedScan = 0) {
+    return {name, make, KeyKind::Fixed, character, 0, bufferedScan};
+}
+constexpr PcKey typing(std::string_view name, uint8_t make, char character, char shifted = 0) {
+    return {name, make, KeyKind::Typing, character, shifted, 0};
+}
+constexpr PcKey modifier(std::string_view name, uint8_t make) {
+    return {name, make, KeyKind::Modifier, 0, 0, 0};
+}
 
-struct NamedKey {
+// The PC (set 1) keyboard, US layout. A key that types a character is named by
+// that character, unshifted.
+// One key a row reads as the table it is.
+// clang-format off
+constexpr auto kPcKeys = std::to_array<PcKey>({
+    fixed("Esc", scan::kEsc, 27),
+    typing("1", 0x02, '1', '!'), typing("2", 0x03, '2', '@'), typing("3", 0x04, '3', '#'),
+    typing("4", 0x05, '4', '$'), typing("5", 0x06, '5', '%'), typing("6", 0x07, '6', '^'),
+    typing("7", 0x08, '7', '&'), typing("8", 0x09, '8', '*'), typing("9", 0x0A, '9', '('),
+    typing("0", 0x0B, '0', ')'), typing("-", 0x0C, '-', '_'), typing("=", 0x0D, '=', '+'),
+    fixed("Backspace", scan::kBackspace, 8),
+    fixed("Tab", scan::kTab, 9),
+    typing("q", 0x10, 'q', 'Q'), typing("w", 0x11, 'w', 'W'), typing("e", 0x12, 'e', 'E'),
+    typing("r", 0x13, 'r', 'R'), typing("t", 0x14, 't', 'T'), typing("y", 0x15, 'y', 'Y'),
+    typing("u", 0x16, 'u', 'U'), typing("i", 0x17, 'i', 'I'), typing("o", 0x18, 'o', 'O'),
+    typing("p", 0x19, 'p', 'P'), typing("[", 0x1A, '[', '{'), typing("]", 0x1B, ']', '}'),
+    fixed("Enter", scan::kEnter, 13),
+    modifier("Ctrl", scan::kControl),
+    typing("a", 0x1E, 'a', 'A'), typing("s", 0x1F, 's', 'S'), typing("d", 0x20, 'd', 'D'),
+    typing("f", 0x21, 'f', 'F'), typing("g", 0x22, 'g', 'G'), typing("h", 0x23, 'h', 'H'),
+    typing("j", 0x24, 'j', 'J'), typing("k", 0x25, 'k', 'K'), typing("l", 0x26, 'l', 'L'),
+    typing(";", 0x27, ';', ':'), typing("'", 0x28, '\'', '"'), typing("`", 0x29, '`', '~'),
+    modifier("LeftShift", scan::kLeftShift),
+    typing("\\", 0x2B, '\\', '|'),
+    typing("z", 0x2C, 'z', 'Z'), typing("x", 0x2D, 'x', 'X'), typing("c", 0x2E, 'c', 'C'),
+    typing("v", 0x2F, 'v', 'V'), typing("b", 0x30, 'b', 'B'), typing("n", 0x31, 'n', 'N'),
+    typing("m", 0x32, 'm', 'M'), typing(",", 0x33, ',', '<'), typing(".", 0x34, '.', '>'),
+    typing("/", 0x35, '/', '?'),
+    modifier("RightShift", scan::kRightShift),
+    modifier("Alt", scan::kAlt),
+    typing("Space", scan::kSpace, ' '),
+    fixed("F1", scan::kF1), fixed("F2", 60), fixed("F3", 61), fixed("F4", 62), fixed("F5", 63),
+    fixed("F6", 64), fixed("F7", 65), fixed("F8", 66), fixed("F9", 67), fixed("F10", scan::kF10),
+    fixed("F11", scan::kF11Make, 0, scan::kF11), fixed("F12", scan::kF12Make, 0, scan::kF12),
+    // The cursor keys are the keypad's keys with Num Lock off.
+    fixed("Home", scan::kHome), fixed("Up", scan::kUp), fixed("PgUp", scan::kPageUp),
+    fixed("Left", scan::kLeft), fixed("Right", scan::kRight),
+    fixed("End", scan::kEnd), fixed("Down", scan::kDown), fixed("PgDn", scan::kPageDown),
+    fixed("Ins", scan::kInsert), fixed("Del", scan::kDelete),
+    // The keypad's own keys; its 5 types nothing with Num Lock off.
+    typing("Pad*", scan::kPadMultiply, '*'), typing("Pad-", scan::kPadMinus, '-'),
+    typing("Pad+", scan::kPadPlus, '+'), typing("Pad5", scan::kPad5, 0),
+    // The key beside the left Shift of international keyboards.
+    typing("Intl", scan::kIntlBackslash, 0),
+});
+// clang-format on
+
+struct Alias {
     std::string_view name;
-    KeyStroke stroke;
+    std::string_view key;
 };
-// Keys with a character give it; the others give 0 and their scan code
-// (F11 and F12 are buffered as 85h/86h, the codes of the enhanced keyboard).
-constexpr NamedKey kNamedKeys[] = {
-    {"Enter", {{13, scan::kEnter}, scan::kEnter}},
-    {"Esc", {{27, scan::kEsc}, scan::kEsc}},
-    {"Space", {{' ', scan::kSpace}, scan::kSpace}},
-    {"Tab", {{9, scan::kTab}, scan::kTab}},
-    {"Backspace", {{8, scan::kBackspace}, scan::kBackspace}},
-    {"F1", {{0, scan::kF1}, scan::kF1}},
-    {"F2", {{0, 60}, 60}},
-    {"F3", {{0, 61}, 61}},
-    {"F4", {{0, 62}, 62}},
-    {"F5", {{0, 63}, 63}},
-    {"F6", {{0, 64}, 64}},
-    {"F7", {{0, 65}, 65}},
-    {"F8", {{0, 66}, 66}},
-    {"F9", {{0, 67}, 67}},
-    {"F10", {{0, scan::kF10}, scan::kF10}},
-    {"F11", {{0, scan::kF11}, scan::kF11Make}},
-    {"F12", {{0, scan::kF12}, scan::kF12Make}},
-    {"Up", {{0, scan::kUp}, scan::kUp}},
-    {"Down", {{0, scan::kDown}, scan::kDown}},
-    {"Left", {{0, scan::kLeft}, scan::kLeft}},
-    {"Right", {{0, scan::kRight}, scan::kRight}},
-    {"PgUp", {{0, scan::kPageUp}, scan::kPageUp}},
-    {"PgDn", {{0, scan::kPageDown}, scan::kPageDown}},
-    {"Home", {{0, scan::kHome}, scan::kHome}},
-    {"End", {{0, scan::kEnd}, scan::kEnd}},
-    {"Ins", {{0, scan::kInsert}, scan::kInsert}},
-    {"Del", {{0, scan::kDelete}, scan::kDelete}},
-    {"Escape", {{27, scan::kEsc}, scan::kEsc}},
-    {"Return", {{13, scan::kEnter}, scan::kEnter}},
-};
+constexpr Alias kAliases[] = {{"Escape", "Esc"}, {"Return", "Enter"}};
+
+std::optional<KeyStroke> strokeOf(const PcKey& key) {
+    switch (key.kind) {
+        case KeyKind::Fixed: {
+            const uint8_t buffered = key.bufferedScan != 0 ? key.bufferedScan : key.makeCode;
+            return KeyStroke{{static_cast<uint8_t>(key.character), buffered}, key.makeCode};
+        }
+        case KeyKind::Typing:
+            if (key.character == 0) return std::nullopt;
+            return KeyStroke{{static_cast<uint8_t>(key.character), key.makeCode}, key.makeCode};
+        case KeyKind::Modifier:
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
+std::span<const PcKey> pcKeys() {
+    return kPcKeys;
+}
+
+const PcKey* pcKey(std::string_view name) {
+    for (const PcKey& key : kPcKeys) {
+        if (equalIgnoringCase(key.name, name)) return &key;
+    }
+    return nullptr;
+}
+
+uint8_t pcMakeCode(std::string_view name) {
+    const PcKey* key = pcKey(name);
+    return key ? key->makeCode : 0;
+}
+
 std::optional<uint8_t> usScanCodeFor(char c) {
-    for (const CharKey& k : kUsLayout) {
-        if (k.c == c) return k.scan;
+    if (c == 0) return std::nullopt;
+    for (const PcKey& key : kPcKeys) {
+        if (key.kind == KeyKind::Typing && (key.character == c || key.shifted == c))
+            return key.makeCode;
     }
     return std::nullopt;
 }
@@ -82,10 +120,19 @@ std::optional<KeyStroke> keyForName(std::string_view name) {
         if (!scanCode) return std::nullopt;
         return KeyStroke{{static_cast<uint8_t>(name[0]), *scanCode}, *scanCode};
     }
-    for (const NamedKey& k : kNamedKeys) {
-        if (equalIgnoringCase(k.name, name)) return k.stroke;
+    for (const Alias& alias : kAliases) {
+        if (equalIgnoringCase(alias.name, name)) name = alias.key;
     }
-    return std::nullopt;
+    const PcKey* key = pcKey(name);
+    return key ? strokeOf(*key) : std::nullopt;
+}
+
+std::optional<KeyStroke> typedKey(unsigned char typed, uint8_t makeCode, bool shift,
+                                  bool pcCapsLock) {
+    if (typed < 32 || typed > 126) return std::nullopt;
+    const char c = applyCapsLock(static_cast<char>(typed), shift, pcCapsLock);
+    const uint8_t make = makeCode != 0 ? makeCode : usMakeCode(c);
+    return KeyStroke{{static_cast<uint8_t>(c), make}, make};
 }
 
 char applyCapsLock(char c, bool shift, bool capsLock) {

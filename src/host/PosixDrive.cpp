@@ -177,21 +177,22 @@ namespace {
 
 // Whether `folder` holds the library, under any letter case (DOS names
 // resolve so).
-bool holdsLibrary(const std::filesystem::path& folder) {
+bool holdsLibrary(const std::filesystem::path& folder, std::string_view libraryName) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-        if (equalIgnoringCase(entry.path().filename().string(), "tamo.gsl")) return true;
+        if (equalIgnoringCase(entry.path().filename().string(), libraryName)) return true;
     return false;
 }
 
 }  // namespace
 
 std::filesystem::path driveFolder(const std::filesystem::path& runFolder,
-                                  const std::optional<std::filesystem::path>& programFile) {
-    if (holdsLibrary(runFolder) || !programFile) return runFolder;
+                                  const std::optional<std::filesystem::path>& programFile,
+                                  std::string_view libraryName) {
+    if (holdsLibrary(runFolder, libraryName) || !programFile) return runFolder;
     const std::filesystem::path installed =
         programFile->parent_path().parent_path() / "share" / "tamo";
-    return holdsLibrary(installed) ? installed : runFolder;
+    return holdsLibrary(installed, libraryName) ? installed : runFolder;
 }
 
 }  // namespace tamo

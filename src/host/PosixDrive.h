@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <string_view>
 
 #include "platform/Drive.h"
 
@@ -37,11 +38,12 @@ private:
     std::map<int, bool> files_;
 };
 
-// The folder the program's drive is rooted at: `runFolder` when it holds
-// tamo.gsl in any letter case, as the original looked there first; else the
-// installed library's folder, ../share/tamo from the folder of `programFile`,
-// when that holds one; else `runFolder`.
+// The folder the program's drive is rooted at: `runFolder` when it holds the
+// library `libraryName` in any letter case, as the original looked there first;
+// else the installed library's folder, ../share/tamo from the folder of
+// `programFile`, when that holds one; else `runFolder`.
 std::filesystem::path driveFolder(const std::filesystem::path& runFolder,
-                                  const std::optional<std::filesystem::path>& programFile);
+                                  const std::optional<std::filesystem::path>& programFile,
+                                  std::string_view libraryName);
 
 }  // namespace tamo

@@ -37,8 +37,8 @@ void FullScreenPictures::ShowFullScreenPicture(std::string& libraryName, std::st
 
     status = fullscreenstatus::kNoSuchMode;
     const int16_t displayClass = params_[kDisplayClass];
-    if (displayClass != 5 && displayClass != 8) return;
-    const int16_t defaultRows = displayClass == 5 ? 25 : 30;
+    if (displayClass != displayclass::k640x350 && displayClass != displayclass::k640x480) return;
+    const int16_t defaultRows = displayClass == displayclass::k640x350 ? 25 : 30;
 
     decoder_.SetScreenPictureSource(offset, length);
     std::string header(kScreenPictureHeaderChars, '\0');
@@ -50,17 +50,17 @@ void FullScreenPictures::ShowFullScreenPicture(std::string& libraryName, std::st
     const int16_t wantedMode = origin.w[layoutword::kMode];
     bool moveItems = true;
     bool tall = true;  // 640x480
-    if (wantedMode == 5) {
+    if (wantedMode == displayclass::k640x350) {
         tall = false;
-    } else if (wantedMode == 8) {
-        if (displayClass == 5) {
+    } else if (wantedMode == displayclass::k640x480) {
+        if (displayClass == displayclass::k640x350) {
             // The header reader's file must not stay open behind a refusal.
             decoder_.AbandonScreenPicture();
             return;
         }
     } else {
         moveItems = false;
-        if (displayClass == 5) {
+        if (displayClass == displayclass::k640x350) {
             if (previousRows_ == 30 || previousRows_ == 60) previousRows_ = 25;
             tall = false;
         } else if (previousRows_ == 25 || previousRows_ == 43) {

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/hardware/DefaultColours.h"
+
 namespace tamo::gsl {
 
 inline constexpr size_t kRecordSize = 20;
@@ -24,25 +26,9 @@ inline constexpr size_t kCountSize = 2;
 // The largest entry an ImageBuffer can hold in one read (a 16-bit byte count).
 inline constexpr int32_t kMaxPictureEntryBytes = 65535;
 
-// The 16 colours of the default palette, in colour-number order (RGB).
-inline constexpr std::array<std::array<uint8_t, 3>, 16> kDefaultColours{{
-    {0x00, 0x00, 0x00},  // 0 black
-    {0x00, 0x00, 0xAA},  // 1 blue
-    {0x00, 0xAA, 0x00},  // 2 green
-    {0x00, 0xAA, 0xAA},  // 3 cyan
-    {0xAA, 0x00, 0x00},  // 4 red
-    {0xAA, 0x00, 0xAA},  // 5 magenta
-    {0xAA, 0x55, 0x00},  // 6 brown
-    {0xAA, 0xAA, 0xAA},  // 7 light grey
-    {0x55, 0x55, 0x55},  // 8 dark grey
-    {0x55, 0x55, 0xFF},  // 9 light blue
-    {0x55, 0xFF, 0x55},  // 10 light green
-    {0x55, 0xFF, 0xFF},  // 11 light cyan
-    {0xFF, 0x55, 0x55},  // 12 light red
-    {0xFF, 0x55, 0xFF},  // 13 light magenta
-    {0xFF, 0xFF, 0x55},  // 14 yellow
-    {0xFF, 0xFF, 0xFF},  // 15 white
-}};
+// The 16 colours of the default palette, as pictures without a palette of their own
+// are written.
+using ::tamo::kDefaultColours;
 
 // The library's case rule: only the letters a to z change.
 std::string upperCaseName(std::string_view name);

@@ -22,6 +22,19 @@ inline constexpr size_t kPageEndSegment = 72;  // display memory just past the v
 inline constexpr size_t kTextRows = 85;
 }  // namespace displayword
 
+// Display classes (word 31), also a layout's wanted mode: the two 16-colour screens.
+namespace displayclass {
+inline constexpr int16_t k640x350 = 5, k640x480 = 8;
+}
+// Cell height (word 71) on the program's screen: the BIOS's 8x16 font.
+inline constexpr int16_t kProgramCellHeight = 16;
+
+// The display start-up sets: 640x480 in 16 colours, with cells of the 8x16 font.
+inline void setProgramDisplay(DisplayParams& params) {
+    params[displayword::kDisplayClass] = displayclass::k640x480;
+    params[displayword::kCellHeight] = kProgramCellHeight;
+}
+
 // One screen item: 33 little-endian signed words, w0 to w32 (66 bytes).
 struct LayoutRecord {
     static constexpr size_t kWords = 33;

@@ -43,7 +43,7 @@ TEST(DriveFolder, FollowsTheLibrarysLookupOrder) {
         if (c.runLibrary) std::ofstream(run / c.runLibrary) << "x";
         if (c.installedLibrary) std::ofstream(installed / c.installedLibrary) << "x";
         const auto programFile = c.programKnown ? std::optional<fs::path>(program) : std::nullopt;
-        EXPECT_EQ(driveFolder(run, programFile), c.installedChosen ? installed : run);
+        EXPECT_EQ(driveFolder(run, programFile, "tamo.gsl"), c.installedChosen ? installed : run);
     }
 }
 

@@ -7,11 +7,15 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <set>
 
 #include "common/IndexedPng.h"
+#include "host/Keys.h"
 #include "host/PosixDrive.h"
 #include "host/clocks/HostClock.h"
 #include "host/sdl/SdlHost.h"
+#include "host/sdl/SdlKeys.h"
 #include "platform/Pc.h"
 #include "platform/hardware/Frame.h"
 #include "support/TempDir.h"
@@ -206,6 +210,91 @@ TEST_F(Window, KeysBecomeBiosPairs) {
     EXPECT_EQ(pc->keyboard().take(), (KeyPair{0, 77}));
     EXPECT_EQ(pc->keyboard().take(), (KeyPair{'a', 0x1E}));
     EXPECT_FALSE(pc->keyboard().take());
+}
+
+// A physical key the window names must be a key of the PC's table, or it
+// would reach the program as no key at all; and every key of the table is one
+// the window can name.
+TEST(SdlKeys, EveryNamedKeyIsAKeyOfThePcTable) {
+    std::set<std::string_view> named;
+    for (int code = 0; code < SDL_NUM_SCANCODES; ++code) {
+        const std::string_view name = sdlKeyName(static_cast<SDL_Scancode>(code));
+        if (name.empty()) continue;
+        const PcKey* key = pcKey(name);
+        ASSERT_NE(key, nullptr) << SDL_GetScancodeName(static_cast<SDL_Scancode>(code));
+        named.insert(key->name);
+    }
+    for (const PcKey& key : pcKeys()) EXPECT_TRUE(named.contains(key.name)) << key.name;
+}
+
+struct WindowKeyCase {
+    const char* what;
+    SDL_Scancode code;
+    uint16_t mod;
+    const char* text;  // the text event that follows, nullptr for none
+    std::optional<KeyPair> pair;
+    uint8_t makeCode;
+};
+
+// The same keys, with the same modifiers, as the page's (tests/web/DomKeysTest):
+// Shift types the program's "*", "+" and "?"; Ctrl, Alt and the system key make
+// a desktop shortcut, never a key of the program's.
+TEST_F(Window, KeysWithModifiersGiveThePairsThePageGives) {
+    const WindowKeyCase cases[] = {
+        {"Right", SDL_SCANCODE_RIGHT, KMOD_NONE, nullptr, KeyPair{0, 77}, 77},
+        {"keypad Enter", SDL_SCANCODE_KP_ENTER, KMOD_NONE, nullptr, KeyPair{13, 0x1C}, 0x1C},
+        {"keypad 8, Num Lock off", SDL_SCANCODE_KP_8, KMOD_NONE, nullptr, KeyPair{0, 72}, 0x48},
+        {"keypad 8, Num Lock on", SDL_SCANCODE_KP_8, KMOD_NUM, "8", KeyPair{'8', 0x48}, 0x48},
+        {"Shift+8", SDL_SCANCODE_8, KMOD_LSHIFT, "*", KeyPair{'*', 0x09}, 0x09},
+        {"keypad *", SDL_SCANCODE_KP_MULTIPLY, KMOD_NONE, "*", KeyPair{'*', 0x37}, 0x37},
+        {"Shift+=", SDL_SCANCODE_EQUALS, KMOD_RSHIFT, "+", KeyPair{'+', 0x0D}, 0x0D},
+        {"keypad +", SDL_SCANCODE_KP_PLUS, KMOD_NONE, "+", KeyPair{'+', 0x4E}, 0x4E},
+        {"keypad -", SDL_SCANCODE_KP_MINUS, KMOD_NONE, "-", KeyPair{'-', 0x4A}, 0x4A},
+        {"Shift+/", SDL_SCANCODE_SLASH, KMOD_LSHIFT, "?", KeyPair{'?', 0x35}, 0x35},
+        {"Shift+a", SDL_SCANCODE_A, KMOD_LSHIFT, "A", KeyPair{'A', 0x1E}, 0x1E},
+        {"F11", SDL_SCANCODE_F11, KMOD_NONE, nullptr, KeyPair{0, 0x85}, 0x57},
+        {"Shift+F1", SDL_SCANCODE_F1, KMOD_LSHIFT, nullptr, KeyPair{0, 59}, 59},
+        {"AltGr+q", SDL_SCANCODE_Q, KMOD_RALT, "@", KeyPair{'@', 0x10}, 0x10},
+        {"Ctrl+Right", SDL_SCANCODE_RIGHT, KMOD_LCTRL, nullptr, std::nullopt, 77},
+        {"Alt+Left", SDL_SCANCODE_LEFT, KMOD_LALT, nullptr, std::nullopt, 75},
+        {"Ctrl+Shift+8", SDL_SCANCODE_8, KMOD_RCTRL | KMOD_LSHIFT, "*", std::nullopt, 0x09},
+        {"Super+F1", SDL_SCANCODE_F1, KMOD_LGUI, nullptr, std::nullopt, 59},
+    };
+    for (const WindowKeyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SDL_SetModState(static_cast<SDL_Keymod>(c.mod));
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.keysym.scancode = c.code;
+        event.key.keysym.mod = c.mod;
+        push(event);
+        if (c.text) {
+            SDL_Event text{};
+            text.type = SDL_TEXTINPUT;
+            std::strncpy(text.text.text, c.text, sizeof text.text.text - 1);
+            push(text);
+        }
+        event.type = SDL_KEYUP;
+        push(event);
+        serve();
+        EXPECT_EQ(pc->keyboard().take(), c.pair);
+        EXPECT_FALSE(pc->keyboard().take());
+        EXPECT_EQ(pc->keyboard().port60(), c.makeCode | 0x80) << "the key's release";
+    }
+    SDL_SetModState(KMOD_NONE);
+}
+
+// Shift, Ctrl and Alt alone reach the PC as no key, as on the page.
+TEST_F(Window, ModifierKeysAloneGiveThePcNothing) {
+    pushKey(SDL_SCANCODE_RIGHT);
+    serve();
+    for (const SDL_Scancode code :
+         {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT, SDL_SCANCODE_LCTRL, SDL_SCANCODE_LALT})
+        pushKey(code);
+    serve();
+    EXPECT_EQ(pc->keyboard().take(), (KeyPair{0, 77}));
+    EXPECT_FALSE(pc->keyboard().take());
+    EXPECT_EQ(pc->keyboard().port60(), 77 | 0x80) << "port 60h still shows the arrow's release";
 }
 
 TEST_F(Window, F12WritesAnIndexedScreenshotToThePicturesFolderAndIsNoKey) {

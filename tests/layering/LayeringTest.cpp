@@ -47,8 +47,9 @@ const std::map<std::string, Rule> kMayInclude = {
     // The web page's host finds the words a screen reader says where the layout
     // places them.
     {"src/host/web", {{"host", "layout", "platform", "common"}}},
-    // The entry points, the terminal's and the web page's, run the program on a host.
-    {"src/app", {{"app", "editor", "host", "platform", "common", "version"}}},
+    // The entry points, the terminal's and the web page's, run the program on a
+    // host; the terminal's looks for the library by the name the layout gives it.
+    {"src/app", {{"app", "editor", "host", "layout", "platform", "common", "version"}}},
     // The library tool reads and writes libraries and PNG files, and draws on an
     // emulated PC through the offline host: never the window.
     {"tools/tamo-gsl",

@@ -70,8 +70,7 @@ protected:
           files_(pc_),
           devices_(pc_, files_),
           pictures_(pc_, files_, devices_, params_) {
-        params_[kDisplayClass] = 8;
-        params_[kCellHeight] = 16;
+        setProgramDisplay(params_);
         table_.resize(1);
         int16_t answer = 0;
         devices_.MouseReset(answer);

@@ -26,6 +26,15 @@ TEST_F(MemoryTest, RamKeepsWhatIsWrittenUnderEveryAlias) {
     EXPECT_EQ(back, bytes);
 }
 
+// The address line above the megabyte is off: FFFF:0610 is 0000:0600.
+TEST_F(MemoryTest, AddressesPastTheMegabyteWrapToItsStart) {
+    Memory& memory = pc.memory();
+    memory.writeByte({0xFFFF, 0x0610}, 0x5A);
+    EXPECT_EQ(memory.readByte({0x0060, 0x0000}), 0x5A);
+    EXPECT_EQ(linear({0xFFFF, 0x0010}), 0u);
+    EXPECT_EQ(linear({0xF000, 0xFA6E}), 0xFFA6Eu);
+}
+
 TEST_F(MemoryTest, OffsetsWrapInsideTheirSegment) {
     Memory& memory = pc.memory();
     memory.writeByte({0x3000, 0xFFFF}, 0x11);

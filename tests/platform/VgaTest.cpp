@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/hardware/DefaultColours.h"
+
 namespace tamo {
 namespace {
 
@@ -166,18 +168,19 @@ TEST(Vga, GenerationMovesOnlyOnVisibleChange) {
     EXPECT_GT(vga.generation(), afterWrite);
 }
 
+// The registers and the DAC a mode set loads show the 16 colours the rest of
+// the system (pictures, the page's text) takes for the default palette.
 TEST(Vga, DefaultPaletteShowsTheSixteenColours) {
     Vga vga;
-    const uint8_t registers[16] = {0, 1, 2, 3, 4, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
-    const std::array<uint8_t, 3> shown[16] = {
-        {0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
-        {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
-        {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
-        {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
-    for (uint8_t i = 0; i < 16; ++i) {
-        EXPECT_EQ(vga.paletteRegister(i), registers[i]) << int(i);
-        EXPECT_EQ(vga.shownColour(i), shown[i]) << int(i);
-    }
+    for (uint8_t i = 0; i < 16; ++i) EXPECT_EQ(vga.shownColour(i), kDefaultColours[i]) << int(i);
+    // Colour 6 is brown, not the dark yellow of the DAC's entry 6.
+    EXPECT_EQ(vga.shownColour(6), (std::array<uint8_t, 3>{170, 85, 0}));
+    EXPECT_EQ(vga.dac(6), (Rgb6{42, 42, 0}));
+    // A palette changed by hand comes back with the next reset.
+    vga.setPaletteRegister(1, 63);
+    EXPECT_EQ(vga.shownColour(1), kDefaultColours[15]);
+    vga.resetPalette();
+    EXPECT_EQ(vga.shownColour(1), kDefaultColours[1]);
 }
 
 TEST(Vga, MonochromeStatusTogglesOnlyWithHercules) {

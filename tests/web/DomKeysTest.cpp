@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 namespace tamo {
 namespace {
 
@@ -104,6 +108,37 @@ TEST(DomKeys, ThePageTakesOnlyTheKeysTheProgramReads) {
         EXPECT_EQ(domKeyTaken(c.key, c.ctrl, c.alt, c.meta), c.taken)
             << c.key << (c.ctrl ? " +Ctrl" : "") << (c.alt ? " +Alt" : "")
             << (c.meta ? " +Meta" : "");
+}
+
+// The DOM's key codes of a PC keyboard: each the page names must be a key of
+// the PC's table, and every key of the table is one the page can name.
+TEST(DomKeys, EveryNamedCodeIsAKeyOfThePcTable) {
+    std::vector<std::string> codes = {
+        "Backquote",    "Minus",         "Equal",          "Backspace",      "Tab",
+        "BracketLeft",  "BracketRight",  "Backslash",      "CapsLock",       "Semicolon",
+        "Quote",        "Enter",         "ShiftLeft",      "IntlBackslash",  "Comma",
+        "Period",       "Slash",         "ShiftRight",     "ControlLeft",    "MetaLeft",
+        "AltLeft",      "Space",         "AltRight",       "MetaRight",      "ContextMenu",
+        "ControlRight", "Escape",        "PrintScreen",    "ScrollLock",     "Pause",
+        "Insert",       "Home",          "PageUp",         "Delete",         "End",
+        "PageDown",     "ArrowUp",       "ArrowLeft",      "ArrowDown",      "ArrowRight",
+        "NumLock",      "NumpadDivide",  "NumpadMultiply", "NumpadSubtract", "NumpadAdd",
+        "NumpadEnter",  "NumpadDecimal", "IntlRo",         "IntlYen"};
+    for (char c = 'A'; c <= 'Z'; ++c) codes.push_back(std::string("Key") + c);
+    for (char c = '0'; c <= '9'; ++c) {
+        codes.push_back(std::string("Digit") + c);
+        codes.push_back(std::string("Numpad") + c);
+    }
+    for (int f = 1; f <= 24; ++f) codes.push_back("F" + std::to_string(f));
+    std::set<std::string_view> named;
+    for (const std::string& code : codes) {
+        const std::string_view name = domKeyName(code);
+        if (name.empty()) continue;
+        const PcKey* key = pcKey(name);
+        ASSERT_NE(key, nullptr) << code << " names " << name;
+        named.insert(key->name);
+    }
+    for (const PcKey& key : pcKeys()) EXPECT_TRUE(named.contains(key.name)) << key.name;
 }
 
 TEST(DomKeys, PhysicalKeysHaveTheirMakeCodes) {

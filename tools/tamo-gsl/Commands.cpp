@@ -330,8 +330,7 @@ void showFullScreen(const fs::path& library, const std::vector<uint8_t>& bytes,
     DosFiles files(pc);
     Devices devices(pc, files);
     DisplayParams params{};
-    params[displayword::kDisplayClass] = 8;
-    params[displayword::kCellHeight] = 16;
+    setProgramDisplay(params);
     FullScreenPictures pictures(pc, files, devices, params);
     LayoutTable table(1);
     std::string libraryName = "show.gsl", entryName = entry;

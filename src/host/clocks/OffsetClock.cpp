@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "host/clocks/StateFile.h"
-#include "platform/Dos.h"
 #include "platform/Host.h"
+#include "platform/dos/Dos.h"
 
 namespace tamo {
 

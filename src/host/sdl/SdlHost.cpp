@@ -19,6 +19,7 @@
 #include "host/Keys.h"
 #include "host/Pacing.h"
 #include "host/Terminal.h"
+#include "host/sdl/SdlKeys.h"
 #include "host/sdl/WaylandWatch.h"
 #include "host/sdl/WindowIcon.h"
 #include "host/sdl/X11Watch.h"
@@ -29,111 +30,22 @@ namespace tamo {
 
 namespace {
 
-// The PC (set 1) make code of a physical key; 0 when the PC has none. A key
-// that types a character on the US layout has the make code of that character.
-uint8_t pcMakeCode(SDL_Scancode code) {
-    if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z)
-        return usMakeCode(static_cast<char>('a' + (code - SDL_SCANCODE_A)));
-    if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_0)
-        return usMakeCode("1234567890"[code - SDL_SCANCODE_1]);
-    if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F10)
-        return static_cast<uint8_t>(scan::kF1 + (code - SDL_SCANCODE_F1));
-    // One key a line reads as the table it is.
-    // clang-format off
-    switch (code) {
-        case SDL_SCANCODE_RETURN: return scan::kEnter;
-        case SDL_SCANCODE_ESCAPE: return scan::kEsc;
-        case SDL_SCANCODE_BACKSPACE: return scan::kBackspace;
-        case SDL_SCANCODE_TAB: return scan::kTab;
-        case SDL_SCANCODE_SPACE: return scan::kSpace;
-        case SDL_SCANCODE_MINUS: return usMakeCode('-');
-        case SDL_SCANCODE_EQUALS: return usMakeCode('=');
-        case SDL_SCANCODE_LEFTBRACKET: return usMakeCode('[');
-        case SDL_SCANCODE_RIGHTBRACKET: return usMakeCode(']');
-        case SDL_SCANCODE_BACKSLASH: return usMakeCode('\\');
-        case SDL_SCANCODE_NONUSHASH: return usMakeCode('\\');
-        case SDL_SCANCODE_SEMICOLON: return usMakeCode(';');
-        case SDL_SCANCODE_APOSTROPHE: return usMakeCode('\'');
-        case SDL_SCANCODE_GRAVE: return usMakeCode('`');
-        case SDL_SCANCODE_COMMA: return usMakeCode(',');
-        case SDL_SCANCODE_PERIOD: return usMakeCode('.');
-        case SDL_SCANCODE_SLASH: return usMakeCode('/');
-        case SDL_SCANCODE_NONUSBACKSLASH: return scan::kIntlBackslash;
-        case SDL_SCANCODE_F11: return scan::kF11Make;
-        case SDL_SCANCODE_F12: return scan::kF12Make;
-        case SDL_SCANCODE_INSERT: return scan::kInsert;
-        case SDL_SCANCODE_HOME: return scan::kHome;
-        case SDL_SCANCODE_PAGEUP: return scan::kPageUp;
-        case SDL_SCANCODE_DELETE: return scan::kDelete;
-        case SDL_SCANCODE_END: return scan::kEnd;
-        case SDL_SCANCODE_PAGEDOWN: return scan::kPageDown;
-        case SDL_SCANCODE_RIGHT: return scan::kRight;
-        case SDL_SCANCODE_LEFT: return scan::kLeft;
-        case SDL_SCANCODE_DOWN: return scan::kDown;
-        case SDL_SCANCODE_UP: return scan::kUp;
-        case SDL_SCANCODE_KP_DIVIDE: return usMakeCode('/');
-        case SDL_SCANCODE_KP_MULTIPLY: return scan::kPadMultiply;
-        case SDL_SCANCODE_KP_MINUS: return scan::kPadMinus;
-        case SDL_SCANCODE_KP_PLUS: return scan::kPadPlus;
-        case SDL_SCANCODE_KP_ENTER: return scan::kEnter;
-        // The keypad's digits are the cursor keys' own keys on the PC.
-        case SDL_SCANCODE_KP_7: return scan::kHome;
-        case SDL_SCANCODE_KP_8: return scan::kUp;
-        case SDL_SCANCODE_KP_9: return scan::kPageUp;
-        case SDL_SCANCODE_KP_4: return scan::kLeft;
-        case SDL_SCANCODE_KP_5: return scan::kPad5;
-        case SDL_SCANCODE_KP_6: return scan::kRight;
-        case SDL_SCANCODE_KP_1: return scan::kEnd;
-        case SDL_SCANCODE_KP_2: return scan::kDown;
-        case SDL_SCANCODE_KP_3: return scan::kPageDown;
-        case SDL_SCANCODE_KP_0: return scan::kInsert;
-        case SDL_SCANCODE_KP_PERIOD: return scan::kDelete;
-        default: return 0;
-    }
-    // clang-format on
+// The make code a physical key gives the PC; 0 when the PC has none. Shift,
+// Ctrl and Alt give none, as on the page: the program reads no Shift state.
+uint8_t givenMakeCode(SDL_Scancode code) {
+    const PcKey* key = pcKey(sdlKeyName(code));
+    return key && key->kind != KeyKind::Modifier ? key->makeCode : 0;
 }
 
-// Keys that give their pair at once, without a text event: controls, and the
-// keys without a character (the BIOS gives 0 and the scan code). The keypad's
-// digits count as its arrows when Num Lock is off.
+// Keys that give their pair at once, without a text event: the keys whose pair
+// no layout changes. The keypad's digits count as its cursor keys when Num
+// Lock is off.
 std::optional<KeyStroke> immediateKey(const SDL_Keysym& key) {
-    bool numLock = (key.mod & KMOD_NUM) != 0;
-    // clang-format off
-    switch (key.scancode) {
-        case SDL_SCANCODE_RETURN:
-        case SDL_SCANCODE_KP_ENTER: return keyForName("Enter");
-        case SDL_SCANCODE_ESCAPE: return keyForName("Esc");
-        case SDL_SCANCODE_BACKSPACE: return keyForName("Backspace");
-        case SDL_SCANCODE_TAB: return keyForName("Tab");
-        case SDL_SCANCODE_F11: return keyForName("F11");
-        case SDL_SCANCODE_UP: return keyForName("Up");
-        case SDL_SCANCODE_DOWN: return keyForName("Down");
-        case SDL_SCANCODE_LEFT: return keyForName("Left");
-        case SDL_SCANCODE_RIGHT: return keyForName("Right");
-        case SDL_SCANCODE_PAGEUP: return keyForName("PgUp");
-        case SDL_SCANCODE_PAGEDOWN: return keyForName("PgDn");
-        case SDL_SCANCODE_HOME: return keyForName("Home");
-        case SDL_SCANCODE_END: return keyForName("End");
-        case SDL_SCANCODE_INSERT: return keyForName("Ins");
-        case SDL_SCANCODE_DELETE: return keyForName("Del");
-        case SDL_SCANCODE_KP_8: return numLock ? std::nullopt : keyForName("Up");
-        case SDL_SCANCODE_KP_2: return numLock ? std::nullopt : keyForName("Down");
-        case SDL_SCANCODE_KP_4: return numLock ? std::nullopt : keyForName("Left");
-        case SDL_SCANCODE_KP_6: return numLock ? std::nullopt : keyForName("Right");
-        case SDL_SCANCODE_KP_9: return numLock ? std::nullopt : keyForName("PgUp");
-        case SDL_SCANCODE_KP_3: return numLock ? std::nullopt : keyForName("PgDn");
-        case SDL_SCANCODE_KP_7: return numLock ? std::nullopt : keyForName("Home");
-        case SDL_SCANCODE_KP_1: return numLock ? std::nullopt : keyForName("End");
-        case SDL_SCANCODE_KP_0: return numLock ? std::nullopt : keyForName("Ins");
-        case SDL_SCANCODE_KP_PERIOD: return numLock ? std::nullopt : keyForName("Del");
-        default: break;
-    }
-    // clang-format on
-    if (key.scancode >= SDL_SCANCODE_F1 && key.scancode <= SDL_SCANCODE_F10) {
-        uint8_t code = pcMakeCode(key.scancode);
-        return KeyStroke{{0, code}, code};
-    }
-    return std::nullopt;
+    if ((key.mod & KMOD_NUM) != 0 && sdlKeypadNumber(key.scancode)) return std::nullopt;
+    const std::string_view name = sdlKeyName(key.scancode);
+    const PcKey* pcKeyPressed = pcKey(name);
+    if (!pcKeyPressed || pcKeyPressed->kind != KeyKind::Fixed) return std::nullopt;
+    return keyForName(name);
 }
 
 std::optional<std::string> xdgUserDir(const char* which) {
@@ -575,8 +487,8 @@ bool SdlHost::handleEvent(Pc& pc, const SDL_Event& event) {
             return true;
         case SDL_KEYUP: {
             logLine("up", static_cast<int64_t>(keysToCome(pc)));
-            uint8_t make = pcMakeCode(event.key.keysym.scancode);
-            if (make != 0) input_.key(make, false);
+            if (const uint8_t make = givenMakeCode(event.key.keysym.scancode); make != 0)
+                input_.key(make, false);
             return true;
         }
         case SDL_TEXTINPUT: {
@@ -587,12 +499,9 @@ bool SdlHost::handleEvent(Pc& pc, const SDL_Event& event) {
             bool shift = (SDL_GetModState() & KMOD_SHIFT) != 0;
             bool capsLock = pc.bios().capsLock();
             for (const char* p = event.text.text; *p; ++p) {
-                unsigned char c = static_cast<unsigned char>(*p);
-                if (c < 32 || c > 126) continue;  // the PC's keys type ASCII here
-                char typed = applyCapsLock(static_cast<char>(c), shift, capsLock);
-                uint8_t make = pendingMake_;
-                if (make == 0) make = usScanCodeFor(typed).value_or(0);
-                input_.key(make, true, KeyPair{static_cast<uint8_t>(typed), make});
+                const auto typed =
+                    typedKey(static_cast<unsigned char>(*p), pendingMake_, shift, capsLock);
+                if (typed) input_.key(typed->makeCode, true, typed->pair);
             }
             pendingMake_ = 0;
             return true;
@@ -636,6 +545,13 @@ void SdlHost::handleKeyDown(Pc& pc, const SDL_Event& event) {
         if (!repeat) input_.screenshot();
         return;
     }
+    if (hostShortcut((key.mod & KMOD_CTRL) != 0, (key.mod & KMOD_LALT) != 0,
+                     (key.mod & KMOD_GUI) != 0)) {
+        // Right Alt stays out: it is AltGr, which types, on many layouts.
+        pendingMake_ = 0;
+        dropText_ = true;  // a character key's text event follows
+        return;
+    }
     const std::optional<KeyStroke> stroke = immediateKey(key);
     // A held key repeats only while the program keeps up: repeats piling up
     // in the BIOS buffer would go on acting long after the key is let go.
@@ -652,7 +568,7 @@ void SdlHost::handleKeyDown(Pc& pc, const SDL_Event& event) {
         pendingMake_ = 0;
     } else {
         // A character key: its text event follows with the character.
-        pendingMake_ = pcMakeCode(key.scancode);
+        pendingMake_ = givenMakeCode(key.scancode);
     }
 }
 

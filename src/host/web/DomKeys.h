@@ -10,6 +10,12 @@
 
 namespace tamo {
 
+// The PC key (host/Keys.h) a DOM `code` names; empty when the PC has none. The
+// keypad's digits and point are the cursor keys they are with Num Lock off.
+// A DOM `key` of a key without a character is the `code` of its standard key
+// ("ArrowUp", "Enter", "F1"), so the same names serve both.
+std::string_view domKeyName(std::string_view code);
+
 // Whether the page takes a key event from the browser: only the keys the
 // program reads (its named keys and printable ASCII), never with Ctrl, Alt or
 // Meta. Every other key (F5, F11, F12, Tab, ...) stays the browser's.

@@ -7,14 +7,6 @@
 
 namespace tamo {
 
-namespace {
-
-uint32_t linear(FarPointer p) {
-    return (static_cast<uint32_t>(p.segment) << 4) + p.offset;
-}
-
-}  // namespace
-
 void Bios::setVideoMode(uint8_t mode) {
     Vga& vga = pc_.vga();
     mode_ = mode;

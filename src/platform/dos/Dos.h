@@ -158,7 +158,7 @@ private:
     Drive& drive_;
     uint8_t lastCriticalAction_ = 0;
     // Handlers seen at an address, so that 25h with a saved address restores the handler too.
-    mutable std::map<std::pair<uint8_t, uint32_t>, InterruptHandler> knownHandlers_;
+    mutable std::map<std::pair<uint8_t, FarPointer>, InterruptHandler> knownHandlers_;
     Pc& pc_;
     std::pair<uint8_t, uint8_t> version_{5, 0};
     uint16_t extendedError_ = 0;

@@ -4,20 +4,14 @@
 
 namespace tamo {
 
-namespace {
-uint32_t linear(FarPointer p) {
-    return (static_cast<uint32_t>(p.segment) << 16) | p.offset;
-}
-}  // namespace
-
 void Dos::setInterruptVector(uint8_t number, FarPointer address) {
     InterruptTable& table = pc_.interrupts();
     const InterruptVector& current = table.get(number);
     if (current.address == address) return;
     // Remember what is leaving, so that a saved vector put back brings its handler back.
-    if (current.handler) knownHandlers_[{number, linear(current.address)}] = current.handler;
+    if (current.handler) knownHandlers_[{number, current.address}] = current.handler;
     InterruptVector next{address, {}};
-    auto known = knownHandlers_.find({number, linear(address)});
+    auto known = knownHandlers_.find({number, address});
     if (known != knownHandlers_.end()) next.handler = known->second;
     table.set(number, std::move(next));
 }
@@ -25,7 +19,7 @@ void Dos::setInterruptVector(uint8_t number, FarPointer address) {
 FarPointer Dos::interruptVector(uint8_t number) const {
     const InterruptVector& current = pc_.interrupts().get(number);
     // A vector read through 35h may be put back later through 25h.
-    if (current.handler) knownHandlers_[{number, linear(current.address)}] = current.handler;
+    if (current.handler) knownHandlers_[{number, current.address}] = current.handler;
     return current.address;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <compare>
 #include <cstdint>
 
 namespace tamo {
@@ -7,8 +8,15 @@ namespace tamo {
 struct FarPointer {
     uint16_t segment = 0;
     uint16_t offset = 0;
-    friend bool operator==(const FarPointer&, const FarPointer&) = default;
+    // Ordered by segment, then offset: two pointers to one byte stay two.
+    friend auto operator<=>(const FarPointer&, const FarPointer&) = default;
 };
+
+// The byte a pointer addresses: segment * 16 + offset, inside the megabyte
+// (the address line above it is off, so FFFF:0010 is 0000:0000).
+constexpr uint32_t linear(FarPointer p) {
+    return ((static_cast<uint32_t>(p.segment) << 4) + p.offset) & 0xFFFFF;
+}
 
 // Registers handed to and from an emulated interrupt handler.
 struct Registers {

@@ -9,11 +9,6 @@ namespace tamo {
 
 namespace {
 
-// Segment * 16 + offset, inside the megabyte (the address line above it is off).
-uint32_t linear(FarPointer p) {
-    return ((static_cast<uint32_t>(p.segment) << 4) + p.offset) & 0xFFFFF;
-}
-
 FarPointer advanced(FarPointer p, size_t by) {
     return {p.segment, static_cast<uint16_t>(p.offset + by)};
 }
