@@ -39,7 +39,7 @@ struct SdlOptions {
     bool fullscreen = false;
 };
 
-class SdlHost : public Host, private X11Listener {
+class SdlHost : public EchoingHost, private X11Listener {
 public:
     // Opens the video subsystem when the environment names a display; without
     // one, hasDisplay() is false and stderr says so (the program then meets a
@@ -54,9 +54,6 @@ public:
     int64_t localWallMicros() override;
     bool hasDisplay() const override { return videoReady_; }
     void modeChanged(Pc& pc, ScreenMode mode) override;
-    void textOutput(std::string_view text, int foreground, int background) override;
-    void textLineBreak() override;
-    void finish(Pc& pc) override;
 
     // Closes the window at once (before a fatal error is reported).
     void closeWindow();
@@ -153,7 +150,6 @@ private:
     InputQueue input_;      // what the user gave that the program has still to get
     uint16_t buttons_ = 0;  // the buttons held down on the real mouse
     Pacing pacing_;
-    TextEcho echo_;
     std::FILE* frameLog_ = nullptr;  // TAMO_FRAME_LOG: one line per key and frame
 };
 

@@ -98,6 +98,7 @@ private:
     // What was last looked at and shown, to draw only what changed.
     uint64_t lookedGeneration_ = ~uint64_t(0);
     std::vector<uint8_t> lookBytes_, shownBytes_;
+    Frame frame_;  // what the canvas shows, decoded
     bool dirty_ = true;
     bool cursorShown_ = false;
     int cursorX_ = -1, cursorY_ = -1;
