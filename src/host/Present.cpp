@@ -94,6 +94,21 @@ void takeShownBytes(const Vga& vga, int heightPx, std::vector<uint8_t>& bytes) {
         for (uint8_t level : vga.shownColour(colour)) *out++ = level;
 }
 
+bool ScreenLooks::due(int64_t now, bool force) {
+    if (!force && now - lastLook_ < kFrameMicros) return false;
+    lastLook_ = now;
+    return true;
+}
+
+int64_t ScreenLooks::untilDue(int64_t now) const {
+    return std::max<int64_t>(0, lastLook_ + kFrameMicros - now);
+}
+
+void ScreenLooks::take(const Vga& vga, int heightPx, std::vector<uint8_t>& bytes) {
+    taken_ = vga.generation();
+    takeShownBytes(vga, heightPx, bytes);
+}
+
 namespace {
 // For each plane byte, its eight bits as eight bytes of 0 or 1, leftmost
 // pixel (bit 7) first, laid out as the machine keeps eight bytes.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/IndexedPng.h"
+#include "host/Pacing.h"
 #include "platform/Host.h"
 #include "platform/hardware/Frame.h"
 #include "platform/hardware/Keyboard.h"
@@ -53,6 +54,31 @@ void frameToArgb(const Frame& frame, std::vector<uint32_t>& argb);
 void takeShownBytes(const Vga& vga, int heightPx, std::vector<uint8_t>& bytes);
 // The 640-wide frame those bytes show.
 Frame frameFromShownBytes(const std::vector<uint8_t>& bytes, int heightPx);
+// A host's looks at the screen: at most one every kFrameMicros, and the
+// shown bytes taken again only when the VGA was written since they were last
+// taken (the program's loop writes its clock digits at every pass, so a
+// write alone does not mean the picture changed; the bytes tell).
+class ScreenLooks {
+public:
+    // Whether a look is due at `now`, or `force`d; it then counts as made.
+    bool due(int64_t now, bool force = false);
+    // Microseconds from `now` until the next look is due; 0 when it is.
+    int64_t untilDue(int64_t now) const;
+    // The next look is due at once.
+    void dueNow() { lastLook_ = kLongAgo; }
+    // Whether the VGA was written since the bytes were last taken.
+    bool written(const Vga& vga) const { return vga.generation() != taken_; }
+    // Takes the shown bytes of `heightPx` lines into `bytes`.
+    void take(const Vga& vga, int heightPx, std::vector<uint8_t>& bytes);
+    // The next look takes the bytes whatever the VGA says (a new mode).
+    void forget() { taken_ = ~uint64_t(0); }
+
+private:
+    static constexpr int64_t kLongAgo = -1000000;
+    int64_t lastLook_ = kLongAgo;
+    uint64_t taken_ = ~uint64_t(0);
+};
+
 // Brings lines [top, bottom) of `frame` and its colours up to those bytes, for
 // a host that keeps its frame and decodes only what changed.
 void updateFrameFromShownBytes(const std::vector<uint8_t>& bytes, int heightPx, int top, int bottom,

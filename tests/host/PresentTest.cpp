@@ -194,6 +194,38 @@ TEST(Present, ChangedRectsCoverEveryChangeAndLittleElse) {
     EXPECT_EQ(changedLines({}, after, 480), (LineSpan{0, 480}));
 }
 
+// A host looks at most once a frame period, and takes the bytes again only
+// after a write; a forced look, or one made due, comes at once.
+TEST(Present, LooksComeOnceAFrameAndTakeTheBytesOnlyAfterAWrite) {
+    ScreenLooks looks;
+    EXPECT_TRUE(looks.due(5000)) << "the first look";
+    EXPECT_FALSE(looks.due(5000 + kFrameMicros - 1));
+    EXPECT_EQ(looks.untilDue(5000 + kFrameMicros - 1), 1);
+    EXPECT_TRUE(looks.due(5000, true)) << "forced";
+    EXPECT_EQ(looks.untilDue(5000 + kFrameMicros), 0);
+    looks.dueNow();
+    EXPECT_TRUE(looks.due(5001));
+    EXPECT_FALSE(looks.due(5002));
+
+    HeadlessHost host({}, HeadlessOptions{});
+    std::string warnings;
+    Pc pc(host, makeClockBackend(*parseClockOption("fixed:1995-06-05T10:15:00"), host, warnings),
+          PcConfig{});
+    pc.screen().setMode(ScreenMode::Graphics640x480);
+    EXPECT_TRUE(looks.written(pc.vga())) << "nothing taken yet";
+    std::vector<uint8_t> bytes, expected;
+    looks.take(pc.vga(), 480, bytes);
+    takeShownBytes(pc.vga(), 480, expected);
+    EXPECT_EQ(bytes, expected);
+    EXPECT_FALSE(looks.written(pc.vga()));
+    pc.screen().pixel(3, 4, 9);
+    EXPECT_TRUE(looks.written(pc.vga()));
+    looks.take(pc.vga(), 480, bytes);
+    EXPECT_FALSE(looks.written(pc.vga()));
+    looks.forget();
+    EXPECT_TRUE(looks.written(pc.vga())) << "a new mode takes the bytes again";
+}
+
 TEST(Present, ScalingWritesBlocksOfTheColourAndNothingOutside) {
     Frame frame = plainFrame(16, 4, 0);
     for (int i = 0; i < 64; ++i) frame.pixels[size_t(i)] = uint8_t(i & 15);

@@ -480,10 +480,10 @@ void SdlHost::sleep(Pc& pc, ReadPoint point, int64_t micros) {
     const int64_t now = monotonicMicros();
     if (!visible_) {
         if (point != ReadPoint::Timer) micros = Pacing::kUntilInput;
-    } else if (now - lastLookMicros_ >= kFrameMicros) {
+    } else if (looks_.untilDue(now) == 0) {
         presentIfDue(pc);
-    } else if (pc.vga().generation() != lookedGeneration_ || layoutStale_) {
-        micros = std::min(micros, lastLookMicros_ + kFrameMicros - now);
+    } else if (looks_.written(pc.vga()) || layoutStale_) {
+        micros = std::min(micros, looks_.untilDue(now));
     }
     const int millis = restMillis(micros, kLongestWindowRestMicros);
     logLine("rest", millis, static_cast<int64_t>(point));
@@ -653,7 +653,7 @@ bool SdlHost::deliverInput(Pc& pc, ReadPoint point) {
     bool delivered = false;
     while (input_.feed(pc, point, delivered)) {
         // The window shows what the file holds.
-        lastLookMicros_ = -1000000;
+        looks_.dueNow();
         presentIfDue(pc);
         writeScreenshot(pc);
     }
@@ -706,16 +706,13 @@ void SdlHost::presentIfDue(Pc& pc) {
     // At most 60 looks a second, none while the window cannot be seen, and a
     // frame only when what shows has changed.
     const int64_t now = monotonicMicros();
-    if (!visible_ || now - lastLookMicros_ < kFrameMicros) return;
-    lastLookMicros_ = now;
+    if (!visible_ || !looks_.due(now)) return;
     const int64_t changedAt = lastChangeMicros_;
     lastChangeMicros_ = -1;
-    const uint64_t generation = pc.vga().generation();
-    if (generation != lookedGeneration_ || surfaceBytes_.empty() || layoutStale_) {
-        lookedGeneration_ = generation;
+    if (looks_.written(pc.vga()) || surfaceBytes_.empty() || layoutStale_) {
         // A write put back before this look (digits drawn again over themselves)
         // leaves the picture as it was.
-        takeShownBytes(pc.vga(), frameHeight_, lookBytes_);
+        looks_.take(pc.vga(), frameHeight_, lookBytes_);
         if (layoutStale_ || lookBytes_ != surfaceBytes_) {
             if (present()) logLine("frame", changedAt);
         }

@@ -124,11 +124,10 @@ private:
 
     // What the surface shows (shown bytes, see takeShownBytes), and what the
     // display last held when looked at.
-    uint64_t lookedGeneration_ = ~uint64_t(0);
+    ScreenLooks looks_;
     std::vector<uint8_t> surfaceBytes_, lookBytes_;
-    Frame frame_;                        // what the surface shows, decoded
-    int64_t lastLookMicros_ = -1000000;  // when the display was last looked at
-    int64_t wokeMicros_ = 0;             // when the host last woke from a rest
+    Frame frame_;             // what the surface shows, decoded
+    int64_t wokeMicros_ = 0;  // when the host last woke from a rest
     uint64_t serviceGeneration_ = ~uint64_t(0);
     int64_t lastChangeMicros_ = -1;  // the first call that saw the display change since a look
     uint64_t framesPresented_ = 0, pixelsPushed_ = 0;

@@ -251,15 +251,13 @@ bool WebHost::buttonChangeUnread(Pc& pc) const {
 bool WebHost::lookIfDue(Pc& pc, bool force) {
     // At most 60 looks a second, and a frame only when what shows has changed.
     const int64_t now = monotonicMicros();
-    if (!force && now - lastLookMicros_ < kFrameMicros) return false;
-    lastLookMicros_ = now;
+    if (!looks_.due(now, force)) return false;
     MouseDriver& mouse = pc.mouse();
     Rows changed;
-    if (pc.vga().generation() != lookedGeneration_ || dirty_) {
-        lookedGeneration_ = pc.vga().generation();
+    if (looks_.written(pc.vga()) || dirty_) {
         // A write put back before this look (digits drawn again over
         // themselves) leaves the picture as it was.
-        takeShownBytes(pc.vga(), frameHeight_, lookBytes_);
+        looks_.take(pc.vga(), frameHeight_, lookBytes_);
         changed = present();
     }
     const bool cursorMoved =
@@ -350,7 +348,7 @@ void WebHost::modeChanged(Pc& pc, ScreenMode mode) {
     graphics_ = mode != ScreenMode::Text;
     frameHeight_ = mode == ScreenMode::Graphics640x350 ? 350 : 480;
     dirty_ = true;
-    lookedGeneration_ = ~uint64_t(0);
+    looks_.forget();
     shownBytes_.clear();
     page_mode(graphics_ ? 1 : 0, frameHeight_);
     if (!graphics_) {
