@@ -1,7 +1,9 @@
 #pragma once
-// What the hosts do with a frame: fit it into a window by a whole factor,
-// map window points back onto it, lay the mouse driver's arrow over it, and
-// turn it into a screenshot or window pixels.
+// The frame pipeline the window and the web page share: when to look at the
+// screen, the shown bytes that tell what changed and decode to the frame,
+// fitting it into a window by a whole factor and mapping window points back
+// onto it, the mouse driver's arrow, the frame as a screenshot or as output
+// pixels; and the window's input, kept in order until the program takes it.
 #include <cstdint>
 #include <deque>
 #include <vector>
