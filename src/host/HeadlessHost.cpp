@@ -1,7 +1,5 @@
 #include "host/HeadlessHost.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -12,17 +10,11 @@
 
 namespace tamo {
 
-namespace {
-// The longest sleep of a realtime run: the script is all its input.
-constexpr int64_t kLongestRestMicros = 1000000;
-}  // namespace
-
 HeadlessHost::HeadlessHost(std::vector<ScriptCommand> script, const HeadlessOptions& options)
-    : script_(std::move(script)),
+    : EchoingHost(options.captureText),
+      script_(std::move(script)),
       options_(options),
-      realStartMicros_(hostSteadyMicros()),
-      echo_(options.captureText ? nullptr : stdout,
-            !options.captureText && isatty(STDOUT_FILENO) == 1) {}
+      realStartMicros_(hostSteadyMicros()) {}
 
 void HeadlessHost::service(Pc& pc, ReadPoint point) {
     if (!options_.realtime) simulatedMicros_ += options_.stepMicros;
@@ -66,7 +58,7 @@ void HeadlessHost::typeIntoBuffer(Pc& pc) {
 }
 
 bool HeadlessHost::keysUnread(Pc& pc, ReadPoint point) const {
-    return !typing_.empty() || programHasUnreadKeys(pc, point);
+    return !typing_.empty() || pc.keysUnreadAt(point);
 }
 
 void HeadlessHost::execute(Pc& pc, const ScriptCommand& command) {
@@ -151,20 +143,8 @@ int64_t HeadlessHost::localWallMicros() {
 
 void HeadlessHost::modeChanged(Pc&, ScreenMode) {}
 
-void HeadlessHost::textOutput(std::string_view text, int foreground, int background) {
-    echo_.text(text, foreground, background);
-}
-
-void HeadlessHost::textLineBreak() {
-    echo_.lineBreak();
-}
-
-void HeadlessHost::finish(Pc&) {
-    echo_.finish();
-}
-
 const std::string& HeadlessHost::capturedText() const {
-    return echo_.captured();
+    return echo().captured();
 }
 
 }  // namespace tamo

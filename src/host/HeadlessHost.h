@@ -33,7 +33,7 @@ struct HeadlessOptions {
     std::string scriptName = "script";  // names the script in errors ("FILE:LINE: ...")
 };
 
-class HeadlessHost : public Host {
+class HeadlessHost : public EchoingHost {
 public:
     HeadlessHost(std::vector<ScriptCommand> script, const HeadlessOptions& options);
 
@@ -42,9 +42,6 @@ public:
     int64_t localWallMicros() override;
     bool hasDisplay() const override { return true; }
     void modeChanged(Pc& pc, ScreenMode mode) override;
-    void textOutput(std::string_view text, int foreground, int background) override;
-    void textLineBreak() override;
-    void finish(Pc& pc) override;
 
     // Text output so far (captureText only).
     const std::string& capturedText() const;
@@ -75,7 +72,6 @@ private:
     uint16_t clickButton_ = 0;  // the button of a click the program has still to see
     uint16_t buttons_ = 0;      // the buttons the script holds down
     Pacing pacing_;
-    TextEcho echo_;
     std::vector<std::string> screenshots_;
 };
 

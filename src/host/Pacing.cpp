@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "host/Present.h"
 #include "platform/Pc.h"
 
 namespace tamo {
@@ -11,6 +10,11 @@ namespace {
 constexpr int kQuietReads = 4;           // before a rest where the program waits
 constexpr int kQuietReadsAnyPoint = 64;  // before one in a loop with no key or timer read
 }  // namespace
+
+int restMillis(int64_t micros, int64_t longest) {
+    // Rounded up: a rest ends at or after the moment it waits for, never before.
+    return static_cast<int>((std::min(micros, longest) + 999) / 1000);
+}
 
 int64_t microsToNextSecond(Pc& pc) {
     return 1000000 - pc.clock().now().micros;
@@ -49,8 +53,8 @@ int64_t Pacing::restMicros(Pc& pc, ReadPoint point, bool activity, bool buttonsH
     int64_t rest = point == ReadPoint::KeyWait ? kUntilInput : microsToNextSecond(pc);
     // Input still to be read, or a button held, may change the screen at any
     // pass: the host looks at it 60 times a second.
-    const bool unread = programHasUnreadKeys(pc, point) ||
-                        (point != ReadPoint::KeyWait && mouse.unseenPresses() != 0);
+    const bool unread =
+        pc.keysUnreadAt(point) || (point != ReadPoint::KeyWait && mouse.unseenPresses() != 0);
     if (unread || buttonsHeld) rest = std::min(rest, kFrameMicros);
     return rest;
 }

@@ -18,6 +18,14 @@ class Pc;
 
 // At most 60 looks at the screen a second.
 inline constexpr int64_t kFrameMicros = 1000000 / 60;
+// The longest a host sleeps at once, even in a rest that only input ends: a
+// realtime script's next command and the web page's key wait come no later.
+inline constexpr int64_t kLongestRestMicros = 1000000;
+// The window's rests end with its display's events, so it looks around less often.
+inline constexpr int64_t kLongestWindowRestMicros = 10000000;
+// A rest of `micros`, at most `longest`, in the whole milliseconds a wait
+// for events takes.
+int restMillis(int64_t micros, int64_t longest);
 
 class Pacing {
 public:

@@ -1,7 +1,6 @@
 #include "host/Present.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/Pc.h"
@@ -50,12 +49,21 @@ void overlayCursor(Frame& frame, int x, int y) {
     }
 }
 
+void frameColours(const Frame& frame, PixelOrder order, uint32_t (&colours)[16]) {
+    for (size_t i = 0; i < 16; ++i) {
+        const auto& c = frame.palette[i];
+        if (order == PixelOrder::Argb) {
+            colours[i] = 0xFF000000u | uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | uint32_t(c[2]);
+        } else {
+            const uint8_t bytes[4] = {c[0], c[1], c[2], 255};
+            std::memcpy(&colours[i], bytes, 4);
+        }
+    }
+}
+
 void frameToArgb(const Frame& frame, std::vector<uint32_t>& argb) {
     uint32_t colours[16];
-    for (int i = 0; i < 16; ++i) {
-        const auto& c = frame.palette[i];
-        colours[i] = 0xFF000000u | uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | uint32_t(c[2]);
-    }
+    frameColours(frame, PixelOrder::Argb, colours);
     argb.resize(frame.pixels.size());
     for (size_t i = 0; i < frame.pixels.size(); ++i) argb[i] = colours[frame.pixels[i] & 15];
 }
@@ -67,54 +75,6 @@ IndexedImage frameToIndexedImage(const Frame& frame) {
     image.pixels = frame.pixels;
     image.palette.assign(frame.palette.begin(), frame.palette.end());
     return image;
-}
-
-PicturesFolder choosePicturesFolder(
-    const std::optional<std::string>& xdgPicturesDir,
-    const std::optional<std::string>& xdgUserDirAnswer, const std::optional<std::string>& home,
-    const std::filesystem::path& currentFolder,
-    const std::function<std::string(const std::filesystem::path&)>& folderProblem) {
-    namespace fs = std::filesystem;
-    auto absolute = [&](const fs::path& p) {
-        fs::path full = (p.is_absolute() ? p : currentFolder / p).lexically_normal();
-        // "/home/u/" and "/home/u" name one folder.
-        if (!full.has_filename() && full.has_relative_path()) full = full.parent_path();
-        return full;
-    };
-    PicturesFolder chosen;
-    auto takes = [&](const fs::path& folder, const char* from) {
-        const std::string problem = folderProblem(folder);
-        if (problem.empty())
-            chosen.folder = folder;
-        else
-            chosen.passedOver.push_back(folder.string() + " (" + from + "): " + problem);
-        return problem.empty();
-    };
-    if (xdgPicturesDir && !xdgPicturesDir->empty() &&
-        takes(absolute(*xdgPicturesDir), "XDG_PICTURES_DIR"))
-        return chosen;
-    if (xdgUserDirAnswer && !xdgUserDirAnswer->empty()) {
-        const fs::path named = absolute(*xdgUserDirAnswer);
-        // xdg-user-dir answers the home folder itself when no pictures folder is set.
-        const bool isHome = home && absolute(*home) == named;
-        if (!isHome && takes(named, "xdg-user-dir PICTURES")) return chosen;
-    }
-    if (home && !home->empty() && takes(absolute(fs::path(*home) / "Pictures"), "~/Pictures"))
-        return chosen;
-    chosen.folder = absolute(currentFolder);
-    return chosen;
-}
-
-std::filesystem::path screenshotFileName(
-    const std::filesystem::path& folder, int year, int month, int day, int hour, int minute,
-    int second, const std::function<bool(const std::filesystem::path&)>& exists) {
-    char stamp[40];
-    std::snprintf(stamp, sizeof stamp, "tamo-%04d%02d%02d-%02d%02d%02d", year, month, day, hour,
-                  minute, second);
-    std::filesystem::path file = folder / (std::string(stamp) + ".png");
-    for (int n = 2; exists(file); ++n)
-        file = folder / (std::string(stamp) + "-" + std::to_string(n) + ".png");
-    return file;
 }
 
 void takeShownBytes(const Vga& vga, int heightPx, std::vector<uint8_t>& bytes) {
@@ -132,6 +92,21 @@ void takeShownBytes(const Vga& vga, int heightPx, std::vector<uint8_t>& bytes) {
     }
     for (uint8_t colour = 0; colour < 16; ++colour)
         for (uint8_t level : vga.shownColour(colour)) *out++ = level;
+}
+
+bool ScreenLooks::due(int64_t now, bool force) {
+    if (!force && now - lastLook_ < kFrameMicros) return false;
+    lastLook_ = now;
+    return true;
+}
+
+int64_t ScreenLooks::untilDue(int64_t now) const {
+    return std::max<int64_t>(0, lastLook_ + kFrameMicros - now);
+}
+
+void ScreenLooks::take(const Vga& vga, int heightPx, std::vector<uint8_t>& bytes) {
+    taken_ = vga.generation();
+    takeShownBytes(vga, heightPx, bytes);
 }
 
 namespace {
@@ -175,14 +150,60 @@ void updateFrameFromShownBytes(const std::vector<uint8_t>& bytes, int heightPx, 
         frame.palette[c] = {colours[3 * c], colours[3 * c + 1], colours[3 * c + 2]};
 }
 
+namespace {
+
+// Shown bytes: four planes of `heightPx` lines of 80 bytes, then the 16
+// colours' red, green and blue.
+size_t planeLength(int heightPx) {
+    return size_t(heightPx) * Vga::kBytesPerLine;
+}
+
+// Whether two sets of shown bytes are of that height and show the same colours.
+bool sameSizeAndColours(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after,
+                        int heightPx) {
+    const size_t colours = 4 * planeLength(heightPx);
+    return before.size() == after.size() && after.size() == colours + 16 * 3 &&
+           std::memcmp(before.data() + colours, after.data() + colours, 16 * 3) == 0;
+}
+
+// Whether line `row` of plane `p` differs, a machine word at a time (the
+// library's byte comparison is slow in WebAssembly, and a look compares 150 KB).
+bool planeLineDiffers(const uint8_t* a, const uint8_t* b, int heightPx, size_t p, int row) {
+    const size_t at = p * planeLength(heightPx) + size_t(row) * Vga::kBytesPerLine;
+    for (size_t i = 0; i < Vga::kBytesPerLine; i += 8) {
+        uint64_t x = 0, y = 0;
+        std::memcpy(&x, a + at + i, 8);
+        std::memcpy(&y, b + at + i, 8);
+        if (x != y) return true;
+    }
+    return false;
+}
+
+bool lineDiffers(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int heightPx,
+                 int row) {
+    for (size_t p = 0; p < 4; ++p)
+        if (planeLineDiffers(a.data(), b.data(), heightPx, p, row)) return true;
+    return false;
+}
+
+}  // namespace
+
+LineSpan changedLines(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after,
+                      int heightPx) {
+    LineSpan span{0, heightPx};
+    if (!sameSizeAndColours(before, after, heightPx)) return span;
+    while (span.top < span.bottom && !lineDiffers(before, after, heightPx, span.top)) ++span.top;
+    while (span.bottom > span.top && !lineDiffers(before, after, heightPx, span.bottom - 1))
+        --span.bottom;
+    return span;
+}
+
 std::vector<PixelRect> changedRects(const std::vector<uint8_t>& before,
                                     const std::vector<uint8_t>& after, int heightPx) {
     const size_t lineBytes = Vga::kBytesPerLine;
-    const size_t length = size_t(heightPx) * lineBytes;
+    const size_t length = planeLength(heightPx);
     const PixelRect whole{0, 0, int(lineBytes) * 8, heightPx};
-    if (before.size() != after.size() || after.size() != 4 * length + 16 * 3 ||
-        std::memcmp(before.data() + 4 * length, after.data() + 4 * length, 16 * 3) != 0)
-        return {whole};
+    if (!sameSizeAndColours(before, after, heightPx)) return {whole};
     std::vector<PixelRect> rects;
     PixelRect band;
     bool open = false;
@@ -190,9 +211,9 @@ std::vector<PixelRect> changedRects(const std::vector<uint8_t>& before,
         // The first and last byte column that differs in any plane.
         size_t first = lineBytes, last = 0;
         for (size_t p = 0; p < 4; ++p) {
+            if (!planeLineDiffers(before.data(), after.data(), heightPx, p, y)) continue;
             const uint8_t* a = before.data() + p * length + size_t(y) * lineBytes;
             const uint8_t* b = after.data() + p * length + size_t(y) * lineBytes;
-            if (std::memcmp(a, b, lineBytes) == 0) continue;
             size_t lo = 0, hi = lineBytes - 1;
             while (a[lo] == b[lo]) ++lo;
             while (a[hi] == b[hi]) --hi;
@@ -261,15 +282,6 @@ std::vector<uint32_t> arrowCursorImage(int scale, uint32_t black, uint32_t white
     return image;
 }
 
-bool programHasUnreadKeys(Pc& pc, ReadPoint point) {
-    if (!pc.keyboardPending()) return false;
-    // A scan code kept from a two-character key is read by the next key wait
-    // only; the loop's polls never see it. Waiting for it anywhere else would
-    // wait until the next help page, that is for ever.
-    const bool onlyKeptScanCode = pc.keyboard().bufferedCount() == 0;
-    return !onlyKeptScanCode || point == ReadPoint::KeyWait;
-}
-
 void InputQueue::key(uint8_t makeCode, bool pressed, KeyPair pair) {
     items_.push_back({pressed ? Item::Kind::Press : Item::Kind::Release, makeCode, pair, 0, 0, 0});
     if (pressed) ++presses_;
@@ -307,8 +319,7 @@ bool InputQueue::feed(Pc& pc, ReadPoint point, bool& delivered) {
                 // As a script's click: after the keys before it are taken, and
                 // a press only once the program has seen the one before it.
                 const uint16_t pressed = static_cast<uint16_t>(item.buttons & ~buttons_);
-                if (programHasUnreadKeys(pc, point) || (pressed & mouse.unseenPresses()) != 0)
-                    return false;
+                if (pc.keysUnreadAt(point) || (pressed & mouse.unseenPresses()) != 0) return false;
                 mouse.hostMove(item.x, item.y);
                 mouse.hostButtons(item.buttons);
                 buttons_ = item.buttons;
@@ -318,7 +329,7 @@ bool InputQueue::feed(Pc& pc, ReadPoint point, bool& delivered) {
                 // As a script's screenshot: at a keyboard or mouse read.
                 const bool inputRead = point == ReadPoint::KeyPoll || point == ReadPoint::KeyWait ||
                                        point == ReadPoint::Mouse;
-                if (!inputRead || mouse.unseenPresses() != 0 || programHasUnreadKeys(pc, point))
+                if (!inputRead || mouse.unseenPresses() != 0 || pc.keysUnreadAt(point))
                     return false;
                 items_.pop_front();
                 return true;

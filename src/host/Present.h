@@ -1,16 +1,15 @@
 #pragma once
-// What the hosts do with a frame: fit it into a window by a whole factor,
-// map window points back onto it, lay the mouse driver's arrow over it, and
-// turn it into a screenshot or window pixels.
+// The frame pipeline the window and the web page share: when to look at the
+// screen, the shown bytes that tell what changed and decode to the frame,
+// fitting it into a window by a whole factor and mapping window points back
+// onto it, the mouse driver's arrow, the frame as a screenshot or as output
+// pixels; and the window's input, kept in order until the program takes it.
 #include <cstdint>
 #include <deque>
-#include <filesystem>
-#include <functional>
-#include <optional>
-#include <string>
 #include <vector>
 
 #include "common/IndexedPng.h"
+#include "host/Pacing.h"
 #include "platform/Host.h"
 #include "platform/hardware/Frame.h"
 #include "platform/hardware/Keyboard.h"
@@ -41,6 +40,12 @@ int largestScale(int areaWidth, int areaHeight, int frameWidth, int frameHeight)
 // number is inverted, as the driver does on a 16-colour screen.
 void overlayCursor(Frame& frame, int x, int y);
 
+// How a 4-byte pixel holds its colour: as the word 0xAARRGGBB, or as the
+// bytes red, green, blue, alpha in memory (a canvas's pixels).
+enum class PixelOrder { Argb, RgbaBytes };
+// The frame's 16 colours as opaque pixels in that order.
+void frameColours(const Frame& frame, PixelOrder order, uint32_t (&colours)[16]);
+
 // Colour numbers to 0xAARRGGBB through the frame's palette.
 void frameToArgb(const Frame& frame, std::vector<uint32_t>& argb);
 
@@ -51,6 +56,31 @@ void frameToArgb(const Frame& frame, std::vector<uint32_t>& argb);
 void takeShownBytes(const Vga& vga, int heightPx, std::vector<uint8_t>& bytes);
 // The 640-wide frame those bytes show.
 Frame frameFromShownBytes(const std::vector<uint8_t>& bytes, int heightPx);
+// A host's looks at the screen: at most one every kFrameMicros, and the
+// shown bytes taken again only when the VGA was written since they were last
+// taken (the program's loop writes its clock digits at every pass, so a
+// write alone does not mean the picture changed; the bytes tell).
+class ScreenLooks {
+public:
+    // Whether a look is due at `now`, or `force`d; it then counts as made.
+    bool due(int64_t now, bool force = false);
+    // Microseconds from `now` until the next look is due; 0 when it is.
+    int64_t untilDue(int64_t now) const;
+    // The next look is due at once.
+    void dueNow() { lastLook_ = kLongAgo; }
+    // Whether the VGA was written since the bytes were last taken.
+    bool written(const Vga& vga) const { return vga.generation() != taken_; }
+    // Takes the shown bytes of `heightPx` lines into `bytes`.
+    void take(const Vga& vga, int heightPx, std::vector<uint8_t>& bytes);
+    // The next look takes the bytes whatever the VGA says (a new mode).
+    void forget() { taken_ = ~uint64_t(0); }
+
+private:
+    static constexpr int64_t kLongAgo = -1000000;
+    int64_t lastLook_ = kLongAgo;
+    uint64_t taken_ = ~uint64_t(0);
+};
+
 // Brings lines [top, bottom) of `frame` and its colours up to those bytes, for
 // a host that keeps its frame and decodes only what changed.
 void updateFrameFromShownBytes(const std::vector<uint8_t>& bytes, int heightPx, int top, int bottom,
@@ -58,27 +88,6 @@ void updateFrameFromShownBytes(const std::vector<uint8_t>& bytes, int heightPx, 
 
 // The frame as a screenshot: pixel = colour number, 16 palette entries.
 IndexedImage frameToIndexedImage(const Frame& frame);
-
-// The folder F12 screenshots go to: the first of XDG_PICTURES_DIR, what
-// `xdg-user-dir PICTURES` names (unless that is the home folder itself, its
-// answer when none is set) and ~/Pictures that can take a file, made when
-// missing as the desktop makes its user folders; else the current folder.
-// Always an absolute path. `folderProblem` makes a folder (or finds it there)
-// and says what keeps it from taking a file, empty when nothing does.
-struct PicturesFolder {
-    std::filesystem::path folder;
-    // Each folder passed over, "FOLDER (WHERE FROM): WHY".
-    std::vector<std::string> passedOver;
-};
-PicturesFolder choosePicturesFolder(
-    const std::optional<std::string>& xdgPicturesDir,
-    const std::optional<std::string>& xdgUserDirAnswer, const std::optional<std::string>& home,
-    const std::filesystem::path& currentFolder,
-    const std::function<std::string(const std::filesystem::path&)>& folderProblem);
-// tamo-YYYYMMDD-HHMMSS.png, with -2, -3 ... added when that name is taken.
-std::filesystem::path screenshotFileName(
-    const std::filesystem::path& folder, int year, int month, int day, int hour, int minute,
-    int second, const std::function<bool(const std::filesystem::path&)>& exists);
 
 // A rectangle of frame or window pixels.
 struct PixelRect {
@@ -92,6 +101,16 @@ struct PixelRect {
 std::vector<PixelRect> changedRects(const std::vector<uint8_t>& before,
                                     const std::vector<uint8_t>& after, int heightPx);
 
+// The lines [top, bottom) from the first to the last that differ between two
+// sets of shown bytes; top == bottom when none does. Different sizes or
+// colours change every line.
+struct LineSpan {
+    int top = 0, bottom = 0;
+    friend bool operator==(const LineSpan&, const LineSpan&) = default;
+};
+LineSpan changedLines(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after,
+                      int heightPx);
+
 // Writes `rect` of the frame, each pixel as a scale x scale block of its
 // colour from `colours` (4-byte pixels), into a buffer that starts at the
 // rectangle's top-left corner. `pitchBytes` is the buffer's line length.
@@ -103,11 +122,6 @@ void scaleRectInto(const Frame& frame, const PixelRect& rect, const uint32_t (&c
 // it is, `black` for its outline and `white` for its body (colours 0 and 15,
 // where the driver's masks put them on a 16-colour screen).
 std::vector<uint32_t> arrowCursorImage(int scale, uint32_t black, uint32_t white);
-
-// Whether the program has keys still to take: a script command or a
-// screenshot that follows keys waits for them. A scan code kept from a
-// two-character key counts only where a key wait would read it.
-bool programHasUnreadKeys(Pc& pc, ReadPoint point);
 
 // What the user gave and the program has still to get, in the order given:
 // a key press goes into the BIOS buffer once it has room, the mouse moves

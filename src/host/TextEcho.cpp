@@ -1,5 +1,7 @@
 #include "host/TextEcho.h"
 
+#include <unistd.h>
+
 namespace tamo {
 
 namespace {
@@ -60,6 +62,9 @@ void TextEcho::finish() {
 void TextEcho::flush() {
     if (out_) std::fflush(out_);
 }
+
+EchoingHost::EchoingHost(bool capture)
+    : echo_(capture ? nullptr : stdout, !capture && isatty(STDOUT_FILENO) == 1) {}
 
 void TextEcho::emit(std::string_view bytes) {
     if (out_) {

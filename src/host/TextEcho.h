@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Host.h"
+
 namespace tamo {
 
 class TextEcho {
@@ -27,6 +29,26 @@ private:
     bool coloured_ = false;  // an SGR other than the default is in force
     int fg_ = 7, bg_ = 0;    // the colours last set on the terminal
     std::string captured_;
+};
+
+// A host whose text mode is a stream: stdout, in colours when that is a
+// terminal, or memory.
+class EchoingHost : public Host {
+public:
+    void textOutput(std::string_view text, int foreground, int background) override {
+        echo_.text(text, foreground, background);
+    }
+    void textLineBreak() override { echo_.lineBreak(); }
+    void finish(Pc&) override { echo_.finish(); }
+
+protected:
+    // `capture`: the text is kept in memory instead of going to stdout.
+    explicit EchoingHost(bool capture);
+    TextEcho& echo() { return echo_; }
+    const TextEcho& echo() const { return echo_; }
+
+private:
+    TextEcho echo_;
 };
 
 }  // namespace tamo

@@ -39,4 +39,12 @@ Pc::Pc(Host& host, std::unique_ptr<ClockBackend> clock, std::unique_ptr<Drive> d
                     InterruptVector{kDosCriticalErrorHandler, [](Registers& r) { r.setAl(3); }});
 }
 
+bool Pc::keysUnreadAt(ReadPoint point) const {
+    if (keyboard_.bufferedCount() > 0) return true;
+    // The kept scan code is read by the next key wait only; the loop's polls
+    // never see it. Waiting for it anywhere else would wait until the next
+    // help page, that is for ever.
+    return keys_.scanCodeKept() && point == ReadPoint::KeyWait;
+}
+
 }  // namespace tamo

@@ -54,6 +54,10 @@ public:
     // Unread keyboard input: a key in the BIOS buffer, or the scan code kept for
     // the next key wait. Hosts ask it to know whether the program still has input.
     bool keyboardPending() const { return keyboard_.bufferedCount() > 0 || keys_.scanCodeKept(); }
+    // Whether the program has keys still to take when it reads at `point`: a
+    // script command or a screenshot that follows keys waits for them. A scan
+    // code kept from a two-character key counts only where a key wait reads it.
+    bool keysUnreadAt(ReadPoint point) const;
 
     // Every read of the keyboard, the mouse, the timer or the clock passes here.
     void readPoint(ReadPoint point) { host_.service(*this, point); }

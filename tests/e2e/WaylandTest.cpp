@@ -26,7 +26,7 @@ bool haveWeston() {
 // weston on a virtual X server, its socket in a runtime folder of its own.
 class Weston {
 public:
-    explicit Weston(const XServer& server) : display_(server.display()) {
+    explicit Weston(const XServer& server) : display_(server.name()) {
         fs::permissions(runtime_.path(), fs::perms::owner_all, fs::perm_options::replace);
         log_ = std::fopen((runtime_.path() / "weston.log").c_str(), "w");
         RunOptions options;
@@ -93,7 +93,7 @@ protected:
     // session: the driver is chosen, not the only one there.
     pid_t start(const Weston& weston, const XServer& server) {
         RunOptions options;
-        options.env = {{"DISPLAY", server.display()},
+        options.env = {{"DISPLAY", server.name()},
                        {"WAYLAND_DISPLAY", kSocket},
                        {"XDG_RUNTIME_DIR", weston.runtime().string()},
                        {"SDL_VIDEODRIVER", std::nullopt},

@@ -48,19 +48,14 @@ TEST_P(QuickInput, EveryKeyAndEveryF12ArrivesInOrder) {
     }
     const std::vector<Rgb> expected =
         headlessShots({}, groups, kClock, library.path(), work.path());
-    const size_t from = run.err().sofar().size();
+    size_t at = run.err().sofar().size();
     const RunResult sent = run.xdotool(typed);
     ASSERT_EQ(sent.status, 0) << sent.err;
-    const std::string said = "tamo: screenshot written to ";
-    size_t at = from;
     for (size_t i = 0; i < groups.size(); ++i) {
         SCOPED_TRACE("screenshot " + std::to_string(i + 1));
-        at = run.err().waitFor(said, at);
-        ASSERT_NE(at, std::string::npos) << run.err().sofar();
-        const size_t end = run.err().waitFor("\n", at);
-        const fs::path file = run.err().sofar().substr(at + said.size(), end - at - said.size());
+        const fs::path file = run.screenshotSaid(at);
+        ASSERT_FALSE(file.empty()) << run.err().sofar();
         EXPECT_EQ(differences(fromPng(file), expected[i]), "");
-        at = end;
     }
     EXPECT_EQ(differences(run.grab(work.path() / "grab.ppm"), expected.back()), "") << "the window";
     run.give(key("Esc", "Escape"));

@@ -7,14 +7,10 @@
 // time, and hold at any speed.
 #include <gtest/gtest.h>
 #include <pty.h>
-#include <sys/inotify.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <iterator>
-#include <memory>
-#include <ostream>
 #include <regex>
 
 #include "common/IndexedPng.h"
@@ -29,13 +25,6 @@
 
 namespace tamo::testing {
 namespace {
-
-// A left click in the middle of a click area, a picture or a city.
-template <class Place>
-Input clickOn(const Place& place) {
-    const layout::Point p = middleOf(place);
-    return click(p.x, p.y);
-}
 
 class RealWindowAtScale : public RealWindow, public ::testing::WithParamInterface<int> {};
 
@@ -61,15 +50,15 @@ TEST_P(RealWindowAtScale, EveryKeyAndClickShowsWhatAHeadlessRunShows) {
         key("-", "minus"),
         key("Right", "Right"),
         key("*", "asterisk"),
-        clickOn(layout::area::kMonthUp),
-        clickOn(layout::area::kMonthDown),
-        clickOn(layout::kRegions[0]),
-        clickOn(city("JERUSALEM")),
+        click(layout::area::kMonthUp),
+        click(layout::area::kMonthDown),
+        click(layout::kRegions[0]),
+        click(city("JERUSALEM")),
         key("?", "question"),
         key("F1", "F1"),
-        clickOn(layout::area::kMonthUp),  // on the help page: not acted on later
+        click(layout::area::kMonthUp),  // on the help page: not acted on later
         key("Enter", "Return"),
-        clickOn(layout::area::kYearDown),
+        click(layout::area::kYearDown),
     };
     expectSameAsHeadless(run, inputs, "keys and clicks");
     // Esc leaves writing the edited date: July 1995 after the clicks above.
@@ -99,7 +88,7 @@ TEST_P(RealWindowAtScale, FullscreenAndBackShowTheWholePicture) {
         // sizes it: a click in between would land elsewhere).
         RunResult grown = run.probe({"wait-geometry", run.window(), "0", "0", "1920", "1200"});
         EXPECT_EQ(grown.status, 0) << grown.err;
-        expectSameAsHeadless(run, {clickOn(layout::area::kMonthUp), key("Left", "Left")},
+        expectSameAsHeadless(run, {click(layout::area::kMonthUp), key("Left", "Left")},
                              "fullscreen");
         const auto full = run.geometry();
         EXPECT_EQ(full[0], 0);
@@ -110,7 +99,7 @@ TEST_P(RealWindowAtScale, FullscreenAndBackShowTheWholePicture) {
                                     std::to_string(before[3])});
         EXPECT_EQ(back.status, 0) << back.err;
         EXPECT_EQ(run.geometry(), before);
-        expectSameAsHeadless(run, {clickOn(layout::area::kMonthUp), key("Up", "Up")},
+        expectSameAsHeadless(run, {click(layout::area::kMonthUp), key("Up", "Up")},
                              "back from fullscreen");
         run.give(key("Esc", "Escape"));
         expectCleanEnd(run);
@@ -129,7 +118,7 @@ TEST_P(RealWindowAtScale, AnOddSizeThenAClickLandsOnTheButton) {
     RunResult sized =
         run.xdotool({"windowsize", "--sync", run.window(), std::to_string(w), std::to_string(h)});
     ASSERT_EQ(sized.status, 0) << sized.err;
-    expectSameAsHeadless(run, {clickOn(layout::area::kMonthUp), clickOn(layout::area::kYearUp)},
+    expectSameAsHeadless(run, {click(layout::area::kMonthUp), click(layout::area::kYearUp)},
                          "odd size");
     // Closed as a window manager's close button does: the exit line, without
     // the date edited above.
@@ -222,20 +211,6 @@ TEST_F(RealWindow, NoOpenGlIsLoadedAndTheWindowHasOurIcon) {
     expectCleanEnd(run);
 }
 
-// The pointer the X server shows, as x11-probe reads it.
-struct Pointer {
-    int width = 0, height = 0, xhot = -1, yhot = -1;
-    std::vector<uint32_t> argb;
-    bool operator==(const Pointer&) const = default;
-    bool blank() const {
-        return std::all_of(argb.begin(), argb.end(), [](uint32_t p) { return (p >> 24) == 0; });
-    }
-};
-void PrintTo(const Pointer& p, std::ostream* os) {
-    *os << p.width << "x" << p.height << " hot spot " << p.xhot << "," << p.yhot
-        << (p.blank() ? ", blank" : "");
-}
-
 // The pointer is the desktop's own: over the picture the mouse driver's arrow
 // at the window's scale while the driver shows it, nothing while the driver
 // hides it (the help page), and the desktop's ordinary pointer in the black
@@ -250,18 +225,7 @@ TEST_F(RealWindow, ThePointerIsTheDriversArrowOverThePictureAndTheDesktopsInTheB
     const auto g = run.geometry();
     const Letterbox box = fitLetterbox(g[2], g[3], 640, 480);
     ASSERT_EQ(box, (Letterbox{60, 20, 2}));
-    const fs::path file = work.path() / "pointer";
-    auto shown = [&] {
-        Pointer p;
-        if (run.probe({"cursor", "0", file.string()}).status != 0) return p;
-        const std::string data = readFile(file);
-        std::istringstream(data) >> p.width >> p.height >> p.xhot >> p.yhot;
-        const size_t start = data.find('\n') + 1;
-        p.argb.resize(size_t(p.width) * size_t(p.height));
-        if (data.size() == start + p.argb.size() * 4)
-            std::memcpy(p.argb.data(), data.data() + start, p.argb.size() * 4);
-        return p;
-    };
+    auto shown = [&] { return run.pointer(work.path() / "pointer"); };
     // The pointer follows once the program has seen the move: wait for it.
     auto moveAndWait = [&](int x, int y, auto wanted) {
         RunResult moved = run.xdotool(
@@ -381,7 +345,7 @@ TEST_F(RealWindow, CtrlCOnTheTerminalPrintsTheExitLineOnItsOwnLine) {
     if (pid == 0) {
         // Ctrl+C interrupts as on a user's terminal, whatever the test's runner ignores.
         signal(SIGINT, SIG_DFL);
-        setenv("DISPLAY", server.display().c_str(), 1);
+        setenv("DISPLAY", server.name().c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
         unsetenv("SDL_VIDEODRIVER");
         if (chdir(library.path().c_str()) != 0) _exit(126);
@@ -400,12 +364,7 @@ TEST_F(RealWindow, CtrlCOnTheTerminalPrintsTheExitLineOnItsOwnLine) {
             }
         }
     } child{pid};
-    RunOptions options;
-    options.env = {{"DISPLAY", server.display()}};
-    options.limitSeconds = kLimitSeconds;
-    RunResult search =
-        runProcess({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^TAMO$"}, options);
-    ASSERT_EQ(search.status, 0) << search.err;
+    ASSERT_FALSE(server.waitForWindow("TAMO").empty()) << "no window came";
     // The terminal's interrupt key, as typed.
     ASSERT_EQ(write(master, "\x03", 1), 1);
     PipeReader terminal(master);

@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <set>
+#include <string>
 
 #include "host/HeadlessHost.h"
 #include "host/PosixDrive.h"
@@ -84,14 +87,13 @@ protected:
         uint16_t buttons = 0;
         pc->mouse().reset(buttons);
     }
-    // The host's turn at `point`; a key wait then forgets the clicks it reads
-    // no mouse for, as the program's key wait does.
+    // The host's turn at `point`, as the program's polls and reads give it.
     void at(ReadPoint point, int times = 1) {
-        for (int i = 0; i < times; ++i) {
-            host->service(*pc, point);
-            if (point == ReadPoint::KeyWait) pc->mouse().forgetUnseenPresses();
-        }
+        for (int i = 0; i < times; ++i) host->service(*pc, point);
     }
+    // The program's own key wait: the host's turns until a key comes or the
+    // run is closed ("").
+    std::string waitKey() { return pc->keys().waitKey(); }
     // What the program sees when it reads the mouse (itself a read point).
     struct MouseState {
         uint16_t x = 0, y = 0, buttons = 0;
@@ -124,77 +126,86 @@ TEST_F(Headless, CommandsRunOnlyWhereTheKeyboardOrMouseIsReadButTimeMovesAtEvery
     EXPECT_EQ(host->monotonicMicros(), 6000);
     at(ReadPoint::Mouse);
     EXPECT_EQ(takeKey(), (KeyPair{'a', 0x1E}));
-    at(ReadPoint::KeyWait);
-    EXPECT_EQ(takeKey(), (KeyPair{'b', 0x30}));
+    EXPECT_EQ(waitKey(), "b");
     at(ReadPoint::KeyPoll);
     EXPECT_EQ(takeKey(), (KeyPair{'c', 0x2E}));
     EXPECT_EQ(host->monotonicMicros(), 9000);
     EXPECT_EQ(host->localWallMicros(), 9000) << "the simulated wall clock moves with it";
 }
 
-TEST_F(Headless, ClickReleasesAfterTheProgramHasReadTheButtonOnce) {
-    start("click 100 120\nkey a\n");
-    at(ReadPoint::KeyPoll);
-    MouseState first = readMouse();
-    EXPECT_EQ(first.buttons, 1);
-    EXPECT_EQ(first.x, 100);
-    EXPECT_EQ(first.y, 120);
-    at(ReadPoint::KeyPoll);
-    EXPECT_EQ(readMouse().buttons, 0);
-    EXPECT_EQ(takeKey(), (KeyPair{'a', 0x1E})) << "the next command runs with the release";
+// How the mouse commands meet the program's reads. Each case's reads are, in
+// order: p the host's turn at a key poll, m the program reading the mouse
+// (itself a read point), k it taking a key from the buffer, w its key wait.
+// What m, k and w saw makes the trace: "x,y/buttons", the key or "-".
+struct MouseCase {
+    const char* name;
+    const char* script;
+    const char* reads;
+    const char* seen;
+};
+void PrintTo(const MouseCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
-TEST_F(Headless, CommandsAfterAClickWaitUntilTheProgramHasSeenIt) {
-    start("click 10 10\nclick 20 20\n");
-    at(ReadPoint::KeyPoll);
-    at(ReadPoint::KeyPoll, 5);  // the program does not read the mouse yet
-    MouseState seen = readMouse();
-    EXPECT_EQ(seen.x, 10) << "the second click must not move the mouse before the first is seen";
-    EXPECT_EQ(seen.buttons, 1);
-    at(ReadPoint::KeyPoll);  // releases the first and runs the second
-    seen = readMouse();
-    EXPECT_EQ(seen.x, 20);
-    EXPECT_EQ(seen.buttons, 1);
+class HeadlessMouse : public Headless, public ::testing::WithParamInterface<MouseCase> {
+protected:
+    std::string trace(const char* reads) {
+        std::string seen;
+        auto say = [&](const std::string& what) { seen += (seen.empty() ? "" : " ") + what; };
+        for (const char* r = reads; *r; ++r) {
+            switch (*r) {
+                case 'p':
+                    at(ReadPoint::KeyPoll);
+                    break;
+                case 'm': {
+                    const MouseState m = readMouse();
+                    say(std::to_string(m.x) + "," + std::to_string(m.y) + "/" +
+                        std::to_string(m.buttons));
+                    break;
+                }
+                case 'k': {
+                    const std::optional<KeyPair> key = takeKey();
+                    say(key ? std::string(1, char(key->character)) : "-");
+                    break;
+                }
+                case 'w':
+                    say("w:" + waitKey());
+                    break;
+                default:
+                    ADD_FAILURE() << "no read '" << *r << "'";
+            }
+        }
+        return seen;
+    }
+};
+
+TEST_P(HeadlessMouse, CommandsMeetTheProgramsReadsInOrder) {
+    start(GetParam().script);
+    EXPECT_EQ(trace(GetParam().reads), GetParam().seen);
 }
 
-TEST_F(Headless, AClickDuringAKeyWaitReleasesAtOnceSoTheScriptGoesOn) {
-    start("click 10 10\nkey a\n");
-    at(ReadPoint::KeyWait);
-    at(ReadPoint::KeyWait);
-    EXPECT_EQ(takeKey(), (KeyPair{'a', 0x1E}));
-    EXPECT_EQ(readMouse().buttons, 0);
-}
-
-TEST_F(Headless, PressHoldsTheButtonUntilRelease) {
-    start("press right 30 40\nmove 50 60\nrelease right\n");
-    at(ReadPoint::KeyPoll);
-    MouseState moved = readMouse();  // this read runs the move
-    EXPECT_EQ(moved.buttons, 2);
-    EXPECT_EQ(moved.x, 50);
-    EXPECT_EQ(moved.y, 60);
-    EXPECT_EQ(readMouse().buttons, 0);  // and this one the release
-}
-
-TEST_F(Headless, APressIsSeenEvenWhenItsReleaseComesRightBehindIt) {
-    start("press left 30 40\nrelease left\nkey a\n");
-    at(ReadPoint::KeyPoll);     // the press
-    at(ReadPoint::KeyPoll, 3);  // the program reads no mouse yet: the release waits
-    EXPECT_FALSE(pc->keyboard().peek());
-    const MouseState seen = readMouse();
-    EXPECT_EQ(seen.buttons, 1);
-    EXPECT_EQ(seen.x, 30);
-    EXPECT_EQ(seen.y, 40);
-    EXPECT_EQ(readMouse().buttons, 0);  // the release came before it
-    at(ReadPoint::KeyPoll);
-    EXPECT_EQ(takeKey(), (KeyPair{'a', 0x1E}));
-}
-
-TEST_F(Headless, APressDuringAKeyWaitLetsItsReleaseGoOn) {
-    start("press left\nrelease left\nkey a\n");
-    at(ReadPoint::KeyWait, 3);
-    EXPECT_EQ(takeKey(), (KeyPair{'a', 0x1E}));
-    EXPECT_EQ(readMouse().buttons, 0);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Commands, HeadlessMouse,
+    ::testing::Values(
+        // The release comes once the program has read the button down; the
+        // next command comes with it.
+        MouseCase{"ClickReleasesAfterOneRead", "click 100 120\nkey a\n", "pmpmk",
+                  "100,120/1 100,120/0 a"},
+        // The second click must not move the mouse before the first is seen.
+        MouseCase{"CommandsAfterAClickWaitForIt", "click 10 10\nclick 20 20\n", "ppppppmpm",
+                  "10,10/1 20,20/1"},
+        // A key wait reads no mouse: its click is let go at once, the script goes on.
+        MouseCase{"AClickDuringAKeyWaitLetsTheScriptGoOn", "click 10 10\nkey a\n", "wm",
+                  "w:a 10,10/0"},
+        // Each read of the mouse runs the next command: the move, then the release.
+        MouseCase{"PressHoldsTheButtonUntilRelease",
+                  "press right 30 40\nmove 50 60\nrelease right\n", "pmm", "50,60/2 50,60/0"},
+        // The release waits for the program to read the press, and the key for both.
+        MouseCase{"APressIsSeenThoughItsReleaseComesRightBehind",
+                  "press left 30 40\nrelease left\nkey a\n", "ppppkmmpk", "- 30,40/1 30,40/0 a"},
+        MouseCase{"APressDuringAKeyWaitLetsItsReleaseGoOn", "press left\nrelease left\nkey a\n",
+                  "wm", "w:a 320,240/0"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Headless, WaitHoldsTheFollowingCommandsForItsDuration) {
     start("wait 5ms\nkey a\n");
@@ -223,7 +234,7 @@ TEST_F(Headless, NoScriptClosesAtTheFirstRead) {
     start("");
     at(ReadPoint::Clock);
     EXPECT_FALSE(pc->closeRequested());
-    at(ReadPoint::KeyWait);
+    EXPECT_EQ(waitKey(), "");
     EXPECT_TRUE(pc->closeRequested());
 }
 
@@ -280,7 +291,8 @@ TEST_F(Headless, TextModeScreenshotIs640x400) {
     pc->screen().setTextColours(15, 1);
     pc->screen().clearText();
     pc->screen().print("TAMO", true);
-    at(ReadPoint::KeyWait);
+    EXPECT_EQ(waitKey(), "") << "the screenshot, then the script's end";
+    ASSERT_EQ(host->screenshots().size(), 1u);
     PaletteImage image = readPalettePng(dir.path() / "text.png");
     EXPECT_EQ(image.width, 640);
     EXPECT_EQ(image.height, 400);
@@ -339,16 +351,15 @@ TEST_F(Headless, TheEndOfTheScriptWaitsForUnreadKeysToo) {
 // the loop may never reach; only a key wait is held back for it.
 TEST_F(Headless, AKeptScanCodeHoldsTheScriptOnlyAtAKeyWait) {
     start("key Up\nkey a\nkey b\n");
-    at(ReadPoint::KeyWait);
-    ASSERT_EQ(pc->keys().waitKey(), std::string(1, '\0'));
+    ASSERT_EQ(waitKey(), std::string(1, '\0'));
     ASSERT_TRUE(pc->keyboardPending()) << "the scan code is kept";
     at(ReadPoint::KeyPoll);
     EXPECT_EQ(takeKey(), (KeyPair{'a', 0x1E})) << "a poll does not see the kept code";
+    // The host's turn where a key wait would read the kept code holds the script.
     at(ReadPoint::KeyWait);
     EXPECT_FALSE(pc->keyboard().peek()) << "the key wait is still to read the kept code";
-    EXPECT_EQ(pc->keys().waitKey(), "H");
-    at(ReadPoint::KeyWait);
-    EXPECT_EQ(takeKey(), (KeyPair{'b', 0x30}));
+    EXPECT_EQ(waitKey(), "H");
+    EXPECT_EQ(waitKey(), "b");
 }
 
 TEST_F(Headless, TextOutputIsCaptured) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <map>
+#include <cstring>
 #include <set>
 
 #include "host/HeadlessHost.h"
@@ -151,27 +151,80 @@ TEST(Present, ChangedRectsCoverEveryChangeAndLittleElse) {
     struct Case {
         const char* name;
         std::vector<Box> boxes;
+        uint8_t colour;
         std::vector<PixelRect> expected;
+        LineSpan lines;  // from the first changed line to the last
     };
     const Case cases[] = {
-        {"nothing", {}, {}},
-        {"one pixel", {{9, 3, 9, 3}}, {{8, 3, 8, 1}}},
-        {"a box across bytes", {{14, 10, 17, 12}}, {{8, 10, 16, 3}}},
-        {"two apart", {{0, 0, 0, 0}, {639, 479, 639, 479}}, {{0, 0, 8, 1}, {632, 479, 8, 1}}},
-        {"touching lines join", {{100, 20, 103, 21}, {300, 22, 301, 22}}, {{96, 20, 208, 3}}},
+        {"nothing", {}, 13, {}, {}},
+        {"one pixel", {{9, 3, 9, 3}}, 13, {{8, 3, 8, 1}}, {3, 4}},
+        {"a box across bytes", {{14, 10, 17, 12}}, 13, {{8, 10, 16, 3}}, {10, 13}},
+        {"two apart",
+         {{0, 0, 0, 0}, {639, 479, 639, 479}},
+         13,
+         {{0, 0, 8, 1}, {632, 479, 8, 1}},
+         {0, 480}},
+        {"touching lines join",
+         {{100, 20, 103, 21}, {300, 22, 301, 22}},
+         13,
+         {{96, 20, 208, 3}},
+         {20, 23}},
+        // The last byte of a line, in one plane only.
+        {"one plane, a line's end", {{639, 5, 639, 5}}, 8, {{632, 5, 8, 1}}, {5, 6}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         pc.screen().fillBox(0, 0, 639, 479, 0);
         takeShownBytes(pc.vga(), 480, before);
-        for (const Box& b : c.boxes) pc.screen().fillBox(b.x0, b.y0, b.x1, b.y1, 13);
+        for (const Box& b : c.boxes) pc.screen().fillBox(b.x0, b.y0, b.x1, b.y1, c.colour);
         takeShownBytes(pc.vga(), 480, after);
-        EXPECT_EQ(changedRects(before, after, 480), c.expected) << c.name;
+        EXPECT_EQ(changedRects(before, after, 480), c.expected);
+        const LineSpan lines = changedLines(before, after, 480);
+        if (c.expected.empty()) {
+            EXPECT_EQ(lines.top, lines.bottom);
+        } else {
+            EXPECT_EQ(lines, c.lines);
+        }
     }
-    // A colour shown differently changes everything.
+    // A colour shown differently changes everything, and so does a first look.
     takeShownBytes(pc.vga(), 480, before);
     after = before;
     after.back() ^= 1;
     EXPECT_EQ(changedRects(before, after, 480), (std::vector<PixelRect>{{0, 0, 640, 480}}));
+    EXPECT_EQ(changedLines(before, after, 480), (LineSpan{0, 480}));
+    EXPECT_EQ(changedLines({}, after, 480), (LineSpan{0, 480}));
+}
+
+// A host looks at most once a frame period, and takes the bytes again only
+// after a write; a forced look, or one made due, comes at once.
+TEST(Present, LooksComeOnceAFrameAndTakeTheBytesOnlyAfterAWrite) {
+    ScreenLooks looks;
+    EXPECT_TRUE(looks.due(5000)) << "the first look";
+    EXPECT_FALSE(looks.due(5000 + kFrameMicros - 1));
+    EXPECT_EQ(looks.untilDue(5000 + kFrameMicros - 1), 1);
+    EXPECT_TRUE(looks.due(5000, true)) << "forced";
+    EXPECT_EQ(looks.untilDue(5000 + kFrameMicros), 0);
+    looks.dueNow();
+    EXPECT_TRUE(looks.due(5001));
+    EXPECT_FALSE(looks.due(5002));
+
+    HeadlessHost host({}, HeadlessOptions{});
+    std::string warnings;
+    Pc pc(host, makeClockBackend(*parseClockOption("fixed:1995-06-05T10:15:00"), host, warnings),
+          std::make_unique<PosixDrive>("."), PcConfig{});
+    pc.screen().setMode(ScreenMode::Graphics640x480);
+    EXPECT_TRUE(looks.written(pc.vga())) << "nothing taken yet";
+    std::vector<uint8_t> bytes, expected;
+    looks.take(pc.vga(), 480, bytes);
+    takeShownBytes(pc.vga(), 480, expected);
+    EXPECT_EQ(bytes, expected);
+    EXPECT_FALSE(looks.written(pc.vga()));
+    pc.screen().pixel(3, 4, 9);
+    EXPECT_TRUE(looks.written(pc.vga()));
+    looks.take(pc.vga(), 480, bytes);
+    EXPECT_FALSE(looks.written(pc.vga()));
+    looks.forget();
+    EXPECT_TRUE(looks.written(pc.vga())) << "a new mode takes the bytes again";
 }
 
 TEST(Present, ScalingWritesBlocksOfTheColourAndNothingOutside) {
@@ -214,101 +267,13 @@ TEST(Present, ScreenshotImageKeepsColourNumbersAndSixteenPaletteEntries) {
     ASSERT_EQ(argb.size(), 8u);
     EXPECT_EQ(argb[2], 0xFFE0F10Eu);
     EXPECT_EQ(argb[0], 0xFF00FF00u);
-}
 
-// Each candidate is made when missing (as the desktop makes its user
-// folders); one that cannot be made or cannot take a file is passed over, and
-// said to be. The answer is absolute.
-TEST(Present, PicturesFolderFollowsTheXdgRulesInOrder) {
-    struct Case {
-        const char* name;
-        std::optional<std::string> xdg, userDir, home;
-        std::map<std::string, std::string> problems;  // the folders that cannot take a file
-        std::string expected;
-        std::vector<std::string> asked;  // the folders asked for, in order
-        std::vector<std::string> passedOver;
-    };
-    using S = std::optional<std::string>;
-    const Case cases[] = {
-        {"xdg first",
-         S("/x/pics"),
-         S("/home/u/Bilder"),
-         S("/home/u"),
-         {},
-         "/x/pics",
-         {"/x/pics"},
-         {}},
-        {"xdg relative",
-         S("pics"),
-         std::nullopt,
-         S("/home/u"),
-         {},
-         "/work/pics",
-         {"/work/pics"},
-         {}},
-        {"xdg cannot be made",
-         S("/ro/pics"),
-         S("/home/u/Bilder"),
-         S("/home/u"),
-         {{"/ro/pics", "cannot be made: Permission denied"}},
-         "/home/u/Bilder",
-         {"/ro/pics", "/home/u/Bilder"},
-         {"/ro/pics (XDG_PICTURES_DIR): cannot be made: Permission denied"}},
-        {"xdg there but not writable",
-         S("/root"),
-         std::nullopt,
-         S("/home/u"),
-         {{"/root", "cannot be written to: Permission denied"}},
-         "/home/u/Pictures",
-         {"/root", "/home/u/Pictures"},
-         {"/root (XDG_PICTURES_DIR): cannot be written to: Permission denied"}},
-        {"user dir is home",
-         std::nullopt,
-         S("/home/u/"),
-         S("/home/u"),
-         {},
-         "/home/u/Pictures",
-         {"/home/u/Pictures"},
-         {}},
-        {"nothing takes a file",
-         S("/ro"),
-         S("/home/u/Bilder"),
-         S("/home/u"),
-         {{"/ro", "not a folder"},
-          {"/home/u/Bilder", "not a folder"},
-          {"/home/u/Pictures", "not a folder"}},
-         "/work",
-         {"/ro", "/home/u/Bilder", "/home/u/Pictures"},
-         {"/ro (XDG_PICTURES_DIR): not a folder",
-          "/home/u/Bilder (xdg-user-dir PICTURES): not a folder",
-          "/home/u/Pictures (~/Pictures): not a folder"}},
-        {"empty names", S(""), S(""), std::nullopt, {}, "/work", {}, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<std::string> asked;
-        auto problem = [&](const std::filesystem::path& p) {
-            asked.push_back(p.string());
-            const auto found = c.problems.find(p.string());
-            return found == c.problems.end() ? std::string() : found->second;
-        };
-        const PicturesFolder chosen =
-            choosePicturesFolder(c.xdg, c.userDir, c.home, "/work", problem);
-        EXPECT_EQ(chosen.folder.string(), c.expected);
-        EXPECT_EQ(asked, c.asked);
-        EXPECT_EQ(chosen.passedOver, c.passedOver);
-    }
-}
-
-TEST(Present, ScreenshotNamesCarryTheTimeAndNeverReplaceAFile) {
-    std::set<std::string> taken;
-    auto exists = [&](const std::filesystem::path& p) { return taken.count(p.string()) > 0; };
-    auto name = [&] { return screenshotFileName("/p", 1995, 6, 5, 9, 4, 3, exists).string(); };
-    EXPECT_EQ(name(), "/p/tamo-19950605-090403.png");
-    taken.insert(name());
-    EXPECT_EQ(name(), "/p/tamo-19950605-090403-2.png");
-    taken.insert(name());
-    EXPECT_EQ(name(), "/p/tamo-19950605-090403-3.png");
+    // A canvas takes red, green, blue and alpha bytes in that order.
+    uint32_t rgba[16];
+    frameColours(frame, PixelOrder::RgbaBytes, rgba);
+    std::array<uint8_t, 4> bytes{};
+    std::memcpy(bytes.data(), &rgba[14], 4);
+    EXPECT_EQ(bytes, (std::array<uint8_t, 4>{224, 241, 14, 255}));
 }
 
 // What the window looks at to tell a change decodes to the very frame the

@@ -106,15 +106,28 @@ TEST(KeyWait, AClickMadeWhileWaitingForAKeyIsNotKeptForLater) {
 }
 
 TEST_F(Services, KeyboardPendingUntilTheKeptScanCodeIsTaken) {
+    // Keys unread where the program reads at each read point, as a host asks.
+    auto unreadAt = [&] {
+        std::string points;
+        for (ReadPoint point : {ReadPoint::KeyPoll, ReadPoint::KeyWait, ReadPoint::Mouse,
+                                ReadPoint::Timer, ReadPoint::Clock})
+            points += pc.keysUnreadAt(point) ? '1' : '0';
+        return points;
+    };
     EXPECT_FALSE(pc.keyboardPending());
+    EXPECT_EQ(unreadAt(), "00000");
     press(0, scan::kUp);
     EXPECT_TRUE(pc.keyboardPending());
+    EXPECT_EQ(unreadAt(), "11111");
     EXPECT_EQ(pc.keys().waitKey(), std::string(1, '\0'));
-    // The buffer is empty, but the next wait still has the scan code to give.
+    // The buffer is empty, but the next wait still has the scan code to give;
+    // only a key wait reads it.
     EXPECT_EQ(pc.keyboard().bufferedCount(), 0u);
     EXPECT_TRUE(pc.keyboardPending());
+    EXPECT_EQ(unreadAt(), "01000");
     EXPECT_EQ(pc.keys().waitKey(), "H");
     EXPECT_FALSE(pc.keyboardPending());
+    EXPECT_EQ(unreadAt(), "00000");
     press('q', 0x10);
     EXPECT_TRUE(pc.keyboardPending());
     EXPECT_EQ(pc.keys().pollKey(), "q");

@@ -158,55 +158,41 @@ private:
 enum class HeldKeys { Once, Repeat };
 
 // A virtual X server of the test's own, with a window manager when asked.
-// Xvfb picks a free display itself and writes its number once it accepts
-// clients (-displayfd), so tests running side by side never share one.
-class XServer {
+class XServer : public VirtualDisplay {
 public:
-    XServer(const std::string& size, bool windowManager, HeldKeys held = HeldKeys::Once) {
-        log_ = std::fopen("/dev/null", "w");
+    XServer(const std::string& size, bool windowManager, HeldKeys held = HeldKeys::Once)
         // Quicker than the program's step over a month, whatever the speed.
-        const std::vector<std::string> keys =
-            held == HeldKeys::Once
-                ? std::vector<std::string>{"-r"}
-                : std::vector<std::string>{"-ardelay", "200", "-arinterval", "10"};
-        pid_ = startXvfb(size, keys, log_, display_);
-        if (display_.empty()) return;
-        if (windowManager) {
-            RunOptions options;
-            options.env = {{"DISPLAY", display_}};
-            // Managing once its start-up is over, when it runs its startup
-            // command: the probe marks the root window. It names itself there
-            // much earlier, and a window mapped meanwhile may never be managed;
-            // a window of the probe's mapped to see would leave a frame that
-            // goes while xdotool searches the tree, which it does not survive.
-            wm_ =
-                startProcess({"openbox", "--sm-disable", "--startup", "'" + kX11Probe + "' mark 0"},
-                             options, fileno(log_), fileno(log_));
-            options.limitSeconds = kLimitSeconds;
-            wmReady_ = runProcess({kX11Probe, "wait-mark", "0"}, options).status == 0;
-        }
+        : VirtualDisplay(size,
+                         held == HeldKeys::Once
+                             ? std::vector<std::string>{"-r"}
+                             : std::vector<std::string>{"-ardelay", "200", "-arinterval", "10"}) {
+        if (!VirtualDisplay::ready() || !windowManager) return;
+        RunOptions options;
+        options.env = {{"DISPLAY", name()}};
+        // Managing once its start-up is over, when it runs its startup
+        // command: the probe marks the root window. It names itself there
+        // much earlier, and a window mapped meanwhile may never be managed;
+        // a window of the probe's mapped to see would leave a frame that
+        // goes while xdotool searches the tree, which it does not survive.
+        wm_ = startProcess({"openbox", "--sm-disable", "--startup", "'" + kX11Probe + "' mark 0"},
+                           options, logFd(), logFd());
+        wmReady_ = probe({"wait-mark", "0"}).status == 0;
     }
-    ~XServer() {
-        stop();
-        if (log_) std::fclose(log_);
-    }
+    ~XServer() { stop(); }
+    // Ends the window manager and the server.
     void stop() {
-        for (pid_t* pid : {&wm_, &pid_}) {
-            if (*pid > 0) {
-                kill(*pid, SIGTERM);
-                waitpid(*pid, nullptr, 0);
-                *pid = -1;
-            }
+        if (wm_ > 0) {
+            kill(wm_, SIGTERM);
+            waitpid(wm_, nullptr, 0);
+            wm_ = -1;
         }
+        VirtualDisplay::stop();
     }
-    bool ready() const { return pid_ > 0 && !display_.empty() && (wm_ < 0 || wmReady_); }
-    const std::string& display() const { return display_; }
+    bool ready() const { return VirtualDisplay::ready() && (wm_ < 0 || wmReady_); }
 
 private:
-    std::string display_;
-    pid_t pid_ = -1, wm_ = -1;
+    pid_t wm_ = -1;
     bool wmReady_ = false;
-    std::FILE* log_ = nullptr;
 };
 
 struct Rgb {
@@ -304,16 +290,36 @@ inline Input key(const std::string& script, const std::string& xkey) {
 inline Input click(int x, int y) {
     return Input{"click " + std::to_string(x) + " " + std::to_string(y), {}, x, y};
 }
+// A left click in the middle of a click area, a picture or a city.
+template <class Place>
+Input click(const Place& place) {
+    const layout::Point p = middleOf(place);
+    return click(p.x, p.y);
+}
+
+// The pointer the X server shows, as the probe reads it.
+struct Pointer {
+    int width = 0, height = 0, xhot = -1, yhot = -1;
+    std::vector<uint32_t> argb;
+    bool operator==(const Pointer&) const = default;
+    bool blank() const {
+        return std::all_of(argb.begin(), argb.end(), [](uint32_t p) { return (p >> 24) == 0; });
+    }
+};
+inline void PrintTo(const Pointer& p, std::ostream* os) {
+    *os << p.width << "x" << p.height << " hot spot " << p.xhot << "," << p.yhot
+        << (p.blank() ? ", blank" : "");
+}
 // tamo in a window on a server; what it says on stderr and in its frame log
 // is read as it comes.
 class WindowRun {
 public:
-    WindowRun(const XServer& server, std::vector<std::string> args, const fs::path& library,
+    WindowRun(const VirtualDisplay& server, std::vector<std::string> args, const fs::path& library,
               const fs::path& state, const fs::path& pictures,
               const std::map<std::string, std::optional<std::string>>& extraEnv = {})
-        : display_(server.display()) {
+        : server_(server) {
         RunOptions options;
-        options.env = {{"DISPLAY", display_},
+        options.env = {{"DISPLAY", server.name()},
                        {"WAYLAND_DISPLAY", std::nullopt},
                        {"SDL_VIDEODRIVER", std::nullopt},
                        {"XDG_PICTURES_DIR", pictures.string()},
@@ -331,8 +337,7 @@ public:
         close(err[1]);
         out_ = std::make_unique<PipeReader>(out[0]);
         err_ = std::make_unique<PipeReader>(err[0]);
-        RunResult search = xdotool({"search", "--sync", "--onlyvisible", "--name", "^TAMO$"});
-        window_ = search.out.substr(0, search.out.find('\n'));
+        window_ = server.waitForWindow("TAMO");
         // The window is mapped before SDL gives it its smallest size and icon:
         // it is ready once its first picture is shown.
         if (!frames_.waitUntil([&] { return frames_.count("frame") > 0; })) window_.clear();
@@ -357,13 +362,9 @@ public:
 
     RunResult xdotool(std::vector<std::string> args) const {
         args.insert(args.begin(), "xdotool");
-        return runIn(args);
+        return server_.run(args);
     }
-    RunResult probe(const std::vector<std::string>& args) const {
-        std::vector<std::string> argv{kX11Probe};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return runIn(argv);
-    }
+    RunResult probe(const std::vector<std::string>& args) const { return server_.probe(args); }
     // The window's place and size, and the smallest size it takes.
     std::array<int, 6> geometry() const {
         std::array<int, 6> g{};
@@ -397,14 +398,33 @@ public:
 
     // F12, once the program has taken what came before: the file it wrote.
     fs::path screenshot() {
-        const size_t from = err_->sofar().size();
+        size_t from = err_->sofar().size();
         RunResult r = xdotool({"windowfocus", "--sync", window_, "key", "F12"});
         EXPECT_EQ(r.status, 0) << r.err;
+        return screenshotSaid(from);
+    }
+    // The file the first screenshot stderr tells of after `from` names, once
+    // told, with `from` moved past the line; empty at the end or the safety limit.
+    fs::path screenshotSaid(size_t& from) {
         const std::string said = "tamo: screenshot written to ";
         const size_t at = err_->waitFor(said, from);
         if (at == std::string::npos) return {};
         const size_t end = err_->waitFor("\n", at);
+        from = end;
         return err_->sofar().substr(at + said.size(), end - at - said.size());
+    }
+    // The pointer the X server shows now, read through `scratch`; none when
+    // the probe cannot say.
+    Pointer pointer(const fs::path& scratch) const {
+        Pointer p;
+        if (probe({"cursor", "0", scratch.string()}).status != 0) return p;
+        const std::string data = readFile(scratch);
+        std::istringstream(data) >> p.width >> p.height >> p.xhot >> p.yhot;
+        const size_t start = data.find('\n') + 1;
+        p.argb.resize(size_t(p.width) * size_t(p.height));
+        if (data.size() == start + p.argb.size() * 4)
+            std::memcpy(p.argb.data(), data.data() + start, p.argb.size() * 4);
+        return p;
     }
     // What the X server shows in the window, brought back to 640x480.
     Rgb grab(const fs::path& file) {
@@ -424,16 +444,9 @@ public:
     }
 
 private:
-    RunResult runIn(const std::vector<std::string>& argv) const {
-        RunOptions options;
-        options.env = {{"DISPLAY", display_}};
-        options.limitSeconds = kLimitSeconds;
-        return runProcess(argv, options);
-    }
-
     TempDir logFolder_;
     FrameLog frames_{logFolder_ / "frames"};
-    std::string display_;
+    const VirtualDisplay& server_;
     std::chrono::steady_clock::time_point started_;
     pid_t pid_ = -1;
     std::string window_;

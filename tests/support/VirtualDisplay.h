@@ -59,19 +59,27 @@ class VirtualDisplay {
 public:
     static constexpr int kLimitSeconds = kDisplayLimitSeconds;
 
-    explicit VirtualDisplay(const std::string& size = "1280x1024") {
+    // `extra`: more of Xvfb's arguments.
+    explicit VirtualDisplay(const std::string& size = "1280x1024",
+                            const std::vector<std::string>& extra = {}) {
         log_ = std::fopen("/dev/null", "w");
-        pid_ = startXvfb(size, {}, log_, display_);
+        pid_ = startXvfb(size, extra, log_, display_);
     }
     ~VirtualDisplay() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
+        stop();
         if (log_) std::fclose(log_);
     }
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    // Ends the server now: the display goes away under its clients.
+    void stop() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
 
     bool ready() const { return pid_ > 0 && !display_.empty(); }
     const std::string& name() const { return display_; }
@@ -94,6 +102,10 @@ public:
             run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + title + "$"});
         return found.out.substr(0, found.out.find('\n'));
     }
+
+protected:
+    // Where the server's output goes, for the programs started beside it.
+    int logFd() const { return log_ ? fileno(log_) : -1; }
 
 private:
     std::string display_;

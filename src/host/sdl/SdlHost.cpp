@@ -4,20 +4,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
 
 #include "common/Environment.h"
-#include "common/IndexedPng.h"
 #include "host/HostTime.h"
 #include "host/Keys.h"
 #include "host/Pacing.h"
+#include "host/Screenshots.h"
 #include "host/Terminal.h"
 #include "host/sdl/SdlKeys.h"
 #include "host/sdl/WaylandWatch.h"
@@ -48,22 +45,6 @@ std::optional<KeyStroke> immediateKey(const SDL_Keysym& key) {
     return keyForName(name);
 }
 
-std::optional<std::string> xdgUserDir(const char* which) {
-    std::string command = std::string("xdg-user-dir ") + which + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return std::nullopt;
-    std::string out;
-    char buffer[512];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    int status = pclose(pipe);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    if (status != 0 || out.empty()) return std::nullopt;
-    return out;
-}
-
-// The longest sleep: a rest that only input ends still looks around this often.
-constexpr int64_t kLongestRestMicros = 10000000;
 constexpr int kTitleBarPx = 64;  // room left for a window's frame
 constexpr uint64_t kSmallPushPixels = 256 * 256;
 
@@ -88,10 +69,10 @@ std::string namedDisplays() {
 }  // namespace
 
 SdlHost::SdlHost(SdlOptions options)
-    : options_(options),
+    : EchoingHost(false),
+      options_(options),
       startMicros_(hostSteadyMicros()),
-      fullscreen_(options.fullscreen),
-      echo_(stdout, isatty(STDOUT_FILENO) == 1) {
+      fullscreen_(options.fullscreen) {
     if (const auto log = environmentValue("TAMO_FRAME_LOG"); log && !log->empty()) {
         frameLog_ = std::fopen(log->c_str(), "w");
         logLine("start");
@@ -411,12 +392,12 @@ void SdlHost::sleep(Pc& pc, ReadPoint point, int64_t micros) {
     const int64_t now = monotonicMicros();
     if (!visible_) {
         if (point != ReadPoint::Timer) micros = Pacing::kUntilInput;
-    } else if (now - lastLookMicros_ >= kFrameMicros) {
+    } else if (looks_.untilDue(now) == 0) {
         presentIfDue(pc);
-    } else if (pc.vga().generation() != lookedGeneration_ || layoutStale_) {
-        micros = std::min(micros, lastLookMicros_ + kFrameMicros - now);
+    } else if (looks_.written(pc.vga()) || layoutStale_) {
+        micros = std::min(micros, looks_.untilDue(now));
     }
-    const int millis = static_cast<int>((std::min(micros, kLongestRestMicros) + 999) / 1000);
+    const int millis = restMillis(micros, kLongestWindowRestMicros);
     logLine("rest", millis, static_cast<int64_t>(point));
     bool input = false;
     SDL_Event event;
@@ -588,7 +569,7 @@ bool SdlHost::deliverInput(Pc& pc, ReadPoint point) {
     bool delivered = false;
     while (input_.feed(pc, point, delivered)) {
         // The window shows what the file holds.
-        lastLookMicros_ = -1000000;
+        looks_.dueNow();
         presentIfDue(pc);
         writeScreenshot(pc);
     }
@@ -596,10 +577,9 @@ bool SdlHost::deliverInput(Pc& pc, ReadPoint point) {
 }
 
 void SdlHost::makeArrow(const Frame& frame) {
-    auto argb = [](const std::array<uint8_t, 3>& c) {
-        return uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | uint32_t(c[2]);
-    };
-    const uint32_t black = argb(frame.palette[0]), white = argb(frame.palette[15]);
+    uint32_t argb[16];
+    frameColours(frame, PixelOrder::Argb, argb);
+    const uint32_t black = argb[0], white = argb[15];
     if (arrow_ && arrowScale_ == box_.scale && arrowColours_[0] == black &&
         arrowColours_[1] == white)
         return;
@@ -642,16 +622,13 @@ void SdlHost::presentIfDue(Pc& pc) {
     // At most 60 looks a second, none while the window cannot be seen, and a
     // frame only when what shows has changed.
     const int64_t now = monotonicMicros();
-    if (!visible_ || now - lastLookMicros_ < kFrameMicros) return;
-    lastLookMicros_ = now;
+    if (!visible_ || !looks_.due(now)) return;
     const int64_t changedAt = lastChangeMicros_;
     lastChangeMicros_ = -1;
-    const uint64_t generation = pc.vga().generation();
-    if (generation != lookedGeneration_ || surfaceBytes_.empty() || layoutStale_) {
-        lookedGeneration_ = generation;
+    if (looks_.written(pc.vga()) || surfaceBytes_.empty() || layoutStale_) {
         // A write put back before this look (digits drawn again over themselves)
         // leaves the picture as it was.
-        takeShownBytes(pc.vga(), frameHeight_, lookBytes_);
+        looks_.take(pc.vga(), frameHeight_, lookBytes_);
         if (layoutStale_ || lookBytes_ != surfaceBytes_) {
             if (present()) logLine("frame", changedAt);
         }
@@ -689,9 +666,7 @@ bool SdlHost::present() {
         } else {
             // Rare screens of 15, 16 or 24 bits: scaled as 32 bits, then converted.
             uint32_t argb[16];
-            for (int i = 0; i < 16; ++i)
-                argb[i] = 0xFF000000u | uint32_t(frame.palette[i][0]) << 16 |
-                          uint32_t(frame.palette[i][1]) << 8 | uint32_t(frame.palette[i][2]);
+            frameColours(frame, PixelOrder::Argb, argb);
             std::vector<uint8_t> scratch(size_t(target.w) * size_t(target.h) * 4);
             scaleRectInto(frame, r, argb, s, scratch.data(), target.w * 4);
             SDL_ConvertPixels(target.w, target.h, SDL_PIXELFORMAT_ARGB8888, scratch.data(),
@@ -749,41 +724,11 @@ void SdlHost::toggleFullscreen() {
 }
 
 void SdlHost::writeScreenshot(Pc& pc) {
-    namespace fs = std::filesystem;
-    auto folderProblem = [](const fs::path& p) -> std::string {
-        std::error_code ec;
-        fs::create_directories(p, ec);
-        if (ec) return "cannot be made: " + ec.message();
-        if (!fs::is_directory(p, ec)) return "not a folder";
-        if (::access(p.c_str(), W_OK | X_OK) != 0)
-            return std::string("cannot be written to: ") + std::strerror(errno);
-        return {};
-    };
-    std::error_code ec;
-    const fs::path here = fs::current_path(ec);
-    const PicturesFolder chosen =
-        choosePicturesFolder(environmentValue("XDG_PICTURES_DIR"), xdgUserDir("PICTURES"),
-                             environmentValue("HOME"), here, folderProblem);
-    for (const std::string& passed : chosen.passedOver)
-        std::fprintf(stderr, "tamo: screenshot folder passed over: %s\n", passed.c_str());
-    const fs::path& folder = chosen.folder;
-    auto exists = [](const fs::path& p) {
-        std::error_code error;
-        return fs::exists(p, error);
-    };
-    const CivilTime now = civilFromMicros(hostLocalWallMicros());
-    fs::path file = screenshotFileName(folder, now.year, now.month, now.day, now.hour, now.minute,
-                                       now.second, exists);
-    try {
-        writeIndexedPng(file, frameToIndexedImage(captureFrame(pc)));
-        std::fprintf(stderr, "tamo: screenshot written to %s\n", file.c_str());
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "tamo: no screenshot: %s\n", e.what());
-    }
+    writeDesktopScreenshot(captureFrame(pc), civilFromMicros(hostLocalWallMicros()));
 }
 
 void SdlHost::terminalKeyWait(Pc& pc) {
-    echo_.flush();
+    echo().flush();
     if (isatty(STDIN_FILENO) != 1) {
         pc.requestClose();  // no terminal: no key can come
         return;
@@ -795,18 +740,6 @@ void SdlHost::terminalKeyWait(Pc& pc) {
     }
     pc.keyboard().keyEvent(key->makeCode, true, key->pair);
     pc.keyboard().keyEvent(key->makeCode, false, key->pair);
-}
-
-void SdlHost::textOutput(std::string_view text, int foreground, int background) {
-    echo_.text(text, foreground, background);
-}
-
-void SdlHost::textLineBreak() {
-    echo_.lineBreak();
-}
-
-void SdlHost::finish(Pc&) {
-    echo_.finish();
 }
 
 }  // namespace tamo

@@ -39,7 +39,7 @@ struct SdlOptions {
     bool fullscreen = false;
 };
 
-class SdlHost : public Host, private X11Listener {
+class SdlHost : public EchoingHost, private X11Listener {
 public:
     // Opens the video subsystem when the environment names a display; without
     // one, hasDisplay() is false and stderr says so (the program then meets a
@@ -54,9 +54,6 @@ public:
     int64_t localWallMicros() override;
     bool hasDisplay() const override { return videoReady_; }
     void modeChanged(Pc& pc, ScreenMode mode) override;
-    void textOutput(std::string_view text, int foreground, int background) override;
-    void textLineBreak() override;
-    void finish(Pc& pc) override;
 
     // Closes the window at once (before a fatal error is reported).
     void closeWindow();
@@ -127,11 +124,10 @@ private:
 
     // What the surface shows (shown bytes, see takeShownBytes), and what the
     // display last held when looked at.
-    uint64_t lookedGeneration_ = ~uint64_t(0);
+    ScreenLooks looks_;
     std::vector<uint8_t> surfaceBytes_, lookBytes_;
-    Frame frame_;                        // what the surface shows, decoded
-    int64_t lastLookMicros_ = -1000000;  // when the display was last looked at
-    int64_t wokeMicros_ = 0;             // when the host last woke from a rest
+    Frame frame_;             // what the surface shows, decoded
+    int64_t wokeMicros_ = 0;  // when the host last woke from a rest
     uint64_t serviceGeneration_ = ~uint64_t(0);
     int64_t lastChangeMicros_ = -1;  // the first call that saw the display change since a look
     uint64_t framesPresented_ = 0, pixelsPushed_ = 0;
@@ -153,7 +149,6 @@ private:
     InputQueue input_;      // what the user gave that the program has still to get
     uint16_t buttons_ = 0;  // the buttons held down on the real mouse
     Pacing pacing_;
-    TextEcho echo_;
     std::FILE* frameLog_ = nullptr;  // TAMO_FRAME_LOG: one line per key and frame
 };
 

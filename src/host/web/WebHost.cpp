@@ -70,8 +70,6 @@ EM_JS(void, page_wake, (), { if (Module.page.wake) Module.page.wake(); });
 
 namespace {
 
-constexpr int64_t kLongestRestMicros = 1000000;  // a key wait looks again at least this often
-
 const char* const kCanvas = "#screen";
 
 WebHost& hostOf(void* userData) {
@@ -253,15 +251,13 @@ bool WebHost::buttonChangeUnread(Pc& pc) const {
 bool WebHost::lookIfDue(Pc& pc, bool force) {
     // At most 60 looks a second, and a frame only when what shows has changed.
     const int64_t now = monotonicMicros();
-    if (!force && now - lastLookMicros_ < kFrameMicros) return false;
-    lastLookMicros_ = now;
+    if (!looks_.due(now, force)) return false;
     MouseDriver& mouse = pc.mouse();
     Rows changed;
-    if (pc.vga().generation() != lookedGeneration_ || dirty_) {
-        lookedGeneration_ = pc.vga().generation();
+    if (looks_.written(pc.vga()) || dirty_) {
         // A write put back before this look (digits drawn again over
         // themselves) leaves the picture as it was.
-        takeShownBytes(pc.vga(), frameHeight_, lookBytes_);
+        looks_.take(pc.vga(), frameHeight_, lookBytes_);
         changed = present();
     }
     const bool cursorMoved =
@@ -276,76 +272,23 @@ bool WebHost::lookIfDue(Pc& pc, bool force) {
     return true;
 }
 
-namespace {
-
-// The shown bytes: four planes of `heightPx` lines of 80 bytes, then the 16
-// colours' red, green and blue.
-size_t planeLength(int heightPx) {
-    return static_cast<size_t>(heightPx) * Vga::kBytesPerLine;
-}
-
-uint8_t shownPixel(const std::vector<uint8_t>& bytes, int heightPx, int x, int y) {
-    const size_t at = static_cast<size_t>(y) * Vga::kBytesPerLine + static_cast<size_t>(x / 8);
-    const int bit = 7 - x % 8;
-    unsigned value = 0;
-    for (size_t p = 0; p < 4; ++p)
-        value |= ((bytes[p * planeLength(heightPx) + at] >> bit) & 1u) << p;
-    return static_cast<uint8_t>(value);
-}
-
-const uint8_t* shownColour(const std::vector<uint8_t>& bytes, int heightPx, unsigned colour) {
-    return bytes.data() + 4 * planeLength(heightPx) + colour * 3;
-}
-
-// Whether line `row` differs in any plane, a machine word at a time (the
-// library's byte comparison is slow in WebAssembly, and a look compares 150 KB).
-bool lineDiffers(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int heightPx,
-                 int row) {
-    for (size_t p = 0; p < 4; ++p) {
-        const size_t at = p * planeLength(heightPx) + static_cast<size_t>(row) * Vga::kBytesPerLine;
-        for (size_t i = 0; i < Vga::kBytesPerLine; i += 8) {
-            uint64_t x = 0, y = 0;
-            std::memcpy(&x, a.data() + at + i, 8);
-            std::memcpy(&y, b.data() + at + i, 8);
-            if (x != y) return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
-
 WebHost::Rows WebHost::present() {
     // Only the lines that changed go to the canvas; new colours change them all.
     const int height = frameHeight_;
-    int top = 0, bottom = height;
-    const size_t colours = 4 * planeLength(height);
-    const bool whole =
-        dirty_ || shownBytes_.size() != lookBytes_.size() ||
-        std::memcmp(shownBytes_.data() + colours, lookBytes_.data() + colours, 16 * 3) != 0;
-    if (!whole) {
-        while (top < bottom && !lineDiffers(lookBytes_, shownBytes_, height, top)) ++top;
-        while (bottom > top && !lineDiffers(lookBytes_, shownBytes_, height, bottom - 1)) --bottom;
-    }
+    const LineSpan lines =
+        dirty_ ? LineSpan{0, height} : changedLines(shownBytes_, lookBytes_, height);
     shownBytes_.swap(lookBytes_);
     dirty_ = false;
-    if (top >= bottom) return {};
+    if (lines.top >= lines.bottom) return {};
+    updateFrameFromShownBytes(shownBytes_, height, lines.top, lines.bottom, frame_);
+    uint32_t colours[16];
+    frameColours(frame_, PixelOrder::RgbaBytes, colours);
     rgba_.resize(static_cast<size_t>(640 * height) * 4);
-    const size_t length = planeLength(height);
-    for (size_t at = static_cast<size_t>(top) * Vga::kBytesPerLine;
-         at < static_cast<size_t>(bottom) * Vga::kBytesPerLine; ++at) {
-        const unsigned planes[4] = {shownBytes_[at], shownBytes_[length + at],
-                                    shownBytes_[2 * length + at], shownBytes_[3 * length + at]};
-        uint8_t* out = rgba_.data() + at * 8 * 4;
-        for (int bit = 7; bit >= 0; --bit, out += 4) {
-            unsigned colour = 0;
-            for (unsigned p = 0; p < 4; ++p) colour |= ((planes[p] >> bit) & 1u) << p;
-            std::memcpy(out, shownColour(shownBytes_, height, colour), 3);
-            out[3] = 255;
-        }
-    }
-    page_present(rgba_.data(), 640, height, top, bottom);
-    return {top, bottom};
+    const PixelRect band{0, lines.top, 640, lines.bottom - lines.top};
+    scaleRectInto(frame_, band, colours, 1, rgba_.data() + static_cast<size_t>(lines.top) * 640 * 4,
+                  640 * 4);
+    page_present(rgba_.data(), 640, height, lines.top, lines.bottom);
+    return {lines.top, lines.bottom};
 }
 
 void WebHost::presentCursor(Pc& pc) {
@@ -365,19 +308,18 @@ void WebHost::presentCursor(Pc& pc) {
     }
     box.pixels.resize(static_cast<size_t>(box.width * box.height));
     for (int row = 0; row < box.height; ++row)
-        for (int column = 0; column < box.width; ++column)
-            box.pixels[static_cast<size_t>(row * box.width + column)] =
-                shownPixel(shownBytes_, frameHeight_, cursorX_ + column, cursorY_ + row);
+        std::memcpy(box.pixels.data() + static_cast<size_t>(row * box.width),
+                    frame_.pixels.data() + static_cast<size_t>((cursorY_ + row) * 640 + cursorX_),
+                    static_cast<size_t>(box.width));
     const std::vector<uint8_t> under = box.pixels;
     overlayCursor(box, 0, 0);
-    std::vector<uint8_t> rgba(box.pixels.size() * 4, 0);
-    for (size_t i = 0; i < box.pixels.size(); ++i) {
-        if (box.pixels[i] == under[i]) continue;
-        std::memcpy(rgba.data() + i * 4,
-                    shownColour(shownBytes_, frameHeight_, box.pixels[i] & 15u), 3);
-        rgba[i * 4 + 3] = 255;
-    }
-    page_cursor(rgba.data(), cursorX_, cursorY_, box.width, box.height);
+    uint32_t colours[16];
+    frameColours(frame_, PixelOrder::RgbaBytes, colours);
+    std::vector<uint32_t> rgba(box.pixels.size(), 0);
+    for (size_t i = 0; i < box.pixels.size(); ++i)
+        if (box.pixels[i] != under[i]) rgba[i] = colours[box.pixels[i] & 15u];
+    page_cursor(reinterpret_cast<const uint8_t*>(rgba.data()), cursorX_, cursorY_, box.width,
+                box.height);
 }
 
 void WebHost::rest(Pc& pc, ReadPoint point, int64_t micros) {
@@ -394,7 +336,7 @@ void WebHost::rest(Pc& pc, ReadPoint point, int64_t micros) {
         settled_ = true;
         publish();
     }
-    page_rest(static_cast<int>((std::min(micros, kLongestRestMicros) + 999) / 1000));
+    page_rest(restMillis(micros, kLongestRestMicros));
 }
 
 void WebHost::publish() {
@@ -406,7 +348,7 @@ void WebHost::modeChanged(Pc& pc, ScreenMode mode) {
     graphics_ = mode != ScreenMode::Text;
     frameHeight_ = mode == ScreenMode::Graphics640x350 ? 350 : 480;
     dirty_ = true;
-    lookedGeneration_ = ~uint64_t(0);
+    looks_.forget();
     shownBytes_.clear();
     page_mode(graphics_ ? 1 : 0, frameHeight_);
     if (!graphics_) {

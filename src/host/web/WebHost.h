@@ -96,12 +96,12 @@ private:
     uint64_t readsWanted_ = 0;          // the reads it takes to see that change
 
     // What was last looked at and shown, to draw only what changed.
-    uint64_t lookedGeneration_ = ~uint64_t(0);
+    ScreenLooks looks_;
     std::vector<uint8_t> lookBytes_, shownBytes_;
+    Frame frame_;  // what the canvas shows, decoded
     bool dirty_ = true;
     bool cursorShown_ = false;
     int cursorX_ = -1, cursorY_ = -1;
-    int64_t lastLookMicros_ = -1000000;
     std::vector<uint8_t> rgba_;
     Pacing pacing_;
 };
