@@ -1,4 +1,5 @@
 // Start-up, screen composition, and the program's way from one step to the next.
+#include "common/Printable.h"
 #include "editor/Program.h"
 #include "editor/Tamo.h"
 #include "platform/Pc.h"
@@ -168,7 +169,7 @@ void Tamo::NoteLoadStatus(const std::string& library, const std::string& entry, 
     const ResolvedName file = resolveDosName(pc_.dos().currentDirectory(), library);
     const std::filesystem::path shown =
         file.error == 0 ? file.path : pc_.dos().currentDirectory() / library;
-    pc_.remark("picture library " + shown.string() + ": cannot load " + entry + ", status " +
+    pc_.remark("picture library " + escapedPath(shown) + ": cannot load " + entry + ", status " +
                std::to_string(status) + " (" + statusMeaning(status) +
                "); the screen will lack the pictures that fail");
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/Printable.h"
 #include "platform/MouseDriver.h"
 #include "platform/Pc.h"
 
@@ -87,7 +88,7 @@ PicturesFolder choosePicturesFolder(
         if (problem.empty())
             chosen.folder = folder;
         else
-            chosen.passedOver.push_back(folder.string() + " (" + from + "): " + problem);
+            chosen.passedOver.push_back(escapedPath(folder) + " (" + from + "): " + problem);
         return problem.empty();
     };
     if (xdgPicturesDir && !xdgPicturesDir->empty() &&

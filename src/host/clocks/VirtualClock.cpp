@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "common/AtomicFile.h"
+#include "common/Printable.h"
 #include "host/clocks/HostClock.h"
 #include "host/clocks/StateFile.h"
 #include "platform/Host.h"
@@ -21,13 +22,13 @@ public:
         const std::string startsAtHost = "; the clock starts at the host's time\n";
         struct stat st {};
         if (::stat(file_.c_str(), &st) != 0) {
-            warnings += "no clock state in " + file_.string() + startsAtHost;
+            warnings += "no clock state in " + escapedPath(file_) + startsAtHost;
             return;
         }
         // Opening a FIFO or a device to read it could wait for ever.
         if (!S_ISREG(st.st_mode)) {
             warnings +=
-                "the clock state " + file_.string() + " is not a regular file" + startsAtHost;
+                "the clock state " + escapedPath(file_) + " is not a regular file" + startsAtHost;
             return;
         }
         // The whole file must be what save() writes, line end included: a file
@@ -40,7 +41,7 @@ public:
                 ? std::nullopt
                 : parseClockOffsetText(std::string_view(text, static_cast<size_t>(in.gcount())));
         if (!value) {
-            warnings += "unreadable clock state in " + file_.string() + startsAtHost;
+            warnings += "unreadable clock state in " + escapedPath(file_) + startsAtHost;
             return;
         }
         offset_ = *value;
