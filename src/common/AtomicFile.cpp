@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "common/Printable.h"
+#include "common/Signals.h"
 
 namespace tamo {
 
@@ -93,11 +94,7 @@ private:
 class SignalsHeld {
 public:
     SignalsHeld() {
-        sigset_t held;
-        ::sigemptyset(&held);
-        for (const int s :
-             {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF})
-            ::sigaddset(&held, s);
+        const sigset_t held = endingSignals();
         ::pthread_sigmask(SIG_BLOCK, &held, &before_);
     }
     ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }

@@ -15,6 +15,7 @@
 
 #include "common/Environment.h"
 #include "common/IndexedPng.h"
+#include "common/Printable.h"
 #include "host/HostTime.h"
 #include "host/Keys.h"
 #include "host/Pacing.h"
@@ -860,7 +861,7 @@ void SdlHost::writeScreenshot(Pc& pc) {
                                        now.second, exists);
     try {
         writeIndexedPng(file, frameToIndexedImage(captureFrame(pc)));
-        std::fprintf(stderr, "tamo: screenshot written to %s\n", file.c_str());
+        std::fprintf(stderr, "tamo: screenshot written to %s\n", escapedPath(file).c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tamo: no screenshot: %s\n", e.what());
     }
