@@ -53,13 +53,14 @@ void HeadlessHost::skipIdlePasses(Pc& pc, ReadPoint point, bool activity) {
     const size_t kept = idleReads_.size();
     idleReads_[idleCount_ % kept] = point;
     ++idleCount_;
-    // The shortest pass the last three passes repeat.
+    // The shortest pass that every read kept repeats: a read that comes once in
+    // them (three timer reads and a mouse read) is part of the pass.
+    if (idleCount_ < kept) return;
     auto back = [&](size_t i) { return idleReads_[(idleCount_ - 1 - i) % kept]; };
     size_t pass = 0;
     for (size_t length = 1; length <= kLongestPass && pass == 0; ++length) {
-        if (idleCount_ < 3 * length) break;
         bool repeats = true;
-        for (size_t i = 0; i < 2 * length && repeats; ++i) repeats = back(i) == back(i + length);
+        for (size_t i = 0; i + length < kept && repeats; ++i) repeats = back(i) == back(i + length);
         if (repeats) pass = length;
     }
     if (pass == 0) return;
@@ -70,8 +71,8 @@ void HeadlessHost::skipIdlePasses(Pc& pc, ReadPoint point, bool activity) {
     // jump reads everything again at the times it would have.
     int64_t last = waitUntil_ - 1 - 2 * passMicros;
     if (readsTimer) {
-        // Every read skipped sees the tick the last three passes saw.
-        const int64_t first = simulatedMicros_ - 3 * passMicros;
+        // Every read skipped sees the tick the reads kept saw.
+        const int64_t first = simulatedMicros_ - static_cast<int64_t>(kept) * options_.stepMicros;
         if (Bios::ticksAt(first) != Bios::ticksAt(simulatedMicros_)) return;
         last = std::min(last, Bios::nextTickMicros(simulatedMicros_) - 1 - passMicros);
     }

@@ -86,7 +86,7 @@ private:
     uint16_t clickButton_ = 0;  // the button of a click the program has still to see
     uint16_t buttons_ = 0;      // the buttons the script holds down
     Pacing pacing_;
-    // The reads since the script last acted (while idle in a wait), the latest last.
+    // The last reads while idle in a wait: three of the longest pass looked for.
     static constexpr size_t kLongestPass = 8;
     std::array<ReadPoint, 3 * kLongestPass> idleReads_{};
     size_t idleCount_ = 0;
