@@ -8,7 +8,7 @@ sigset_t endingSignals() {
     sigset_t set;
     ::sigemptyset(&set);
     for (const int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
-                        SIGPROF, SIGPIPE, SIGXCPU, SIGXFSZ, SIGIO})
+                        SIGPROF, SIGPIPE, SIGIO})
         ::sigaddset(&set, s);
     // Real-time signals end a process too; those the C library keeps for itself
     // lie below SIGRTMIN.

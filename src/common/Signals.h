@@ -1,6 +1,7 @@
 #pragma once
 // The signals that end a process when someone asks it to (not those of a fault
-// in it): what a program holds back while it has something to put right first.
+// in it, nor a limit it ran into, SIGXCPU and SIGXFSZ): what a program holds
+// back while it has something to put right first.
 #include <signal.h>
 
 namespace tamo {
