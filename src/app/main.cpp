@@ -15,6 +15,8 @@
 #include "app/ExitStatus.h"
 #include "common/Ascii.h"
 #include "common/Environment.h"
+#include "common/Printable.h"
+#include "common/StandardOutput.h"
 #include "editor/Tamo.h"
 #include "host/CommandLine.h"
 #include "host/HeadlessHost.h"
@@ -35,11 +37,17 @@ using tamo::exitstatus::kFatal;
 using tamo::exitstatus::kNormal;
 using tamo::exitstatus::kUsage;
 
+// One line on stderr. Messages name paths and arguments as given; no control
+// byte of theirs reaches the terminal (escaping twice changes nothing).
+void say(const std::string& message) {
+    std::fprintf(stderr, "tamo: %s\n", tamo::escapedText(message).c_str());
+}
+
 void printWarnings(const std::string& warnings) {
     std::istringstream lines(warnings);
     std::string line;
     while (std::getline(lines, line)) {
-        if (!line.empty()) std::fprintf(stderr, "tamo: %s\n", line.c_str());
+        if (!line.empty()) say(line);
     }
 }
 
@@ -52,7 +60,7 @@ std::optional<std::filesystem::path> programFile() {
 }
 
 int usageError(const std::string& message) {
-    std::fprintf(stderr, "tamo: %s; see tamo --help\n", message.c_str());
+    say(message + "; see tamo --help");
     return kUsage;
 }
 
@@ -63,9 +71,7 @@ int run(const tamo::CommandLine& line) {
     tamo::PcConfig config;
     config.adapter = line.adapter;
     config.mouse = !line.noMouse;
-    config.onRemark = [](const std::string& text) {
-        std::fprintf(stderr, "tamo: %s\n", text.c_str());
-    };
+    config.onRemark = [](const std::string& text) { say(text); };
     fs::path runFolder = ".";
     if (line.workingDirectory) {
         if (const std::string problem = tamo::folderProblem(*line.workingDirectory);
@@ -83,7 +89,7 @@ int run(const tamo::CommandLine& line) {
         try {
             script = tamo::loadScript(*line.script, startFolder);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "tamo: %s\n", e.what());
+            say(e.what());
             return kUsage;
         }
     }
@@ -100,7 +106,7 @@ int run(const tamo::CommandLine& line) {
         try {
             clock = tamo::makeSystemClock(warnings);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "tamo: %s\n", e.what());
+            say(e.what());
             return kUsage;
         }
     }
@@ -137,29 +143,23 @@ int run(const tamo::CommandLine& line) {
     } catch (const tamo::ScriptError& e) {
         // A script line that cannot be carried out (a screenshot nowhere to go).
         leave();
-        std::fprintf(stderr, "tamo: %s\n", e.what());
+        say(e.what());
         return kUsage;
     } catch (const tamo::FatalError& e) {
         leave();
-        if (e.detail().empty()) {
-            std::fprintf(stderr, "tamo: %s\n", e.what());
-        } else {
-            std::fprintf(stderr, "tamo: %s (%s)\n", e.what(), e.detail().c_str());
-        }
+        say(e.detail().empty() ? std::string(e.what())
+                               : std::string(e.what()) + " (" + e.detail() + ")");
         return kFatal;
     } catch (const std::exception& e) {
         leave();
-        std::fprintf(stderr, "tamo: %s\n", e.what());
+        say(e.what());
         return kFatal;
     }
     leave();
     return kNormal;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    std::vector<std::string> arguments(argv + 1, argv + argc);
+int runCommandLine(const std::vector<std::string>& arguments) {
     tamo::CommandLine line;
     try {
         line = tamo::parseCommandLine(arguments);
@@ -177,7 +177,19 @@ int main(int argc, char** argv) {
     try {
         return run(line);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "tamo: %s\n", e.what());
+        say(e.what());
         return kFatal;
     }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int status = runCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    // The date line on leaving, --help and --version are the output: losing them is a failure.
+    if (!tamo::flushStandardOutput()) {
+        say(tamo::kStandardOutputLost);
+        return status == kNormal ? kFatal : status;
+    }
+    return status;
 }

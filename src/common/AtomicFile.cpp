@@ -16,6 +16,9 @@
 #include <string>
 #include <utility>
 
+#include "common/Printable.h"
+#include "common/Signals.h"
+
 namespace tamo {
 
 namespace fs = std::filesystem;
@@ -38,7 +41,7 @@ std::string errnoText(int error) {
 }
 
 FileWriteError failure(const fs::path& file, const std::string& what) {
-    return FileWriteError(file.string() + ": " + what);
+    return FileWriteError(escapedPath(file) + ": " + what);
 }
 
 const char* kindOf(mode_t mode) {
@@ -60,9 +63,9 @@ fs::path folderOf(const fs::path& file) {
 // `at` (where `file` leads) is no regular file.
 FileWriteError refusal(const fs::path& file, const fs::path& at, mode_t mode) {
     const std::string where =
-        at == file ? std::string() : " (where the link leads: " + at.string() + ")";
-    return FileWriteError(file.string() + " is " + kindOf(mode) + ", not a regular file" + where +
-                          "; it was left as it is");
+        at == file ? std::string() : " (where the link leads: " + escapedPath(at) + ")";
+    return FileWriteError(escapedPath(file) + " is " + kindOf(mode) + ", not a regular file" +
+                          where + "; it was left as it is");
 }
 
 // Owns one descriptor.
@@ -91,11 +94,7 @@ private:
 class SignalsHeld {
 public:
     SignalsHeld() {
-        sigset_t held;
-        ::sigemptyset(&held);
-        for (const int s :
-             {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF})
-            ::sigaddset(&held, s);
+        const sigset_t held = endingSignals();
         ::pthread_sigmask(SIG_BLOCK, &held, &before_);
     }
     ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
@@ -119,15 +118,17 @@ Fd openFolder(const fs::path& file, int base, const fs::path& folder, const fs::
     const int fd = ::openat(base, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) return Fd(fd);
     const int error = errno;
-    if (error == ENOENT) throw failure(file, "the folder " + shown.string() + " does not exist");
+    if (error == ENOENT)
+        throw failure(file, "the folder " + escapedPath(shown) + " does not exist");
     if (error == ENOTDIR) {
         struct stat st {};
         if (::fstatat(base, folder.c_str(), &st, 0) == 0)
-            throw failure(file, shown.string() + " is " + kindOf(st.st_mode) + ", not a folder");
-        throw failure(file,
-                      "the folder " + shown.string() + " does not exist (part of it is a file)");
+            throw failure(file,
+                          escapedPath(shown) + " is " + kindOf(st.st_mode) + ", not a folder");
+        throw failure(
+            file, "the folder " + escapedPath(shown) + " does not exist (part of it is a file)");
     }
-    throw failure(file, "cannot reach the folder " + shown.string() + ": " + errnoText(error));
+    throw failure(file, "cannot reach the folder " + escapedPath(shown) + ": " + errnoText(error));
 }
 
 // A path ending in a folder's name (a slash, "." or ".."): no file to write.
@@ -216,14 +217,14 @@ std::minstd_rand namePicker() {
 }
 
 FileWriteError cannotCreate(const fs::path& file, const Target& t, int error) {
-    const std::string folder = folderOf(t.path).string();
+    const std::string folder = escapedPath(folderOf(t.path));
     if (error == EACCES || error == EPERM || error == EROFS)
         return failure(file, "cannot write in the folder " + folder + ": " + errnoText(error));
     return failure(file, "cannot create a file in " + folder + ": " + errnoText(error));
 }
 
 FileWriteError everyNameTaken(const fs::path& file, const Target& t) {
-    return failure(file, "cannot create a file in " + folderOf(t.path).string() +
+    return failure(file, "cannot create a file in " + escapedPath(folderOf(t.path)) +
                              ": every name tried is taken");
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/AtomicFile.h"
+#include "common/Printable.h"
 
 namespace tamo {
 namespace {
@@ -141,7 +142,7 @@ bool readPngRows(ReadJob& job) {
 }
 
 std::runtime_error fail(const std::filesystem::path& file, const std::string& what) {
-    return std::runtime_error(file.string() + ": " + what);
+    return std::runtime_error(escapedPath(file) + ": " + what);
 }
 
 }  // namespace

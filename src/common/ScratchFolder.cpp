@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/Printable.h"
+
 namespace tamo {
 
 namespace fs = std::filesystem;
@@ -16,7 +18,7 @@ ScratchFolder::ScratchFolder(std::string_view prefix)
 ScratchFolder::ScratchFolder(std::string_view prefix, const fs::path& base) {
     std::string pattern = (base / (std::string(prefix) + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("cannot make a scratch folder in " + base.string() + ": " +
+        throw std::runtime_error("cannot make a scratch folder in " + escapedPath(base) + ": " +
                                  std::strerror(errno));
     }
     path_ = pattern;

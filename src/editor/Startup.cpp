@@ -1,4 +1,5 @@
 // Start-up, screen composition, and the program's way from one step to the next.
+#include "common/Printable.h"
 #include "editor/Program.h"
 #include "editor/Tamo.h"
 #include "platform/Pc.h"
@@ -166,8 +167,8 @@ std::string statusMeaning(int16_t status) {
 void Tamo::NoteLoadStatus(const std::string& library, const std::string& entry, int16_t status) {
     if (status == 0 || loadFailureNoted_) return;
     loadFailureNoted_ = true;
-    pc_.remark("picture library " + pc_.dos().hostNameOf(library) + ": cannot load " + entry +
-               ", status " + std::to_string(status) + " (" + statusMeaning(status) +
+    pc_.remark("picture library " + escapedText(pc_.dos().hostNameOf(library)) + ": cannot load " +
+               entry + ", status " + std::to_string(status) + " (" + statusMeaning(status) +
                "); the screen will lack the pictures that fail");
 }
 

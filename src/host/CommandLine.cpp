@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/Printable.h"
 #include "help/kTamoHelp.h"
 
 namespace tamo {
@@ -41,11 +42,11 @@ public:
     }
     std::string value(const std::string& option) {
         if (attached_) return *std::exchange(attached_, std::nullopt);
-        if (done()) throw UsageError("option '" + option + "' needs a value");
+        if (done()) throw UsageError("option " + quotedExcerpt(option) + " needs a value");
         return args_[next_++];
     }
     void noValue(const std::string& option) const {
-        if (attached_) throw UsageError("option '" + option + "' takes no value");
+        if (attached_) throw UsageError("option " + quotedExcerpt(option) + " takes no value");
     }
 
 private:
@@ -58,8 +59,8 @@ int parseScale(const std::string& text) {
     int value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || value < 1 || value > kMaxScale)
-        throw UsageError("bad --scale value '" + text + "' (a whole number from 1 to " +
-                         std::to_string(kMaxScale) + ")");
+        throw UsageError("bad --scale value " + quotedExcerpt(text) +
+                         " (a whole number from 1 to " + std::to_string(kMaxScale) + ")");
     return value;
 }
 
@@ -86,8 +87,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             std::string problem;
             auto clock = parseClockOption(text, &problem);
             if (!clock) {
-                std::string message = "bad --clock value '" + text;
-                message += "': ";
+                std::string message = "bad --clock value " + quotedExcerpt(text);
+                message += ": ";
                 message += problem;
                 throw UsageError(message);
             }
@@ -101,8 +102,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             std::string name = reader.value(option);
             auto adapter = parseAdapterProfile(name);
             if (!adapter)
-                throw UsageError("bad --adapter value '" + name +
-                                 "' (vga, ega, mcga, vga+hercules or none)");
+                throw UsageError("bad --adapter value " + quotedExcerpt(name) +
+                                 " (vga, ega, mcga, vga+hercules or none)");
             line.adapter = *adapter;
         } else if (option == "--no-mouse") {
             flag(line.noMouse);
@@ -121,16 +122,16 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         } else if (option == "--version") {
             flag(line.version);
         } else if (option.starts_with("-")) {
-            throw UsageError("unknown option '" + option + "'");
+            throw UsageError("unknown option " + quotedExcerpt(option));
         } else {
-            throw UsageError("unexpected argument '" + option + "'");
+            throw UsageError("unexpected argument " + quotedExcerpt(option));
         }
     }
     return line;
 }
 
 std::string folderProblem(const std::filesystem::path& dir) {
-    const std::string named = "'" + dir.string() + "'";
+    const std::string named = "'" + escapedPath(dir) + "'";
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0) {
         if (errno == ENOENT) return "no such folder " + named;

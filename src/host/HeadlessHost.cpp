@@ -6,6 +6,7 @@
 #include "common/IndexedPng.h"
 #include "host/HostTime.h"
 #include "platform/Pc.h"
+#include "platform/bios/Bios.h"
 #include "platform/hardware/Frame.h"
 
 namespace tamo {
@@ -21,7 +22,56 @@ void HeadlessHost::service(Pc& pc, ReadPoint point) {
     bool acted = false;
     if (point == ReadPoint::KeyPoll || point == ReadPoint::KeyWait || point == ReadPoint::Mouse)
         acted = runScript(pc, point);
-    if (options_.realtime) rest(pc, point, acted);
+    if (options_.realtime) {
+        rest(pc, point, acted);
+    } else if (options_.skipIdlePasses) {
+        skipIdlePasses(pc, point, acted);
+    }
+}
+
+bool HeadlessHost::idleInAWait(Pc& pc, ReadPoint point) const {
+    // Input still on its way, a click not yet seen or a button held change
+    // what a pass does; so may a close.
+    return waitUntil_ > simulatedMicros_ && typing_.empty() && clickButton_ == 0 && buttons_ == 0 &&
+           pc.mouse().unseenPresses() == 0 && !pc.closeRequested() &&
+           !pc.keysUnreadAt(point);
+}
+
+void HeadlessHost::skipIdlePasses(Pc& pc, ReadPoint point, bool activity) {
+    if (activity || !idleInAWait(pc, point)) {
+        idleCount_ = 0;
+        return;
+    }
+    const size_t kept = idleReads_.size();
+    idleReads_[idleCount_ % kept] = point;
+    ++idleCount_;
+    // The shortest pass that every read kept repeats: a read that comes once in
+    // them (three timer reads and a mouse read) is part of the pass.
+    if (idleCount_ < kept) return;
+    auto back = [&](size_t i) { return idleReads_[(idleCount_ - 1 - i) % kept]; };
+    size_t pass = 0;
+    for (size_t length = 1; length <= kLongestPass && pass == 0; ++length) {
+        bool repeats = true;
+        for (size_t i = 0; i + length < kept && repeats; ++i) repeats = back(i) == back(i + length);
+        if (repeats) pass = length;
+    }
+    if (pass == 0) return;
+    bool readsTimer = false;
+    for (size_t i = 0; i < pass; ++i) readsTimer = readsTimer || back(i) == ReadPoint::Timer;
+    const int64_t passMicros = static_cast<int64_t>(pass) * options_.stepMicros;
+    // Two whole passes still to run before the wait ends: the first after the
+    // jump reads everything again at the times it would have.
+    int64_t last = waitUntil_ - 1 - 2 * passMicros;
+    if (readsTimer) {
+        // Every read skipped sees the tick the reads kept saw.
+        const int64_t first = simulatedMicros_ - static_cast<int64_t>(kept) * options_.stepMicros;
+        if (Bios::ticksAt(first) != Bios::ticksAt(simulatedMicros_)) return;
+        last = std::min(last, Bios::nextTickMicros(simulatedMicros_) - 1 - passMicros);
+    }
+    const int64_t passes = (last - simulatedMicros_) / passMicros;
+    if (passes <= 0) return;
+    simulatedMicros_ += passes * passMicros;
+    idleCount_ = 0;
 }
 
 bool HeadlessHost::runScript(Pc& pc, ReadPoint point) {

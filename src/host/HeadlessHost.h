@@ -12,6 +12,14 @@
 // (or at once when the program waits for a key, since it then reads no mouse),
 // and the commands after a click wait for it. The end of the script, `quit`, or
 // no script at all close the PC at the first read point with nothing left to do.
+//
+// A wait the program spends going round a loop of its own (the same reads in the
+// same order, nothing of the script's pending) is not run pass by pass: time
+// jumps over whole passes, to two passes before the wait's end, so that every
+// read after the jump comes at the time it would have come at. A loop that
+// reads the timer jumps only within one tick, which ends the timer's waits; a
+// loop that reads the clock draws what it reads, and may jump over its seconds.
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -31,6 +39,7 @@ struct HeadlessOptions {
     int64_t wallStartMicros = 0;        // local wall clock at the start (simulated runs)
     bool captureText = false;           // keep text output in memory instead of stdout
     std::string scriptName = "script";  // names the script in errors ("FILE:LINE: ...")
+    bool skipIdlePasses = true;         // false: every pass of a wait runs (a test's reference)
 };
 
 class HeadlessHost : public EchoingHost {
@@ -56,6 +65,8 @@ private:
     bool keysUnread(Pc& pc, ReadPoint point) const;
     void execute(Pc& pc, const ScriptCommand& command);
     void rest(Pc& pc, ReadPoint point, bool activity);
+    bool idleInAWait(Pc& pc, ReadPoint point) const;
+    void skipIdlePasses(Pc& pc, ReadPoint point, bool activity);
 
     struct TypedKey {
         uint8_t makeCode;
@@ -72,6 +83,10 @@ private:
     uint16_t clickButton_ = 0;  // the button of a click the program has still to see
     uint16_t buttons_ = 0;      // the buttons the script holds down
     Pacing pacing_;
+    // The last reads while idle in a wait: three of the longest pass looked for.
+    static constexpr size_t kLongestPass = 8;
+    std::array<ReadPoint, 3 * kLongestPass> idleReads_{};
+    size_t idleCount_ = 0;
     std::vector<std::string> screenshots_;
 };
 

@@ -8,6 +8,7 @@
 
 #include "common/Environment.h"
 #include "common/IndexedPng.h"
+#include "common/Printable.h"
 #include "host/Present.h"
 
 namespace tamo {
@@ -49,7 +50,7 @@ PicturesFolder choosePicturesFolder(
         if (problem.empty())
             chosen.folder = folder;
         else
-            chosen.passedOver.push_back(folder.string() + " (" + from + "): " + problem);
+            chosen.passedOver.push_back(escapedPath(folder) + " (" + from + "): " + problem);
         return problem.empty();
     };
     if (xdgPicturesDir && !xdgPicturesDir->empty() &&
@@ -105,7 +106,7 @@ void writeDesktopScreenshot(const Frame& frame, const CivilTime& when) {
                                              when.hour, when.minute, when.second, exists);
     try {
         writeIndexedPng(file, frameToIndexedImage(frame));
-        std::fprintf(stderr, "tamo: screenshot written to %s\n", file.c_str());
+        std::fprintf(stderr, "tamo: screenshot written to %s\n", escapedPath(file).c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tamo: no screenshot: %s\n", e.what());
     }

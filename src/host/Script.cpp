@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "common/Printable.h"
 #include "host/Keys.h"
 
 namespace tamo {
@@ -67,9 +68,9 @@ public:
         int value = 0;
         auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
         if (ec != std::errc() || end != word.data() + word.size())
-            fail("bad " + std::string(what) + " '" + std::string(word) + "'");
+            fail("bad " + std::string(what) + " " + quotedExcerpt(word));
         if (value < 0 || value > limit)
-            fail(std::string(what) + " " + std::string(word) + " is off the screen (0-" +
+            fail(std::string(what) + " " + escapedExcerpt(word) + " is off the screen (0-" +
                  std::to_string(limit) + ")");
         return value;
     }
@@ -77,7 +78,7 @@ public:
     uint16_t button(std::string_view word) const {
         if (word == "left") return 1;
         if (word == "right") return 2;
-        fail("unknown button '" + std::string(word) + "' (left or right)");
+        fail("unknown button " + quotedExcerpt(word) + " (left or right)");
     }
 
     // 250ms, 2s, 1.5s: a decimal number and its unit, kept exact in microseconds.
@@ -91,7 +92,7 @@ public:
             unitMicros = 1000000;
             number.remove_suffix(1);
         } else {
-            fail("bad duration '" + std::string(word) + "' (e.g. 250ms, 2s, 1.5s)");
+            fail("bad duration " + quotedExcerpt(word) + " (e.g. 250ms, 2s, 1.5s)");
         }
         size_t dot = number.find('.');
         std::string_view whole = number.substr(0, dot);
@@ -103,14 +104,14 @@ public:
         };
         if (whole.empty() || !allDigits(whole) || !allDigits(fraction) ||
             (dot != std::string_view::npos && fraction.empty()) || whole.size() > 9)
-            fail("bad duration '" + std::string(word) + "' (e.g. 250ms, 2s, 1.5s)");
+            fail("bad duration " + quotedExcerpt(word) + " (e.g. 250ms, 2s, 1.5s)");
         int64_t micros = 0;
         for (char c : whole) micros = micros * 10 + (c - '0');
         micros *= unitMicros;
         int64_t place = unitMicros;
         for (char c : fraction) {
             place /= 10;
-            if (place == 0) fail("duration '" + std::string(word) + "' finer than a microsecond");
+            if (place == 0) fail("duration " + quotedExcerpt(word) + " finer than a microsecond");
             micros += (c - '0') * place;
         }
         return micros;
@@ -131,14 +132,37 @@ void needArgs(const LineParser& p, const std::vector<std::string_view>& w, size_
 
 }  // namespace
 
-std::vector<ScriptCommand> parseScript(const std::string& text, const std::string& fileName,
+std::vector<ScriptCommand> parseScript(std::istream& in, const std::string& fileName,
                                        const std::filesystem::path& baseDirectory) {
     std::vector<ScriptCommand> commands;
-    std::istringstream in(text);
     std::string rawLine;
     int lineNumber = 0;
-    while (std::getline(in, rawLine)) {
+    size_t total = 0;
+    int64_t waited = 0;
+    for (;;) {
+        // Read by hand, so that a line without end (a device, a pipe) stops at the limit.
+        rawLine.clear();
+        char next = 0;
+        bool ended = false;
+        while (in.get(next)) {
+            if (next == '\n') {
+                ended = true;
+                break;
+            }
+            if (rawLine.size() == kMaxScriptLineBytes)
+                throw ScriptError(
+                    fileName, lineNumber + 1,
+                    "line longer than " + std::to_string(kMaxScriptLineBytes) + " bytes");
+            rawLine += next;
+        }
+        if (in.bad()) throw std::runtime_error("cannot read script " + escapedText(fileName));
+        if (!ended && rawLine.empty()) break;
         ++lineNumber;
+        total += rawLine.size() + (ended ? 1 : 0);
+        if (total > kMaxScriptBytes)
+            throw ScriptError(
+                fileName, lineNumber,
+                "the script goes on past " + std::to_string(kMaxScriptBytes) + " bytes");
         std::string_view line = trim(stripComment(rawLine));
         if (line.empty()) continue;
         LineParser p(fileName, lineNumber);
@@ -152,7 +176,7 @@ std::vector<ScriptCommand> parseScript(const std::string& text, const std::strin
                      "key K (a character or Enter Esc Space Tab Backspace F1..F12 "
                      "Up Down Left Right PgUp PgDn Home End Ins Del)");
             auto stroke = keyForName(w[1]);
-            if (!stroke) p.fail("unknown key '" + std::string(w[1]) + "'");
+            if (!stroke) p.fail("unknown key " + quotedExcerpt(w[1]));
             c.keys.push_back(stroke->pair);
             c.keyScans.push_back(stroke->makeCode);
         } else if (name == "type") {
@@ -195,6 +219,10 @@ std::vector<ScriptCommand> parseScript(const std::string& text, const std::strin
             c.kind = ScriptCommand::Kind::Wait;
             needArgs(p, w, 1, 1, "wait DURATION (e.g. 250ms, 2s, 1.5s)");
             c.waitMicros = p.duration(w[1]);
+            waited += c.waitMicros;
+            if (waited > kMaxScriptWaitMicros)
+                p.fail("the waits add up to more than " +
+                       std::to_string(kMaxScriptWaitMicros / 1000000) + "s");
         } else if (name == "screenshot") {
             c.kind = ScriptCommand::Kind::Screenshot;
             std::string_view file = restAfterCommand(line);
@@ -205,22 +233,26 @@ std::vector<ScriptCommand> parseScript(const std::string& text, const std::strin
             c.kind = ScriptCommand::Kind::Quit;
             needArgs(p, w, 0, 0, "quit");
         } else {
-            p.fail("unknown command '" + std::string(name) + "'");
+            p.fail("unknown command " + quotedExcerpt(name));
         }
         commands.push_back(std::move(c));
     }
     return commands;
 }
 
+std::vector<ScriptCommand> parseScript(const std::string& text, const std::string& fileName,
+                                       const std::filesystem::path& baseDirectory) {
+    std::istringstream in(text);
+    return parseScript(in, fileName, baseDirectory);
+}
+
+// A pipe or a device is read as a file is: the bounds above end what never ends.
 std::vector<ScriptCommand> loadScript(const std::filesystem::path& file,
                                       const std::filesystem::path& baseDirectory) {
     std::ifstream in(file, std::ios::binary);
     if (!in || std::filesystem::is_directory(file))
-        throw std::runtime_error("cannot read script " + file.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw std::runtime_error("cannot read script " + file.string());
-    return parseScript(text.str(), file.string(), baseDirectory);
+        throw std::runtime_error("cannot read script " + escapedPath(file));
+    return parseScript(in, file.string(), baseDirectory);
 }
 
 }  // namespace tamo

@@ -4,10 +4,12 @@
 //   wait DURATION | screenshot FILE | quit
 #include <cstdint>
 #include <filesystem>
+#include <istream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "common/Printable.h"
 #include "platform/hardware/Keyboard.h"
 
 namespace tamo {
@@ -27,10 +29,18 @@ struct ScriptCommand {
 class ScriptError : public std::runtime_error {
 public:
     ScriptError(const std::string& file, int line, const std::string& message)
-        : std::runtime_error(file + ":" + std::to_string(line) + ": " + message) {}
+        : std::runtime_error(escapedText(file) + ":" + std::to_string(line) + ": " + message) {}
 };
 
+// What a script may hold: a pipe or a device may never end, and the
+// simulated clock has to stay within its range.
+inline constexpr size_t kMaxScriptLineBytes = 4096;                     // without the line end
+inline constexpr size_t kMaxScriptBytes = size_t(1) << 20;              // the whole script
+inline constexpr int64_t kMaxScriptWaitMicros = 999999999LL * 1000000;  // all its waits
+
 // Relative screenshot paths are taken from `baseDirectory`.
+std::vector<ScriptCommand> parseScript(std::istream& in, const std::string& fileName,
+                                       const std::filesystem::path& baseDirectory);
 std::vector<ScriptCommand> parseScript(const std::string& text, const std::string& fileName,
                                        const std::filesystem::path& baseDirectory);
 std::vector<ScriptCommand> loadScript(const std::filesystem::path& file,

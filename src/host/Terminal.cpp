@@ -1,11 +1,16 @@
 #include "host/Terminal.h"
 
 #include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <string>
+
+#include "common/Signals.h"
 
 namespace tamo {
 
@@ -25,27 +30,59 @@ constexpr Sequence kSequences[] = {
     {"\x1bOR", "F3"},    {"\x1bOS", "F4"},    {"\x1b[[A", "F1"},   {"\x1b[11~", "F1"},
 };
 
-// Puts the terminal's settings back however the read ends.
+// Puts the terminal's settings back however the read ends, a signal that ends
+// the program included: those signals wait while the terminal is raw, wake the
+// read, and take their course once the settings are back. One the program
+// ignores stays ignored.
 class RawMode {
 public:
     explicit RawMode(int fd) : fd_(fd) {
         if (tcgetattr(fd_, &saved_) != 0) return;
+        sigset_t held = endingSignals();
+        for (int s = 1; s < NSIG; ++s) {
+            struct sigaction action {};
+            if (sigismember(&held, s) == 1 && sigaction(s, nullptr, &action) == 0 &&
+                action.sa_handler == SIG_IGN)
+                sigdelset(&held, s);
+        }
+        if (pthread_sigmask(SIG_BLOCK, &held, &before_) != 0) return;
+        masked_ = true;
+        signals_ = signalfd(-1, &held, SFD_CLOEXEC | SFD_NONBLOCK);
         termios raw = saved_;
         raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
         raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | IXON));
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
-        active_ = tcsetattr(fd_, TCSANOW, &raw) == 0;
+        active_ = signals_ >= 0 && tcsetattr(fd_, TCSANOW, &raw) == 0;
     }
     ~RawMode() {
         if (active_) tcsetattr(fd_, TCSANOW, &saved_);
+        if (signals_ >= 0) close(signals_);
+        if (masked_) pthread_sigmask(SIG_SETMASK, &before_, nullptr);
     }
     RawMode(const RawMode&) = delete;
     RawMode& operator=(const RawMode&) = delete;
 
+    // Waits for a byte to read: false when a signal came first (or the wait failed).
+    bool waitForInput() const {
+        pollfd p[2] = {{fd_, POLLIN, 0}, {signals_, POLLIN, 0}};
+        const nfds_t count = signals_ >= 0 ? 2 : 1;
+        for (;;) {
+            if (poll(p, count, -1) < 0) {
+                if (errno == EINTR) continue;  // a signal the program handles, not an end
+                return false;
+            }
+            if (count == 2 && p[1].revents != 0) return false;
+            if (p[0].revents != 0) return true;
+        }
+    }
+
 private:
     int fd_;
     termios saved_{};
+    sigset_t before_{};
+    int signals_ = -1;
+    bool masked_ = false;
     bool active_ = false;
 };
 
@@ -84,6 +121,7 @@ TerminalKey decodeTerminalKey(std::string_view bytes) {
 std::optional<KeyStroke> readTerminalKey(int fd) {
     RawMode raw(fd);
     for (;;) {
+        if (!raw.waitForInput()) return std::nullopt;
         char first = 0;
         ssize_t n = read(fd, &first, 1);
         if (n <= 0) return std::nullopt;

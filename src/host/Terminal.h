@@ -18,7 +18,8 @@ struct TerminalKey {
 TerminalKey decodeTerminalKey(std::string_view bytes);
 
 // Reads one key from `fd`, a terminal, in raw mode, restoring its settings
-// afterwards. nullopt at end of input or on Ctrl-C / Ctrl-D.
+// afterwards, also when a signal ends the program meanwhile (it then takes its
+// course once they are back). nullopt at end of input or on Ctrl-C / Ctrl-D.
 std::optional<KeyStroke> readTerminalKey(int fd);
 
 }  // namespace tamo

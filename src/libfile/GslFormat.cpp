@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "common/Ascii.h"
+#include "common/Printable.h"
 #include "common/Word16.h"
 
 namespace tamo::gsl {
@@ -107,7 +108,7 @@ std::optional<std::vector<DirectoryRecord>> readDirectory(std::span<const uint8_
             reason = "the directory ends after " + std::to_string(i) + " of " +
                      std::to_string(count) + " entries: record " + std::to_string(i + 1) +
                      " would lie in the data of entry " + std::to_string(dataOwner + 1) + " (" +
-                     escapedName(records[dataOwner].name) + "), which starts at offset " +
+                     escapedText(records[dataOwner].name) + "), which starts at offset " +
                      std::to_string(dataStart);
             return std::nullopt;
         }
@@ -117,7 +118,7 @@ std::optional<std::vector<DirectoryRecord>> readDirectory(std::span<const uint8_
         r.length = static_cast<int32_t>(readLe32(file, at + kNameSize));
         r.offset = static_cast<int32_t>(readLe32(file, at + kNameSize + 4));
         const std::string which =
-            "entry " + std::to_string(i + 1) + " (" + escapedName(r.name) + ")";
+            "entry " + std::to_string(i + 1) + " (" + escapedText(r.name) + ")";
         if (r.length < 0 || r.offset < 0) {
             reason = which + " has a negative " + (r.length < 0 ? "length" : "offset") + " (" +
                      std::to_string(r.length < 0 ? r.length : r.offset) + ")";
@@ -208,18 +209,6 @@ bool isExactPicture(std::span<const uint8_t> bytes) {
     if (!picture) return false;
     const std::vector<uint8_t> again = encodePicture(*picture);
     return std::equal(again.begin(), again.end(), bytes.begin(), bytes.end());
-}
-
-std::string escapedName(std::string_view name) {
-    std::string out;
-    for (unsigned char c : name) {
-        if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-        } else {
-            out += "\\x" + hex2(c);
-        }
-    }
-    return out;
 }
 
 // --- PCX ----------------------------------------------------------------------

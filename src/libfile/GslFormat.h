@@ -83,10 +83,6 @@ std::optional<Pixels> decodePicture(std::span<const uint8_t> bytes);
 // the width), so a picture file carries every byte of the entry.
 bool isExactPicture(std::span<const uint8_t> bytes);
 
-// A name read from a file as a message shows it: printable ASCII as it is,
-// every other byte as \xNN.
-std::string escapedName(std::string_view name);
-
 // --- PCX pictures -----------------------------------------------------------
 inline constexpr size_t kPcxHeaderSize = 128;
 struct PcxInfo {

@@ -15,6 +15,7 @@
 #include "host/PosixDrive.h"
 #include "host/clocks/HostClock.h"
 #include "platform/Pc.h"
+#include "platform/bios/Bios.h"
 #include "platform/hardware/Frame.h"
 #include "support/TempDir.h"
 
@@ -72,9 +73,10 @@ protected:
     std::unique_ptr<HeadlessHost> host;
     std::unique_ptr<Pc> pc;
 
-    void start(const std::string& script, bool mouse = true) {
+    void start(const std::string& script, bool mouse = true, bool skipIdlePasses = true) {
         HeadlessOptions options;
         options.captureText = true;
+        options.skipIdlePasses = skipIdlePasses;
         host = std::make_unique<HeadlessHost>(parseScript(script, "t.script", dir.path()), options);
         std::string warnings;
         auto clock =
@@ -370,6 +372,95 @@ TEST_F(Headless, TextOutputIsCaptured) {
     host->finish(*pc);
     EXPECT_EQ(host->capturedText(), "tamo.gsl absent\n06-05-1995\n");
 }
+
+// A program's idle loop during a wait, as the reads it makes in one pass.
+struct IdleLoop {
+    const char* name;
+    std::vector<ReadPoint> pass;
+};
+void PrintTo(const IdleLoop& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HeadlessIdleLoop : public Headless, public ::testing::WithParamInterface<IdleLoop> {
+protected:
+    // What the program sees: when its key came (time and place in the pass),
+    // and at which read each new timer tick showed.
+    struct Seen {
+        int64_t keyMicros = -1;
+        size_t keyRead = 0;
+        std::vector<int64_t> tickMicros;
+        size_t reads = 0;
+    };
+    Seen runLoop(const std::string& script, bool skip, size_t maxReads) {
+        start(script, true, skip);
+        Seen seen;
+        const std::vector<ReadPoint>& pass = GetParam().pass;
+        uint64_t tick = ~uint64_t(0);
+        for (; seen.reads < maxReads; ++seen.reads) {
+            const ReadPoint point = pass[seen.reads % pass.size()];
+            at(point);
+            if (point == ReadPoint::Timer) {
+                const uint64_t now = Bios::ticksAt(host->monotonicMicros());
+                if (now != tick) seen.tickMicros.push_back(host->monotonicMicros());
+                tick = now;
+            }
+            if (takeKey()) {
+                seen.keyMicros = host->monotonicMicros();
+                seen.keyRead = seen.reads % pass.size();
+                break;
+            }
+        }
+        return seen;
+    }
+};
+
+// Skipping whole passes of a wait changes nothing the program sees: the key
+// comes at the same time and place, and so does every timer tick.
+TEST_P(HeadlessIdleLoop, SkippedPassesChangeNothingTheProgramSees) {
+    for (const char* wait : {"wait 3ms", "wait 55ms", "wait 1.234567s", "wait 61s"}) {
+        SCOPED_TRACE(wait);
+        const std::string script = std::string(wait) + "\nkey a\n";
+        const Seen stepped = runLoop(script, false, 100000000);
+        const Seen skipped = runLoop(script, true, 100000000);
+        ASSERT_GE(stepped.keyMicros, 0);
+        EXPECT_EQ(skipped.keyMicros, stepped.keyMicros);
+        EXPECT_EQ(skipped.keyRead, stepped.keyRead);
+        EXPECT_EQ(skipped.tickMicros, stepped.tickMicros);
+        EXPECT_LE(skipped.reads, stepped.reads);
+    }
+}
+
+// A loop that reads no timer (a timer's loop jumps within one tick) costs the
+// same few passes however long the wait.
+class HeadlessQuietLoop : public HeadlessIdleLoop {};
+
+TEST_P(HeadlessQuietLoop, ALongWaitCostsAFewPasses) {
+    const Seen seen = runLoop("wait 999999999s\nkey a\n", true, 1000);
+    ASSERT_GE(seen.keyMicros, 0) << "the key did not come within 1000 reads";
+    const int64_t end = 999999999LL * 1000000 + 1000;  // the wait began at the first read
+    EXPECT_GE(seen.keyMicros, end);
+    EXPECT_LT(seen.keyMicros, end + int64_t(GetParam().pass.size()) * 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, HeadlessIdleLoop,
+                         ::testing::Values(IdleLoop{"EditorPoll",
+                                                    {ReadPoint::Clock, ReadPoint::Clock,
+                                                     ReadPoint::KeyPoll, ReadPoint::Mouse}},
+                                           IdleLoop{"KeyWait", {ReadPoint::KeyWait}},
+                                           IdleLoop{"TimerAndKeyPoll",
+                                                    {ReadPoint::Timer, ReadPoint::KeyPoll}},
+                                           IdleLoop{"TimerWaitThenMouse",
+                                                    {ReadPoint::Timer, ReadPoint::Timer,
+                                                     ReadPoint::Timer, ReadPoint::Mouse}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(Loops, HeadlessQuietLoop,
+                         ::testing::Values(IdleLoop{"EditorPoll",
+                                                    {ReadPoint::Clock, ReadPoint::Clock,
+                                                     ReadPoint::KeyPoll, ReadPoint::Mouse}},
+                                           IdleLoop{"KeyWait", {ReadPoint::KeyWait}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Script, LoadScriptReportsTheFileAsNamedAndTheLine) {
     TempDir dir;

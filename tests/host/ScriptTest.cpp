@@ -249,6 +249,62 @@ INSTANTIATE_TEST_SUITE_P(
         return "Line" + nameFrom(message.substr(std::string_view("demo.script:").size()));
     });
 
+struct BoundCase {
+    const char* name;
+    std::string script;
+    std::string message;  // empty: accepted
+};
+void PrintTo(const BoundCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ScriptBounds : public ::testing::TestWithParam<BoundCase> {};
+
+// Lines, the whole script and its waits have limits; a refused word is quoted
+// short and escaped, and so is the file's name.
+TEST_P(ScriptBounds, HoldAtTheirLimits) {
+    const BoundCase& c = GetParam();
+    try {
+        parseScript(c.script, "demo\x1b.script", "/base");
+        EXPECT_EQ(c.message, "") << "accepted";
+    } catch (const ScriptError& e) {
+        EXPECT_EQ(e.what(), c.message);
+    }
+}
+
+// Lines of 1024 bytes, line ends included.
+std::string commentLines(size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) text += "#" + std::string(1022, 'c') + "\n";
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScriptBounds,
+    ::testing::Values(
+        BoundCase{"LineOf4096Bytes", "key a\ntype " + std::string(4091, 'x') + "\n", ""},
+        BoundCase{"LineOf4097Bytes", "key a\ntype " + std::string(4092, 'x') + "\nquit\n",
+                  "demo\\x1B.script:2: line longer than 4096 bytes"},
+        BoundCase{"EndlessLineWithoutEnd", std::string(10000, '\0'),
+                  "demo\\x1B.script:1: line longer than 4096 bytes"},
+        BoundCase{"OneMebibyte", commentLines(1024), ""},
+        BoundCase{"PastOneMebibyte", commentLines(1024) + "quit\n",
+                  "demo\\x1B.script:1025: the script goes on past 1048576 bytes"},
+        BoundCase{"WaitsUpToTheLimit", "wait 999999998s\nwait 1s\n", ""},
+        BoundCase{"WaitsPastTheLimit", "wait 999999998s\nkey a\nwait 1.000001s\n",
+                  "demo\\x1B.script:3: the waits add up to more than 999999999s"},
+        BoundCase{"LongKeyName", "key " + std::string(300, 'Q'),
+                  "demo\\x1B.script:1: unknown key '" + std::string(40, 'Q') + "...'"},
+        BoundCase{"ControlBytesInAKey", "key \x1b[31m",
+                  "demo\\x1B.script:1: unknown key '\\x1B[31m'"},
+        BoundCase{"BinaryCommand", "jump\x01\xff 3",
+                  "demo\\x1B.script:1: unknown command 'jump\\x01\\xFF'"},
+        BoundCase{"ControlBytesInACoordinate", "move 1\x1b 0",
+                  "demo\\x1B.script:1: bad x '1\\x1B'"},
+        BoundCase{"ControlBytesInADuration", "wait \x07s",
+                  "demo\\x1B.script:1: bad duration '\\x07s' (e.g. 250ms, 2s, 1.5s)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Script, LoadScriptNamesTheFileAsGivenAndRefusesWhatItCannotRead) {
     EXPECT_THROW(loadScript("/nonexistent/tamo/demo.script", "/"), std::runtime_error);
     EXPECT_THROW(loadScript("/", "/"), std::runtime_error);

@@ -19,7 +19,8 @@ const fs::path kRoot = fs::path(TAMO_SOURCE_DIR);
 
 // The parts of common/ that hold no real-world access (no files, no
 // environment): the emulated PC and the program may use them.
-const std::set<std::string> kPureCommon = {"common/Ascii.h", "common/Word16.h"};
+const std::set<std::string> kPureCommon = {"common/Ascii.h", "common/Printable.h",
+                                           "common/Word16.h"};
 
 // Which folders each folder of src/ and tools/ may include from ("common" is
 // every header of common/, "pure" only those above; "version" is the header the

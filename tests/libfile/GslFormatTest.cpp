@@ -137,7 +137,6 @@ TEST(ReadDirectory, SaysWhereTheDirectoryEndsAndShowsNamesEscaped) {
     putI32(lib, 2 + 12, -3);
     EXPECT_FALSE(readDirectory(lib, reason));
     EXPECT_EQ(reason, "entry 1 (A\\x00\\x82\\x7F) has a negative length (-3)");
-    EXPECT_EQ(escapedName(std::string("ok \\\0\xFF", 6)), "ok \\\\x00\\xFF");
 }
 
 TEST(ReadDirectory, AcceptsAnEmptyLibraryAndAZeroLengthEntryAtTheEnd) {

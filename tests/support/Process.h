@@ -40,10 +40,15 @@ struct RunResult {
     }
 };
 
+// Where the program's standard output goes: captured, a device that takes
+// nothing (/dev/full), or a closed descriptor.
+enum class Output { Captured, Full, Closed };
+
 struct RunOptions {
     fs::path cwd = ".";
     std::map<std::string, std::optional<std::string>> env;  // nullopt: unset
     int limitSeconds = 60;
+    Output output = Output::Captured;
 };
 
 // Starts argv[0] (a path or a name looked up on PATH) without waiting.
@@ -57,6 +62,12 @@ inline pid_t startProcess(const std::vector<std::string>& argv, const RunOptions
     dup2(devNull, 0);
     if (outFd >= 0) dup2(outFd, 1);
     if (errFd >= 0) dup2(errFd, 2);
+    if (options.output == Output::Full) {
+        const int full = open("/dev/full", O_WRONLY);
+        if (full < 0 || dup2(full, 1) < 0) _exit(126);
+    } else if (options.output == Output::Closed) {
+        close(1);
+    }
     for (const auto& [name, value] : options.env) {
         if (value) {
             setenv(name.c_str(), value->c_str(), 1);

@@ -19,6 +19,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/IndexedPng.h"
+#include "common/Printable.h"
 #include "common/ScratchFolder.h"
 #include "host/OfflineHost.h"
 #include "host/PosixDrive.h"
@@ -90,7 +91,7 @@ void checkOutput(const fs::path& file) {
 }
 
 std::string printable(const std::string& name) {
-    return gsl::escapedName(name);
+    return escapedText(name);
 }
 
 struct Library {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "common/StandardOutput.h"
 #include "help/kTamoGslHelp.h"
 #include "version/Version.h"
 
@@ -44,8 +45,7 @@ int run(const std::vector<std::string>& args) {
     } else {
         throw UsageError("unknown command " + command);
     }
-    std::cout.flush();
-    if (!std::cout) throw ToolError("cannot write to standard output");
+    if (!tamo::flushStandardOutput()) throw ToolError(tamo::kStandardOutputLost);
     return 0;
 }
 

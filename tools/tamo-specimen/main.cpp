@@ -9,6 +9,7 @@
 
 #include "Pages.h"
 #include "Workbench.h"
+#include "common/StandardOutput.h"
 #include "help/kTamoSpecimenHelp.h"
 #include "version/Version.h"
 
@@ -127,8 +128,8 @@ int main(int argc, char** argv) {
         std::cerr << "tamo-specimen: " << e.what() << "\n";
         return 1;
     }
-    if (!(std::cout << std::flush)) {
-        std::cerr << "tamo-specimen: cannot write to standard output\n";
+    if (!tamo::flushStandardOutput()) {
+        std::cerr << "tamo-specimen: " << tamo::kStandardOutputLost << "\n";
         return 1;
     }
     return status;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "common/AtomicFile.h"
+#include "common/Printable.h"
 #include "host/clocks/HostClock.h"
 #include "host/clocks/OffsetClock.h"
 #include "host/clocks/StateFile.h"
@@ -102,13 +103,13 @@ public:
         const std::string startsAtHost = "; the clock starts at the host's time";
         switch (found.kind) {
             case KeptText::Kind::Nothing:
-                return "no clock state in " + file_.string() + startsAtHost;
+                return "no clock state in " + escapedPath(file_) + startsAtHost;
             case KeptText::Kind::NoText:
-                return "the clock state " + file_.string() + " " + found.text + startsAtHost;
+                return "the clock state " + escapedPath(file_) + " " + found.text + startsAtHost;
             case KeptText::Kind::Text:
                 break;
         }
-        return "unreadable clock state in " + file_.string() +
+        return "unreadable clock state in " + escapedPath(file_) +
                (damage.empty() ? std::string() : " (" + damage + ")") + startsAtHost;
     }
 
