@@ -17,6 +17,7 @@
 namespace tamo {
 
 class Pc;
+struct ResolvedName;
 
 // DOS error codes (AX after a failed request, and extended errors of 59h).
 namespace doserr {
@@ -132,6 +133,12 @@ public:
     // Whether an injected fault or short read is still waiting for its request.
     bool faultArmed() const { return fault_.has_value() || shortRead_.has_value(); }
 
+    // Serves the name `dosName` of the current directory (any letter case;
+    // open, attributes and find-first) from the host file `hostPath`, whatever
+    // the folder holds: tamo-gsl shows an entry of a library of any name from
+    // where it lies through it, with no copy.
+    void mapFile(std::string_view dosName, std::filesystem::path hostPath);
+
     int openHandleCount() const { return static_cast<int>(files_.size()); }
     // The working directory that names resolve against.
     const std::filesystem::path& currentDirectory() const { return cwd_; }
@@ -140,6 +147,8 @@ public:
     uint8_t lastCriticalAction() const { return lastCriticalAction_; }
 
 private:
+    // The host file a DOS name stands for: a mapped file, else resolveDosName's answer.
+    ResolvedName resolve(std::string_view name) const;
     // Runs the armed fault seam for one file request; true when the request fails.
     bool faultHere(DosResult& result, bool writing, bool dataArea);
     DosResult fail(uint16_t error);
@@ -157,7 +166,8 @@ private:
         // access to a file without the read-only attribute. Writes are denied.
         bool writeDenied = false;
     };
-    std::map<uint16_t, OpenFile> files_;  // DOS handle -> host descriptor
+    std::map<uint16_t, OpenFile> files_;                   // DOS handle -> host descriptor
+    std::map<std::string, std::filesystem::path> mapped_;  // upper-case DOS name -> host file
     struct Fault {
         int countdown = 0;
         bool critical = false;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/Ascii.h"
+#include "common/RegularFile.h"
 #include "common/Word16.h"
 #include "platform/Dos.h"
 #include "platform/Pc.h"
@@ -238,13 +239,23 @@ void Dos::injectShortRead(uint16_t bytes, int reads) {
     shortRead_ = ShortRead{reads < 1 ? 1 : reads, bytes};
 }
 
+void Dos::mapFile(std::string_view dosName, std::filesystem::path hostPath) {
+    mapped_[upperAscii(dosName)] = std::move(hostPath);
+}
+
+ResolvedName Dos::resolve(std::string_view name) const {
+    const auto found = mapped_.find(upperAscii(name));
+    if (found == mapped_.end()) return resolveDosName(cwd_, name);
+    return ResolvedName{found->second, 0, true};
+}
+
 DosResult Dos::open(std::string_view name, uint8_t mode) {
     DosResult r;
     if (faultHere(r, false, false)) return r;
     const uint8_t access = mode & 7;
     // Access modes: 0 read, 1 write, 2 read and write; the sharing bits are not enforced.
     if (access > 2) return fail(doserr::kInvalidAccessCode);
-    const ResolvedName resolved = resolveDosName(cwd_, name);
+    const ResolvedName resolved = resolve(name);
     if (resolved.error != 0) return fail(resolved.error);
     struct stat st {};
     if (::stat(resolved.path.c_str(), &st) != 0) return fail(errnoToDos(errno));
@@ -256,19 +267,29 @@ DosResult Dos::open(std::string_view name, uint8_t mode) {
     uint16_t handle = kFirstFileHandle;
     while (files_.count(handle)) ++handle;
     if (handle >= kHandleLimit) return fail(doserr::kTooManyOpenFiles);
-    const int flags = (access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR) | O_CLOEXEC;
+    const int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
     OpenFile file;
-    file.fd = ::open(resolved.path.c_str(), flags);
+    // A FIFO or a device would hold a plain open, or its reads, for ever; only
+    // a regular file is opened, as a folder cannot be.
+    const auto openHere = [&](int how) {
+        try {
+            file.fd = RegularFile(resolved.path, how).release();
+            return 0;
+        } catch (const RegularFileError& e) {
+            return e.error() == 0 ? EACCES : e.error();
+        }
+    };
+    int error = openHere(flags);
     // A file this user may read but not write (an installed library owned by
     // root, a read-only mount) carries no read-only attribute, so DOS would open
     // it for reading and writing. Reading is what programs do with it: open it
     // for reading and deny the writes when they come.
-    if (file.fd < 0 && access == 2 && (errno == EACCES || errno == EROFS)) {
-        file.fd = ::open(resolved.path.c_str(), O_RDONLY | O_CLOEXEC);
-        file.writeDenied = file.fd >= 0;
-        if (file.fd < 0) errno = EACCES;
+    if (error != 0 && access == 2 && (error == EACCES || error == EROFS)) {
+        error = openHere(O_RDONLY);
+        file.writeDenied = error == 0;
+        if (error != 0) error = EACCES;
     }
-    if (file.fd < 0) return fail(errnoToDos(errno));
+    if (error != 0) return fail(errnoToDos(error));
     files_[handle] = file;
     return DosResult{false, handle};
 }
@@ -362,7 +383,7 @@ DosResult Dos::seek(uint16_t handle, uint8_t method, int32_t distance) {
 DosResult Dos::attributes(std::string_view name) {
     DosResult r;
     if (faultHere(r, false, false)) return r;
-    const ResolvedName resolved = resolveDosName(cwd_, name);
+    const ResolvedName resolved = resolve(name);
     if (resolved.error != 0) return fail(resolved.error);
     struct stat st {};
     if (::stat(resolved.path.c_str(), &st) != 0) return fail(errnoToDos(errno));
@@ -403,15 +424,17 @@ DosResult Dos::findFirst(std::string_view pattern, uint8_t attributeMask) {
     // Hidden, system and directory entries match only when the mask names them;
     // ordinary, read-only and archive files always match.
     const uint8_t special = dosattr::kHidden | dosattr::kSystem | dosattr::kDirectory;
-    std::vector<std::string> names;
-    while (dirent* e = ::readdir(d)) names.emplace_back(e->d_name);
+    std::map<std::string, std::filesystem::path> names;  // name -> host file
+    while (dirent* e = ::readdir(d)) names.emplace(e->d_name, dir / e->d_name);
     ::closedir(d);
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
+    if (dirPart.empty()) {
+        for (const auto& [name, host] : mapped_) names[name] = host;
+    }
+    for (const auto& [name, host] : names) {
         if (name == "." || name == "..") continue;
         if (!matchDosPattern(filePart, name)) continue;
         struct stat st {};
-        if (::stat((dir / name).c_str(), &st) != 0) continue;
+        if (::stat(host.c_str(), &st) != 0) continue;
         const uint8_t attr = attributesOf(st, name);
         if ((attr & special & ~attributeMask) != 0) continue;
         if (dta_) {

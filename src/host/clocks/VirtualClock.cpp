@@ -1,11 +1,10 @@
 // The host's clock plus an offset kept in a small text file across runs.
-#include <sys/stat.h>
-
-#include <fstream>
+#include <cerrno>
 #include <optional>
 #include <utility>
 
 #include "common/AtomicFile.h"
+#include "common/RegularFile.h"
 #include "host/clocks/HostClock.h"
 #include "host/clocks/StateFile.h"
 #include "platform/Host.h"
@@ -19,26 +18,23 @@ public:
     VirtualClock(Host& host, std::filesystem::path file, std::string& warnings)
         : host_(host), file_(std::move(file)) {
         const std::string startsAtHost = "; the clock starts at the host's time\n";
-        struct stat st {};
-        if (::stat(file_.c_str(), &st) != 0) {
-            warnings += "no clock state in " + file_.string() + startsAtHost;
+        std::vector<uint8_t> text;
+        try {
+            // The whole file must be what save() writes, line end included: a
+            // file cut anywhere, even after a digit, is no offset this program wrote.
+            text = RegularFile(file_).read(0, kLongestClockOffsetText + 1);
+        } catch (const RegularFileError& e) {
+            if (e.error() == ENOENT || e.error() == ENOTDIR) {
+                warnings += "no clock state in " + file_.string() + startsAtHost;
+            } else if (e.error() == 0) {
+                warnings += "the clock state " + std::string(e.what()) + startsAtHost;
+            } else {
+                warnings += "unreadable clock state in " + file_.string() + startsAtHost;
+            }
             return;
         }
-        // Opening a FIFO or a device to read it could wait for ever.
-        if (!S_ISREG(st.st_mode)) {
-            warnings +=
-                "the clock state " + file_.string() + " is not a regular file" + startsAtHost;
-            return;
-        }
-        // The whole file must be what save() writes, line end included: a file
-        // cut anywhere, even after a digit, is no offset this program wrote.
-        std::ifstream in(file_, std::ios::binary);
-        char text[kLongestClockOffsetText + 1];
-        in.read(text, sizeof text);
-        const auto value =
-            in.bad()
-                ? std::nullopt
-                : parseClockOffsetText(std::string_view(text, static_cast<size_t>(in.gcount())));
+        const auto value = parseClockOffsetText(
+            std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
         if (!value) {
             warnings += "unreadable clock state in " + file_.string() + startsAtHost;
             return;
