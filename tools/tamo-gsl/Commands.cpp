@@ -709,6 +709,13 @@ void showEntry(const fs::path& library, const std::string& name, const fs::path&
 }
 
 void showIcon(const fs::path& icon, const fs::path& png) {
+    // What is not a regular file is refused as such; a missing or unreadable
+    // one is ShowIcon's to report.
+    try {
+        RegularFile{icon};
+    } catch (const RegularFileError& e) {
+        if (e.error() == 0) throw ToolError(e.what());
+    }
     fs::path folder = icon.parent_path();
     if (folder.empty()) folder = ".";
     OfflineHost host;
