@@ -35,7 +35,8 @@ RegularFile::RegularFile(const std::filesystem::path& file, int access) : path_(
     if (!S_ISREG(st.st_mode)) {
         ::close(std::exchange(fd_, -1));
         throw RegularFileError(
-            file.string() + " is " + fileKindName(st.st_mode) + ", not a regular file", 0);
+            file.string() + " is " + fileKindName(st.st_mode) + ", not a regular file", 0,
+            fileKindName(st.st_mode));
     }
     // Reads of a regular file never wait anyway; the flag goes for whoever takes the descriptor.
     ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);

@@ -21,14 +21,17 @@ const char* fileKindName(mode_t mode);
 
 class RegularFileError : public std::runtime_error {
 public:
-    RegularFileError(const std::string& message, int error)
-        : std::runtime_error(message), error_(error) {}
+    RegularFileError(const std::string& message, int error, const char* kind = "")
+        : std::runtime_error(message), error_(error), kind_(kind) {}
     // The errno of the failed open or read; 0 when the path names something
     // other than a regular file.
     int error() const { return error_; }
+    // What it names then (fileKindName); "" otherwise.
+    const char* kind() const { return kind_; }
 
 private:
     int error_;
+    const char* kind_;
 };
 
 class RegularFile {

@@ -1,7 +1,4 @@
 // Start-up, screen composition, and the program's way from one step to the next.
-#include <sys/stat.h>
-
-#include "common/RegularFile.h"
 #include "editor/Program.h"
 #include "editor/Tamo.h"
 #include "platform/Pc.h"
@@ -173,10 +170,9 @@ void Tamo::NoteLoadStatus(const std::string& library, const std::string& entry, 
         file.error == 0 ? file.path : pc_.dos().currentDirectory() / library;
     std::string meaning = statusMeaning(status);
     // The open refused it for what it is: say what, not only "access denied".
-    struct stat st {};
-    if (status == filestatus::kAccessDenied && ::stat(shown.c_str(), &st) == 0 &&
-        !S_ISREG(st.st_mode))
-        meaning = std::string("it is ") + fileKindName(st.st_mode) + ", not a regular file";
+    if (const std::string& kind = pc_.dos().lastOpenRefusedKind();
+        status == filestatus::kAccessDenied && !kind.empty())
+        meaning = "it is " + kind + ", not a regular file";
     pc_.remark("picture library " + shown.string() + ": cannot load " + entry + ", status " +
                std::to_string(status) + " (" + meaning +
                "); the screen will lack the pictures that fail");

@@ -139,6 +139,11 @@ public:
     // where it lies through it, with no copy.
     void mapFile(std::string_view dosName, std::filesystem::path hostPath);
 
+    // What the host file of the last open was when that open refused it for
+    // not being a regular file ("a FIFO", "a character device"); "" after any
+    // other open.
+    const std::string& lastOpenRefusedKind() const { return refusedKind_; }
+
     int openHandleCount() const { return static_cast<int>(files_.size()); }
     // The working directory that names resolve against.
     const std::filesystem::path& currentDirectory() const { return cwd_; }
@@ -166,7 +171,8 @@ private:
         // access to a file without the read-only attribute. Writes are denied.
         bool writeDenied = false;
     };
-    std::map<uint16_t, OpenFile> files_;                   // DOS handle -> host descriptor
+    std::map<uint16_t, OpenFile> files_;  // DOS handle -> host descriptor
+    std::string refusedKind_;
     std::map<std::string, std::filesystem::path> mapped_;  // upper-case DOS name -> host file
     struct Fault {
         int countdown = 0;

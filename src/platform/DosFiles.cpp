@@ -251,6 +251,7 @@ ResolvedName Dos::resolve(std::string_view name) const {
 
 DosResult Dos::open(std::string_view name, uint8_t mode) {
     DosResult r;
+    refusedKind_.clear();
     if (faultHere(r, false, false)) return r;
     const uint8_t access = mode & 7;
     // Access modes: 0 read, 1 write, 2 read and write; the sharing bits are not enforced.
@@ -276,6 +277,7 @@ DosResult Dos::open(std::string_view name, uint8_t mode) {
             file.fd = RegularFile(resolved.path, how).release();
             return 0;
         } catch (const RegularFileError& e) {
+            refusedKind_ = e.kind();
             return e.error() == 0 ? EACCES : e.error();
         }
     };

@@ -20,6 +20,9 @@ const fs::path kRoot = fs::path(TAMO_SOURCE_DIR);
 // The parts of common/ that hold no real-world access (no files, no
 // environment): the emulated PC and the program may use them.
 const std::set<std::string> kPureCommon = {"common/Ascii.h", "common/Word16.h"};
+// The one way a file is opened to be read: the emulated DOS opens the host's
+// files through it too, as the tools and the clock do.
+const std::set<std::string> kFileReader = {"common/RegularFile.h"};
 
 // Which folders each folder of src/ and tools/ may include from ("common" is
 // every header of common/, "pure" only those above; "version" is the header the
@@ -28,10 +31,11 @@ const std::set<std::string> kPureCommon = {"common/Ascii.h", "common/Word16.h"};
 struct Rule {
     std::set<std::string> folders;
     bool pureCommon = false;
+    bool fileReader = false;
 };
 const std::map<std::string, Rule> kMayInclude = {
     {"src/common", {{"common"}}},
-    {"src/platform", {{"platform"}, true}},
+    {"src/platform", {{"platform"}, true, true}},
     {"src/toolkit", {{"toolkit", "platform"}, true}},
     {"src/libfile", {{"libfile", "toolkit", "platform"}, true}},
     {"src/subfont", {{"subfont", "toolkit", "platform"}, true}},
@@ -141,7 +145,8 @@ TEST(Layering, EveryFolderOfSourcesHasARule) {
 
 bool mayInclude(const Rule& rule, const std::string& folder, const std::string& header) {
     if (rule.folders.count(folder)) return true;
-    return rule.pureCommon && kPureCommon.count(header);
+    return (rule.pureCommon && kPureCommon.count(header)) ||
+           (rule.fileReader && kFileReader.count(header));
 }
 
 TEST(Layering, EachLayerIncludesOnlyTheLayersBelowIt) {

@@ -377,7 +377,8 @@ void showFullScreen(const Library& lib, const std::string& entry, const fs::path
 // with the signals that end a process held back.
 class Staging {
 public:
-    explicit Staging(const fs::path& dir) : dir_(dir) {
+    // "out/" is the folder out, not a name inside it.
+    explicit Staging(const fs::path& dir) : dir_(dir.has_filename() ? dir : dir.parent_path()) {
         std::error_code ec;
         const fs::file_status status = fs::status(dir_, ec);
         if (fs::exists(status)) {
@@ -572,9 +573,13 @@ void extractLibrary(const fs::path& library, const fs::path& dir,
         const fs::path file = staging.folder() / o.file;
         const std::vector<uint8_t> data = lib.data(*o.record);
         if (o.kind == Kind::Picture) {
-            writePng(file, *gsl::decodePicture(data));
+            const auto picture = gsl::decodePicture(data);
+            if (!picture) throw ToolError(library.string() + ": changed while it was read");
+            writePng(file, *picture);
         } else if (o.kind == Kind::Text) {
-            const std::string source = gsl::textEntrySource(lib.textEntry(*o.record, data)->entry);
+            const auto text = lib.textEntry(*o.record, data);
+            if (!text) throw ToolError(library.string() + ": changed while it was read");
+            const std::string source = gsl::textEntrySource(text->entry);
             writeOutput(file, std::span<const uint8_t>(
                                   reinterpret_cast<const uint8_t*>(source.data()), source.size()));
         } else {
