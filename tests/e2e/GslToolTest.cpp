@@ -432,7 +432,7 @@ TEST_F(GslTool, AnExtractThatFailsHalfWayLeavesNothingOfItself) {
         SCOPED_TRACE(dir);
         const RunResult r = runTamoGslLimited(work(), "ulimit -f 100", {"extract", "lib.gsl", dir});
         EXPECT_EQ(r.status, 1) << r.err;
-        EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err, "tamo-gsl: " + std::string(dir) + "/last: cannot write: File too large\n");
         EXPECT_EQ(names(), before);
         std::vector<std::string> old;
         for (const auto& e : fs::directory_iterator(at("old"))) old.push_back(e.path().filename());

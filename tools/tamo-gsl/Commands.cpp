@@ -403,6 +403,20 @@ public:
 
     const fs::path& folder() const { return folder_->path(); }
 
+    // write(path) writes `name` into the hidden folder; a failure is said of
+    // the file in the destination, where the user looks for it.
+    template <class Write>
+    void write(const fs::path& name, Write write) const {
+        const std::string staged = (folder() / name).string();
+        try {
+            write(folder() / name);
+        } catch (const ToolError& e) {
+            std::string what = e.what();
+            if (what.starts_with(staged)) what.replace(0, staged.size(), (dir_ / name).string());
+            throw ToolError(what);
+        }
+    }
+
     // Everything written: into place, and nothing of the hidden folder left.
     void commit(const std::vector<fs::path>& files, const SignalsHeld& held) {
         if (held.pending()) throw ToolError("stopped by a signal");
@@ -570,21 +584,23 @@ void extractLibrary(const fs::path& library, const fs::path& dir,
     Staging staging(dir);
     for (const Output& o : outputs) {
         if (held.pending()) throw ToolError("stopped by a signal");
-        const fs::path file = staging.folder() / o.file;
-        const std::vector<uint8_t> data = lib.data(*o.record);
-        if (o.kind == Kind::Picture) {
-            const auto picture = gsl::decodePicture(data);
-            if (!picture) throw ToolError(library.string() + ": changed while it was read");
-            writePng(file, *picture);
-        } else if (o.kind == Kind::Text) {
-            const auto text = lib.textEntry(*o.record, data);
-            if (!text) throw ToolError(library.string() + ": changed while it was read");
-            const std::string source = gsl::textEntrySource(text->entry);
-            writeOutput(file, std::span<const uint8_t>(
-                                  reinterpret_cast<const uint8_t*>(source.data()), source.size()));
-        } else {
-            writeOutput(file, data);
-        }
+        staging.write(o.file, [&](const fs::path& file) {
+            const std::vector<uint8_t> data = lib.data(*o.record);
+            if (o.kind == Kind::Picture) {
+                const auto picture = gsl::decodePicture(data);
+                if (!picture) throw ToolError(library.string() + ": changed while it was read");
+                writePng(file, *picture);
+            } else if (o.kind == Kind::Text) {
+                const auto text = lib.textEntry(*o.record, data);
+                if (!text) throw ToolError(library.string() + ": changed while it was read");
+                const std::string source = gsl::textEntrySource(text->entry);
+                writeOutput(
+                    file, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(source.data()),
+                                                   source.size()));
+            } else {
+                writeOutput(file, data);
+            }
+        });
         if (o.lengthIsByteCount) {
             std::cerr << "tamo-gsl: note: " << library.string() << ": text entry "
                       << printable(o.record->name)
@@ -601,9 +617,10 @@ void extractLibrary(const fs::path& library, const fs::path& dir,
         }
         std::string order;
         for (const Output& o : outputs) order += o.file.string() + "\n";
-        writeOutput(
-            staging.folder() / "ORDER",
-            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(order.data()), order.size()));
+        staging.write("ORDER", [&](const fs::path& file) {
+            writeOutput(file, std::span<const uint8_t>(
+                                  reinterpret_cast<const uint8_t*>(order.data()), order.size()));
+        });
     }
     staging.commit(written, held);
 }
