@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,7 +16,8 @@
 #include <utility>
 
 #include "common/Printable.h"
-#include "common/Signals.h"
+#include "common/RegularFile.h"
+#include "common/SignalsHeld.h"
 
 namespace tamo {
 
@@ -44,17 +44,6 @@ FileWriteError failure(const fs::path& file, const std::string& what) {
     return FileWriteError(escapedPath(file) + ": " + what);
 }
 
-const char* kindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISLNK(mode)) return "a symbolic link";
-    if (S_ISREG(mode)) return "a file";
-    return "an unknown kind of file";
-}
-
 fs::path folderOf(const fs::path& file) {
     fs::path folder = file.parent_path();
     return folder.empty() ? fs::path(".") : folder;
@@ -64,7 +53,7 @@ fs::path folderOf(const fs::path& file) {
 FileWriteError refusal(const fs::path& file, const fs::path& at, mode_t mode) {
     const std::string where =
         at == file ? std::string() : " (where the link leads: " + escapedPath(at) + ")";
-    return FileWriteError(escapedPath(file) + " is " + kindOf(mode) + ", not a regular file" +
+    return FileWriteError(escapedPath(file) + " is " + fileKindName(mode) + ", not a regular file" +
                           where + "; it was left as it is");
 }
 
@@ -88,23 +77,6 @@ private:
     int fd_;
 };
 
-// The signals that end a process when asked to (not those of a fault), held
-// back in this thread while the new file has a name of its own: one that
-// arrives then ends the process once the target is whole and no copy is left.
-class SignalsHeld {
-public:
-    SignalsHeld() {
-        const sigset_t held = endingSignals();
-        ::pthread_sigmask(SIG_BLOCK, &held, &before_);
-    }
-    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-private:
-    sigset_t before_;
-};
-
 // Where the bytes go: a name in a folder held open, so that every step after
 // the checks works in that same folder whatever happens to the path meanwhile.
 struct Target {
@@ -123,8 +95,8 @@ Fd openFolder(const fs::path& file, int base, const fs::path& folder, const fs::
     if (error == ENOTDIR) {
         struct stat st {};
         if (::fstatat(base, folder.c_str(), &st, 0) == 0)
-            throw failure(file,
-                          escapedPath(shown) + " is " + kindOf(st.st_mode) + ", not a folder");
+            throw failure(
+                file, escapedPath(shown) + " is " + fileKindName(st.st_mode) + ", not a folder");
         throw failure(
             file, "the folder " + escapedPath(shown) + " does not exist (part of it is a file)");
     }

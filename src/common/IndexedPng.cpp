@@ -1,6 +1,7 @@
 #include "common/IndexedPng.h"
 
 #include <png.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -12,6 +13,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/Printable.h"
+#include "common/RegularFile.h"
 
 namespace tamo {
 namespace {
@@ -197,8 +199,22 @@ void writeIndexedPng(const std::filesystem::path& file, const IndexedImage& imag
 }
 
 RgbaImage readPngRgba(const std::filesystem::path& file) {
-    FILE* in = std::fopen(file.c_str(), "rb");
-    if (!in) throw fail(file, std::strerror(errno));
+    try {
+        const RegularFile opened(file);
+        return readPngRgba(file, opened.fd());
+    } catch (const RegularFileError& e) {
+        throw std::runtime_error(e.what());
+    }
+}
+
+RgbaImage readPngRgba(const std::filesystem::path& file, int fd) {
+    const int own = ::dup(fd);
+    FILE* in = own < 0 ? nullptr : ::fdopen(own, "rb");
+    if (!in) {
+        const int error = errno;
+        if (own >= 0) ::close(own);
+        throw fail(file, std::strerror(error));
+    }
     png_byte signature[8] = {};
     if (std::fread(signature, 1, sizeof signature, in) != sizeof signature ||
         png_sig_cmp(signature, 0, sizeof signature) != 0) {

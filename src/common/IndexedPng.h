@@ -29,6 +29,11 @@ struct RgbaImage {
 // Reads any PNG as 8-bit RGBA (palette, gray, 16-bit and interlaced alike).
 // Throws std::runtime_error naming the file for a damaged or truncated file and
 // for images beyond 16384 pixels a side or 2^26 pixels in all.
+// The file is opened through RegularFile (common/RegularFile.h): what is not
+// a regular file is refused before it is read or waited for.
 RgbaImage readPngRgba(const std::filesystem::path& file);
+// The same from `fd`, a descriptor open on `file` at its start (the caller's,
+// left open).
+RgbaImage readPngRgba(const std::filesystem::path& file, int fd);
 
 }  // namespace tamo

@@ -25,6 +25,7 @@ ScratchFolder::ScratchFolder(std::string_view prefix, const fs::path& base) {
 }
 
 ScratchFolder::~ScratchFolder() {
+    if (path_.empty()) return;
     std::error_code ignored;
     fs::remove_all(path_, ignored);
 }

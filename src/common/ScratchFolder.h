@@ -21,6 +21,8 @@ public:
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
+    // The folder is no longer removed: it has been moved, or is to be kept.
+    void release() { path_.clear(); }
 
 private:
     std::filesystem::path path_;

@@ -167,8 +167,13 @@ std::string statusMeaning(int16_t status) {
 void Tamo::NoteLoadStatus(const std::string& library, const std::string& entry, int16_t status) {
     if (status == 0 || loadFailureNoted_) return;
     loadFailureNoted_ = true;
+    std::string meaning = statusMeaning(status);
+    // The open refused it for what it is: say what, not only "access denied".
+    if (const std::string& kind = pc_.dos().lastOpenRefusedKind();
+        status == filestatus::kAccessDenied && !kind.empty())
+        meaning = "it is " + kind + ", not a regular file";
     pc_.remark("picture library " + escapedText(pc_.dos().hostNameOf(library)) + ": cannot load " +
-               entry + ", status " + std::to_string(status) + " (" + statusMeaning(status) +
+               entry + ", status " + std::to_string(status) + " (" + meaning +
                "); the screen will lack the pictures that fail");
 }
 

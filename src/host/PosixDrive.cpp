@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "common/Ascii.h"
+#include "common/RegularFile.h"
 #include "host/HostTime.h"
 #include "platform/dos/Dos.h"
 
@@ -50,7 +51,14 @@ PosixDrive::~PosixDrive() {
     for (const auto& [fd, writeDenied] : files_) ::close(fd);
 }
 
+void PosixDrive::mapFile(const std::string& name, std::filesystem::path hostFile) {
+    mapped_[name] = std::move(hostFile);
+}
+
 std::optional<std::filesystem::path> PosixDrive::hostPath(const DrivePath& path) const {
+    if (path.size() == 1) {
+        if (const auto found = mapped_.find(path[0]); found != mapped_.end()) return found->second;
+    }
     std::filesystem::path at = root_;
     for (const std::string& name : path) {
         if (!nameStaysInside(name)) return std::nullopt;
@@ -60,6 +68,7 @@ std::optional<std::filesystem::path> PosixDrive::hostPath(const DrivePath& path)
 }
 
 std::string PosixDrive::hostName(const DrivePath& path) const {
+    if (const auto at = hostPath(path)) return at->string();
     std::filesystem::path at = root_;
     for (const std::string& name : path) at /= name;
     return at.string();
@@ -93,31 +102,50 @@ std::optional<std::vector<std::string>> PosixDrive::names(const DrivePath& path)
         if (name != "." && name != "..") names.emplace_back(name);
     }
     ::closedir(d);
+    if (path.empty()) {
+        for (const auto& [name, host] : mapped_)
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
 
 DriveFile PosixDrive::open(const DrivePath& path, DriveAccess access) {
     const auto at = hostPath(path);
-    if (!at) return DriveFile{-1, doserr::kPathNotFound};
-    const int flags = (access == DriveAccess::Read    ? O_RDONLY
-                       : access == DriveAccess::Write ? O_WRONLY
-                                                      : O_RDWR) |
-                      O_CLOEXEC;
-    int fd = ::open(at->c_str(), flags);
+    if (!at) return DriveFile{-1, doserr::kPathNotFound, {}};
+    const int flags = access == DriveAccess::Read    ? O_RDONLY
+                      : access == DriveAccess::Write ? O_WRONLY
+                                                     : O_RDWR;
+    DriveFile opened;
+    // A FIFO or a device would hold a plain open, or its reads, for ever; only
+    // a regular file is opened, as a folder cannot be.
+    int error = 0;
+    const auto openHere = [&](int how) {
+        try {
+            opened.file = RegularFile(*at, how).release();
+            error = 0;
+        } catch (const RegularFileError& e) {
+            opened.refusedKind = e.kind();
+            error = e.error() == 0 ? EACCES : e.error();
+        }
+    };
+    openHere(flags);
     bool writeDenied = false;
     // A file this user may read but not write (an installed library owned by
     // root, a read-only mount) carries no read-only attribute, so DOS would open
     // it for reading and writing. Reading is what programs do with it: open it
     // for reading and deny the writes when they come.
-    if (fd < 0 && access == DriveAccess::ReadWrite && (errno == EACCES || errno == EROFS)) {
-        fd = ::open(at->c_str(), O_RDONLY | O_CLOEXEC);
-        writeDenied = fd >= 0;
-        if (fd < 0) errno = EACCES;
+    if (error != 0 && access == DriveAccess::ReadWrite && (error == EACCES || error == EROFS)) {
+        openHere(O_RDONLY);
+        writeDenied = error == 0;
+        if (error != 0) error = EACCES;
     }
-    if (fd < 0) return DriveFile{-1, errnoToDos(errno)};
-    files_[fd] = writeDenied;
-    return DriveFile{fd, 0};
+    if (error != 0) {
+        opened.error = errnoToDos(error);
+        return opened;
+    }
+    files_[opened.file] = writeDenied;
+    return opened;
 }
 
 DriveAnswer PosixDrive::read(int file, uint8_t* destination, uint16_t count) {

@@ -28,6 +28,11 @@ public:
     void close(int file) override;
     std::string hostName(const DrivePath& path) const override;
 
+    // Serves the root's name `name` (found in any letter case, as every name)
+    // from the host file `hostFile`, whatever the folder holds: tamo-gsl shows an
+    // entry of a library of any name from where it lies through it, with no copy.
+    void mapFile(const std::string& name, std::filesystem::path hostFile);
+
 private:
     // The host's path of `path`; nullopt for a name that could leave the root
     // or is no name at all ("..", ".", empty, a slash or a zero byte in it).
@@ -36,6 +41,7 @@ private:
     // Open descriptors, each with whether its writes are refused (opened for
     // reading only because the host would not let this user write the file).
     std::map<int, bool> files_;
+    std::map<std::string, std::filesystem::path> mapped_;
 };
 
 // The folder the program's drive is rooted at: `runFolder` when it holds the

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <string>
 
-#include "common/Signals.h"
+#include "common/SignalsHeld.h"
 
 namespace tamo {
 

@@ -72,8 +72,23 @@ std::vector<uint8_t> buildLibrary(const std::vector<Entry>& entries) {
 
 std::optional<std::vector<DirectoryRecord>> readDirectory(std::span<const uint8_t> file,
                                                           std::string& reason) {
-    if (file.size() < kCountSize) {
-        reason = "the file is " + std::to_string(file.size()) +
+    return readDirectory(file, file.size(), reason);
+}
+
+size_t directoryBytes(std::span<const uint8_t> start, uint64_t fileSize) {
+    if (start.size() < kCountSize || fileSize < kCountSize) return kCountSize;
+    const auto count = static_cast<int16_t>(readLe16(start, 0));
+    const uint64_t room = (fileSize - kCountSize) / kRecordSize;
+    return kCountSize +
+           kRecordSize * static_cast<size_t>(std::min<uint64_t>(
+                             static_cast<uint64_t>(std::max<int16_t>(count, 0)), room));
+}
+
+std::optional<std::vector<DirectoryRecord>> readDirectory(std::span<const uint8_t> start,
+                                                          uint64_t fileSize, std::string& reason) {
+    const std::span<const uint8_t> file = start;
+    if (fileSize < kCountSize) {
+        reason = "the file is " + std::to_string(fileSize) +
                  " bytes long, too short for the 2-byte entry count";
         return std::nullopt;
     }
@@ -82,9 +97,13 @@ std::optional<std::vector<DirectoryRecord>> readDirectory(std::span<const uint8_
         reason = "the entry count is negative (" + std::to_string(count) + ")";
         return std::nullopt;
     }
-    const size_t room = (file.size() - kCountSize) / kRecordSize;
-    if (static_cast<size_t>(count) > room) {
-        const bool cut = (file.size() - kCountSize) % kRecordSize != 0;
+    if (start.size() < std::min<uint64_t>(fileSize, directoryBytes(start, fileSize))) {
+        reason = "the directory could not be read";
+        return std::nullopt;
+    }
+    const uint64_t room = (fileSize - kCountSize) / kRecordSize;
+    if (static_cast<uint64_t>(count) > room) {
+        const bool cut = (fileSize - kCountSize) % kRecordSize != 0;
         if (cut) {
             reason = "directory record " + std::to_string(room + 1) + " of " +
                      std::to_string(count) + " is cut short by the end of the file";
@@ -100,7 +119,7 @@ std::optional<std::vector<DirectoryRecord>> readDirectory(std::span<const uint8_
     records.reserve(static_cast<size_t>(count));
     // The lowest data offset of the entries so far: a record there or beyond
     // is entry data, not directory, so the directory ended before it.
-    int64_t dataStart = static_cast<int64_t>(file.size());
+    int64_t dataStart = static_cast<int64_t>(fileSize);
     size_t dataOwner = 0;
     for (int i = 0; i < count; ++i) {
         const size_t at = kCountSize + kRecordSize * static_cast<size_t>(i);
@@ -124,10 +143,10 @@ std::optional<std::vector<DirectoryRecord>> readDirectory(std::span<const uint8_
                      std::to_string(r.length < 0 ? r.length : r.offset) + ")";
             return std::nullopt;
         }
-        if (static_cast<uint64_t>(r.offset) + static_cast<uint64_t>(r.length) > file.size()) {
+        if (static_cast<uint64_t>(r.offset) + static_cast<uint64_t>(r.length) > fileSize) {
             reason = which + " lies outside the file: offset " + std::to_string(r.offset) +
-                     ", length " + std::to_string(r.length) + ", file " +
-                     std::to_string(file.size()) + " bytes";
+                     ", length " + std::to_string(r.length) + ", file " + std::to_string(fileSize) +
+                     " bytes";
             return std::nullopt;
         }
         if (r.length > 0 && r.offset >= static_cast<int32_t>(kCountSize) && r.offset < dataStart) {
@@ -178,12 +197,20 @@ std::vector<uint8_t> encodePicture(const Pixels& picture) {
     return out;
 }
 
-std::optional<Pixels> decodePicture(std::span<const uint8_t> bytes) {
-    if (bytes.size() < 4) return std::nullopt;
-    const auto w = static_cast<int16_t>(readLe16(bytes, 0));
-    const auto h = static_cast<int16_t>(readLe16(bytes, 2));
+std::optional<std::pair<int, int>> claimedPictureSize(std::span<const uint8_t> start,
+                                                      uint64_t length) {
+    if (start.size() < 4) return std::nullopt;
+    const auto w = static_cast<int16_t>(readLe16(start, 0));
+    const auto h = static_cast<int16_t>(readLe16(start, 2));
     if (w < 1 || h < 1) return std::nullopt;
-    if (pictureByteCount(w, h) != static_cast<int64_t>(bytes.size())) return std::nullopt;
+    if (pictureByteCount(w, h) != static_cast<int64_t>(length)) return std::nullopt;
+    return std::pair<int, int>{w, h};
+}
+
+std::optional<Pixels> decodePicture(std::span<const uint8_t> bytes) {
+    const auto size = claimedPictureSize(bytes, bytes.size());
+    if (!size) return std::nullopt;
+    const int w = size->first, h = size->second;
 
     const int rowBytes = planeRowBytes(w);
     Pixels p;
@@ -205,10 +232,17 @@ std::optional<Pixels> decodePicture(std::span<const uint8_t> bytes) {
 }
 
 bool isExactPicture(std::span<const uint8_t> bytes) {
-    const auto picture = decodePicture(bytes);
-    if (!picture) return false;
-    const std::vector<uint8_t> again = encodePicture(*picture);
-    return std::equal(again.begin(), again.end(), bytes.begin(), bytes.end());
+    const auto size = claimedPictureSize(bytes, bytes.size());
+    if (!size) return false;
+    const auto rowBytes = static_cast<size_t>(planeRowBytes(size->first));
+    const int spare = static_cast<int>(rowBytes) * 8 - size->first;
+    if (spare == 0) return true;
+    // Only the last byte of each plane row holds bits past the width.
+    const auto pastWidth = static_cast<uint8_t>((1u << spare) - 1);
+    for (size_t at = 4 + rowBytes - 1; at < bytes.size(); at += rowBytes) {
+        if ((bytes[at] & pastWidth) != 0) return false;
+    }
+    return true;
 }
 
 // --- PCX ----------------------------------------------------------------------
@@ -601,9 +635,9 @@ std::optional<int> looseTextItems(std::span<const uint8_t> data) {
 }  // namespace
 
 std::string describeEntry(std::span<const uint8_t> data) {
-    if (const auto picture = decodePicture(data)) {
+    if (const auto picture = claimedPictureSize(data, data.size())) {
         std::string text =
-            "picture " + std::to_string(picture->width) + "x" + std::to_string(picture->height);
+            "picture " + std::to_string(picture->first) + "x" + std::to_string(picture->second);
         if (!isExactPicture(data)) text += " (bits set past the width)";
         return text;
     }
@@ -619,12 +653,16 @@ std::string describeEntry(std::span<const uint8_t> data) {
 }
 
 std::string describeNonPicture(std::span<const uint8_t> data) {
+    return describeNonPicture(data, data.size());
+}
+
+std::string describeNonPicture(std::span<const uint8_t> data, uint64_t length) {
     std::string pcxReason;
     if (readPcxHeader(data, &pcxReason)) return "it is a " + describeEntry(data);
     if (!pcxReason.empty()) return "it begins as a PCX does, but " + pcxReason;
     if (looseTextItems(data)) return "it looks like a " + describeEntry(data);
     std::string text =
-        "its " + std::to_string(data.size()) + " bytes look like no picture, PCX or text entry";
+        "its " + std::to_string(length) + " bytes look like no picture, PCX or text entry";
     if (data.size() >= 4) {
         const auto w = static_cast<int16_t>(readLe16(data, 0));
         const auto h = static_cast<int16_t>(readLe16(data, 2));

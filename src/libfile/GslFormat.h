@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/hardware/DefaultColours.h"
@@ -62,6 +63,15 @@ struct DirectoryRecord {
 // offset or lies outside the file.
 std::optional<std::vector<DirectoryRecord>> readDirectory(std::span<const uint8_t> file,
                                                           std::string& reason);
+// The same for a file of `fileSize` bytes of which `start` holds the first
+// directoryBytes(start, fileSize) or more (all of them in a shorter file):
+// the directory is read without the entries' data.
+std::optional<std::vector<DirectoryRecord>> readDirectory(std::span<const uint8_t> start,
+                                                          uint64_t fileSize, std::string& reason);
+// How many of a file's first bytes its directory takes, from the count that
+// `start` (its first two bytes or more) gives; the records the file cannot
+// hold are not counted.
+size_t directoryBytes(std::span<const uint8_t> start, uint64_t fileSize);
 
 // A picture of colour numbers (0-15, row-major).
 struct Pixels {
@@ -79,6 +89,11 @@ std::vector<uint8_t> encodePicture(const Pixels& picture);
 // pictureByteCount(width, height) (the layout is always even, so no pad byte).
 // Bits past the width are ignored, as the screen ignores them.
 std::optional<Pixels> decodePicture(std::span<const uint8_t> bytes);
+// The width and height a picture entry of `length` bytes starting with
+// `start` has: nullopt unless they are 1-32767 and their byte count is
+// exactly `length`. Only the first four bytes are read.
+std::optional<std::pair<int, int>> claimedPictureSize(std::span<const uint8_t> start,
+                                                      uint64_t length);
 // True when the bytes decode and encode back to themselves (no bits set past
 // the width), so a picture file carries every byte of the entry.
 bool isExactPicture(std::span<const uint8_t> bytes);
@@ -172,5 +187,8 @@ std::optional<TextEntry> parseTextEntrySource(std::string_view source, std::stri
 std::string describeEntry(std::span<const uint8_t> data);
 // For a message about an entry that is not a picture: what its bytes look like.
 std::string describeNonPicture(std::span<const uint8_t> data);
+// The same for an entry of `length` bytes of which `data` holds the first
+// (32,737 or more, or all of them).
+std::string describeNonPicture(std::span<const uint8_t> data, uint64_t length);
 
 }  // namespace tamo::gsl

@@ -32,6 +32,9 @@ enum class DriveAccess { Read, Write, ReadWrite };
 struct DriveFile {
     int file = -1;
     uint16_t error = 0;
+    // What the host file is when the open refused it for not being a regular
+    // file ("a FIFO", "a character device"); "" otherwise.
+    std::string refusedKind;
 };
 
 // A count of bytes or a file position, or the DOS error the request met.

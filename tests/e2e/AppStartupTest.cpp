@@ -2,6 +2,9 @@
 // that starts and leaves, and the same script giving the same pictures.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <functional>
 #include <regex>
 
 #include "support/PngHeader.h"
@@ -184,6 +187,36 @@ TEST_F(App, ALibraryLackingPicturesIsSaidOnceOnStandardError) {
                          ": cannot load ville.gmp, status 1 (no such entry in the library); "
                          "the screen will lack the pictures that fail\n");
     EXPECT_TRUE(isExitLine(r.lines().back())) << r.out;
+}
+
+TEST_F(App, ALibraryThatIsNoRegularFileIsSaidAsADamagedOneIs) {
+    // A FIFO with no writer would hold a plain open for ever, and a device
+    // would be read as pictures; the watchdog keeps a hang from holding the suite.
+    struct Case {
+        const char* kind;
+        std::function<void(const fs::path&)> make;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
+        {"a character device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+    };
+    std::ofstream(work.path() / "quit.script") << "wait 300ms\nkey Esc\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const fs::path file = library.path() / "tamo.gsl";
+        fs::remove(file);
+        c.make(file);
+        RunResult r = tamo({"--headless", "--script", "quit.script", "--clock", kFixedClock, "-C",
+                            library.path().string()},
+                           RunOptions{{}, {}, 20});
+        EXPECT_FALSE(r.killed);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err,
+                  "tamo: picture library " + file.string() +
+                      ": cannot load israel1.gmp, status 75 (it is " + c.kind +
+                      ", not a regular file); the screen will lack the pictures that fail\n");
+        EXPECT_TRUE(!r.lines().empty() && isExitLine(r.lines().back())) << r.out;
+    }
 }
 
 TEST_F(App, AClockChangeThatCannotBeKeptIsSaid) {

@@ -3,7 +3,13 @@
 // ends with status 0 or 1, never a signal; a refusal names the library and
 // leaves no output behind; list accepts exactly the libraries whose directory
 // is whole and inside the file and whose NAME.GMP entries are whole pictures.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <set>
 
 #include "libfile/DamagedLibraries.h"
 #include "libfile/GslFormat.h"
@@ -16,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::forEveryPrefix;
 using testing::forRandomBitFlips;
+using testing::readBytes;
 using testing::RunResult;
 using testing::runTamoGsl;
 using testing::smallLibrary;
@@ -95,6 +102,85 @@ TEST_F(GslToolRobustness, RandomBitFlips) {
     forRandomBitFlips(smallLibrary(), 20260102, 120,
                       [&](const auto& file, const std::string& what) { check(file, what); });
 }
+
+// Every name under `dir`, files and folders, relative to it.
+std::set<std::string> namesUnder(const fs::path& dir) {
+    std::set<std::string> out;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        out.insert(fs::relative(it->path(), dir).string());
+    }
+    return out;
+}
+
+// extract asked to end while it writes: the destination is afterwards either
+// as it was or whole, and nothing of the run is left beside it or in it.
+class ExtractStopped : public ::testing::TestWithParam<std::pair<int, bool>> {};
+
+TEST_P(ExtractStopped, LeavesTheDestinationAsItWasOrWhole) {
+    const auto [signal, destinationExists] = GetParam();
+    TempDir temp;
+    const fs::path work = temp.path();
+    // Enough entries that the run is still writing when the first file shows.
+    std::vector<gsl::Entry> entries;
+    for (int i = 0; i < 3000; ++i) entries.push_back({"E" + std::to_string(i), {1, 2, 3}});
+    writeBytes(work / "lib.gsl", gsl::buildLibrary(entries));
+    const fs::path out = work / "out";
+    if (destinationExists) {
+        fs::create_directory(out);
+        writeBytes(out / "keep.txt", {'k'});
+        writeBytes(out / "e0", {9});
+    }
+    const std::set<std::string> before = namesUnder(work);
+
+    const int devNull = ::open("/dev/null", O_WRONLY);
+    ASSERT_GE(devNull, 0);
+    testing::RunOptions options;
+    options.cwd = work;
+    const pid_t pid = testing::startProcess(
+        {(testing::kBinDir / "tamo-gsl").string(), "extract", "lib.gsl", "out"}, options, devNull,
+        devNull);
+    ::close(devNull);
+    ASSERT_GT(pid, 0);
+    // Waits for the first file the run writes, wherever it puts it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    bool ended = false;
+    while (namesUnder(work).size() < before.size() + 2) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            break;
+        }
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "nothing written";
+    }
+    if (!ended) {
+        ::kill(pid, signal);
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    }
+    EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == signal) ||
+                (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+        << status;
+
+    const std::set<std::string> after = namesUnder(work);
+    if (after == before) {
+        if (destinationExists) {
+            EXPECT_EQ(readBytes(out / "e0"), (std::vector<uint8_t>{9}));
+        }
+        return;
+    }
+    // Whole: every entry, its ORDER, what was there besides, and nothing more.
+    std::set<std::string> whole = before;
+    whole.insert("out");
+    whole.insert("out/ORDER");
+    for (int i = 0; i < 3000; ++i) whole.insert("out/e" + std::to_string(i));
+    EXPECT_EQ(after, whole);
+    EXPECT_EQ(readBytes(out / "e0"), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ExtractStopped,
+                         ::testing::Values(std::pair{SIGINT, false}, std::pair{SIGTERM, false},
+                                           std::pair{SIGINT, true}, std::pair{SIGHUP, true}));
 
 }  // namespace
 }  // namespace tamo

@@ -2,6 +2,8 @@
 // bad input refused with exit status 1, a message, and no output file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -224,6 +226,10 @@ protected:
         const std::string badSource = "tamo-gsl text entry\nrecord 0: 1\n";
         writeBytes(at("bad.layout"), std::vector<uint8_t>(badSource.begin(), badSource.end()));
         writeBytes(at("short.ico"), std::vector<uint8_t>(765, 0));
+        // No writer ever comes: a plain open of one would wait for ever.
+        for (const char* fifo : {"fifo.gsl", "fifo.png", "fifo.layout", "fifo", "fifo.ico"})
+            ASSERT_EQ(::mkfifo(at(fifo).c_str(), 0644), 0);
+        fs::create_directory(at("folder.gsl"));
         before_ = names();
     }
     std::vector<std::string> before_;
@@ -366,10 +372,159 @@ INSTANTIATE_TEST_SUITE_P(
                1},
         BadRun{"iconMissing", {"icon", "gone.ico", "x.png"}, {"gone.ico", "result -1"}, 1},
         BadRun{"iconMissingArguments", {"icon", "short.ico"}, {"icon takes"}, 2},
+        BadRun{"listAFifo", {"list", "fifo.gsl"}, {"fifo.gsl is a FIFO, not a regular file"}, 1},
+        BadRun{"extractAFifo",
+               {"extract", "fifo.gsl", "dir"},
+               {"fifo.gsl is a FIFO, not a regular file"},
+               1},
+        BadRun{"showAFifo",
+               {"show", "fifo.gsl", "A.GMP", "x.png"},
+               {"fifo.gsl is a FIFO, not a regular file"},
+               1},
+        BadRun{"listAFolder",
+               {"list", "folder.gsl"},
+               {"folder.gsl is a folder, not a regular file"},
+               1},
+        BadRun{"packAFifoPng",
+               {"pack", "new.gsl", "ok.gmp.png", "fifo.png"},
+               {"fifo.png is a FIFO, not a regular file"},
+               1},
+        BadRun{"packAFifoLayout",
+               {"pack", "new.gsl", "fifo.layout"},
+               {"fifo.layout is a FIFO, not a regular file"},
+               1},
+        BadRun{
+            "packARawFifo", {"pack", "new.gsl", "fifo"}, {"fifo is a FIFO, not a regular file"}, 1},
+        BadRun{"iconOfAFifo",
+               {"icon", "fifo.ico", "x.png"},
+               {"fifo.ico is a FIFO, not a regular file"},
+               1},
         BadRun{"noCommand", {}, {"no command"}, 2},
         BadRun{"unknownCommand", {"unpack", "good.gsl"}, {"unknown command unpack"}, 2},
         BadRun{"missingArguments", {"show", "good.gsl", "A.GMP"}, {"show takes"}, 2}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// tamo-gsl under the limits `limits` sets up in sh (ulimit), SIGXFSZ ignored
+// so that a write past the file-size limit fails as a full disk's would.
+RunResult runTamoGslLimited(const fs::path& cwd, const std::string& limits,
+                            const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"sh", "-c", "trap '' XFSZ; " + limits + " && exec \"$0\" \"$@\"",
+                                  (testing::kBinDir / "tamo-gsl").string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    testing::RunOptions options;
+    options.cwd = cwd;
+    return testing::runProcess(argv, options);
+}
+
+TEST_F(GslTool, AnExtractThatFailsHalfWayLeavesNothingOfItself) {
+    // Small pictures first, then an entry larger than any file may be.
+    std::vector<gsl::Entry> entries;
+    for (int i = 0; i < 4; ++i)
+        entries.push_back({"P" + std::to_string(i) + ".GMP",
+                           gsl::encodePicture({8, 8, std::vector<uint8_t>(64, 3)})});
+    entries.push_back({"LAST", std::vector<uint8_t>(200'000, 7)});
+    writeBytes(at("lib.gsl"), gsl::buildLibrary(entries));
+    fs::create_directory(at("old"));
+    writeBytes(at("old/p0.gmp.png"), {1});
+    writeBytes(at("old/mine"), {2});
+    const std::vector<std::string> before = names();
+    for (const char* dir : {"new", "old", "deep/er/new"}) {
+        SCOPED_TRACE(dir);
+        const RunResult r = runTamoGslLimited(work(), "ulimit -f 100", {"extract", "lib.gsl", dir});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.err, "tamo-gsl: " + std::string(dir) + "/last: cannot write: File too large\n");
+        EXPECT_EQ(names(), before);
+        std::vector<std::string> old;
+        for (const auto& e : fs::directory_iterator(at("old"))) old.push_back(e.path().filename());
+        std::sort(old.begin(), old.end());
+        EXPECT_EQ(old, (std::vector<std::string>{"mine", "p0.gmp.png"}));
+        EXPECT_EQ(readBytes(at("old/p0.gmp.png")), std::vector<uint8_t>{1});
+    }
+    // Without the limit the same run puts everything in place.
+    ASSERT_EQ(runTamoGsl(work(), {"extract", "lib.gsl", "old"}).status, 0);
+    EXPECT_EQ(readBytes(at("old/last")), std::vector<uint8_t>(200'000, 7));
+    EXPECT_EQ(readBytes(at("old/mine")), std::vector<uint8_t>{2});
+    EXPECT_EQ(readPngRgba(at("old/p0.gmp.png")).width, 8);
+}
+
+TEST_F(GslTool, AShownPcxEntryIsReadFromTheLibraryWithNoTemporaryCopy) {
+    std::vector<uint8_t> pcx(128, 0);
+    pcx[0] = 0x0A, pcx[2] = 1, pcx[3] = 1, pcx[8] = 0x7F, pcx[9] = 2, pcx[10] = 0xDF, pcx[11] = 1;
+    pcx[65] = 4, pcx[66] = 80;
+    pcx[16 + 3 * 1] = 0xFC;  // colour 1 is red
+    // Each row: plane 0 sets its first 8 pixels, planes 1 to 3 nothing (80 bytes a plane line).
+    for (int y = 0; y < 480; ++y) {
+        pcx.insert(pcx.end(), {0xC1, 0xFF, 0xC0 + 63, 0x00, 0xC0 + 16, 0x00});
+        for (int plane = 1; plane < 4; ++plane)
+            pcx.insert(pcx.end(), {0xC0 + 63, 0x00, 0xC0 + 17, 0x00});
+    }
+    // A name the program's lookup would never take, in a folder of its own.
+    fs::create_directory(at("lib"));
+    writeBytes(at("lib/pictures.v2"), gsl::buildLibrary({{"FULL.PCX", pcx}}));
+    // No temporary folder can be made: TMPDIR names a plain file.
+    writeBytes(at("tmp"), {0});
+    const std::vector<std::string> before = names();
+    testing::RunOptions options;
+    options.cwd = work();
+    options.env["TMPDIR"] = at("tmp").string();
+    const RunResult r = testing::runProcess(
+        {(testing::kBinDir / "tamo-gsl").string(), "show", "lib/pictures.v2", "full.pcx", "f.png"},
+        options);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const RgbaImage shown = readPngRgba(at("f.png"));
+    ASSERT_EQ(shown.width, 640);
+    ASSERT_EQ(shown.height, 480);
+    // The first 8 pixels of each row are colour 1, the rest colour 0.
+    EXPECT_GE(shown.rgba[0], 0xF0);
+    EXPECT_EQ(shown.rgba[1], 0);
+    EXPECT_EQ(shown.rgba[7 * 4], shown.rgba[0]);
+    EXPECT_EQ(shown.rgba[8 * 4], 0);
+    fs::remove(at("f.png"));
+    EXPECT_EQ(names(), before);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TAMO_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAMO_UNDER_ASAN 1
+#endif
+#endif
+
+TEST_F(GslTool, ALibraryLargerThanTheMemoryIsReadAsFarAsNeeded) {
+#ifdef TAMO_UNDER_ASAN
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+    // Just under 2 GiB, almost all of it the zeros of one sparse entry.
+    const std::vector<uint8_t> picture = gsl::encodePicture({16, 2, std::vector<uint8_t>(32, 5)});
+    std::vector<uint8_t> lib = gsl::buildLibrary({{"A.GMP", picture}, {"BIG", {}}});
+    const auto bigAt = static_cast<uint32_t>(lib.size());
+    const uint32_t bigLength = 0x7FFFFFFFu - bigAt;
+    for (int i = 0; i < 4; ++i)
+        lib[2 + 20 + 12 + static_cast<size_t>(i)] = static_cast<uint8_t>(bigLength >> (8 * i));
+    writeBytes(at("big.gsl"), lib);
+    fs::resize_file(at("big.gsl"), 0x7FFFFFFF);
+    for (const char* part : {"part0", "part1", "part2"}) {
+        writeBytes(at(part), {});
+        fs::resize_file(at(part), 1u << 30);
+    }
+    const std::string limit = "ulimit -v 300000";  // 300 MB of address space
+    RunResult r = runTamoGslLimited(work(), limit, {"list", "big.gsl"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("BIG"), std::string::npos) << r.out;
+    r = runTamoGslLimited(work(), limit, {"show", "big.gsl", "a.gmp", "a.png"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readPngRgba(at("a.png")).width, 16);
+    r = runTamoGslLimited(work(), limit, {"pack", "new.gsl", "part0", "part1", "part2"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("new.gsl: library larger than 2 GiB"), std::string::npos) << r.err;
+    // What an entry needs and cannot have is said plainly, in one line.
+    r = runTamoGslLimited(work(), limit, {"extract", "big.gsl", "out", "BIG"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tamo-gsl: out of memory\n");
+    EXPECT_FALSE(fs::exists(at("new.gsl")));
+    EXPECT_FALSE(fs::exists(at("out")));
+}
 
 TEST_F(GslTool, TextEntriesTravelAsLayoutFilesAndComeBackByteForByte) {
     const std::string source =

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "common/Word16.h"
+#include "libfile/DamagedLibraries.h"
 
 namespace tamo::gsl {
 namespace {
@@ -458,6 +459,59 @@ TEST(DescribeNonPicture, SaysWhatTheBytesLookLikeInsteadOfAnImpossibleSize) {
 TEST(CaseRules, OnlyTheLettersAToZChange) {
     EXPECT_EQ(upperCaseName("israel1.gmp \x82z{`"), "ISRAEL1.GMP \x82Z{`");
     EXPECT_EQ(lowerCaseName("ISRAEL1.GMP \x90Z[@"), "israel1.gmp \x90z[@");
+}
+
+bool sameRecords(const std::optional<std::vector<DirectoryRecord>>& a,
+                 const std::optional<std::vector<DirectoryRecord>>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    if (!a) return true;
+    return std::equal(a->begin(), a->end(), b->begin(), b->end(), [](const auto& x, const auto& y) {
+        return x.name == y.name && x.length == y.length && x.offset == y.offset;
+    });
+}
+
+// The directory read from the file's first bytes and its size alone says what
+// the whole file does, for every prefix and bit flip of a library.
+TEST(ReadDirectory, FromItsOwnBytesAndTheSizeItAnswersAsFromTheWholeFile) {
+    const auto check = [](const std::vector<uint8_t>& file, const std::string& what) {
+        SCOPED_TRACE(what);
+        std::string whole, fromStart;
+        const auto all = readDirectory(file, whole);
+        const size_t n = std::min(file.size(), directoryBytes(file, file.size()));
+        const std::vector<uint8_t> start(file.begin(), file.begin() + static_cast<long>(n));
+        const auto part = readDirectory(start, file.size(), fromStart);
+        EXPECT_TRUE(sameRecords(all, part));
+        EXPECT_EQ(whole, fromStart);
+    };
+    const std::vector<uint8_t> lib = testing::smallLibrary();
+    testing::forEveryPrefix(lib, check);
+    testing::forRandomBitFlips(lib, 20261225, 400, check);
+    // A count that claims more records than the file holds asks for no more than it holds.
+    std::vector<uint8_t> claims = lib;
+    claims[0] = 0xFF, claims[1] = 0x7F;
+    EXPECT_LE(directoryBytes(claims, claims.size()), claims.size());
+    std::string reason;
+    const std::vector<uint8_t> head(claims.begin(), claims.begin() + 2);
+    EXPECT_FALSE(readDirectory(head, claims.size(), reason));
+}
+
+// Bits set past the width make a picture inexact, wherever they lie, and
+// nothing else does; the answer is the coder's own round trip.
+TEST(IsExactPicture, AnswersAsDecodingAndEncodingAgainDoes) {
+    std::mt19937 random(20261225);
+    for (int round = 0; round < 300; ++round) {
+        const int w = 1 + static_cast<int>(random() % 40), h = 1 + static_cast<int>(random() % 5);
+        Pixels p{w, h, std::vector<uint8_t>(static_cast<size_t>(w * h))};
+        for (uint8_t& c : p.colours) c = static_cast<uint8_t>(random() % 16);
+        std::vector<uint8_t> bytes = encodePicture(p);
+        if (random() % 2)
+            bytes[4 + random() % (bytes.size() - 4)] ^= static_cast<uint8_t>(1 << (random() % 8));
+        const auto decoded = decodePicture(bytes);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(isExactPicture(bytes), encodePicture(*decoded) == bytes) << w << "x" << h;
+        EXPECT_EQ(claimedPictureSize(bytes, bytes.size()), (std::pair{w, h}));
+        EXPECT_FALSE(claimedPictureSize(bytes, bytes.size() + 1));
+    }
 }
 
 }  // namespace

@@ -38,8 +38,9 @@ protected:
         write(dir / ".hidden", "h");
         std::filesystem::create_directory(dir / "sub");
         PcConfig config;
-        pc = std::make_unique<Pc>(host, fixedClock(host), std::make_unique<PosixDrive>(dir.path()),
-                                  config);
+        auto posix = std::make_unique<PosixDrive>(dir.path());
+        drive = posix.get();
+        pc = std::make_unique<Pc>(host, fixedClock(host), std::move(posix), config);
     }
     void TearDown() override { pc.reset(); }
     static void write(const std::filesystem::path& p, const std::string& text) {
@@ -55,6 +56,7 @@ protected:
 
     testing::TempDir dir;
     FakeHost host;
+    PosixDrive* drive = nullptr;  // the Pc's
     std::unique_ptr<Pc> pc;
 };
 
@@ -136,6 +138,51 @@ TEST_F(DosTest, AccessModesReadOnlyFilesAndDirectories) {
     EXPECT_EQ(dos().attributes("Sub").value, dosattr::kDirectory);
     EXPECT_EQ(dos().attributes(".hidden").value, dosattr::kHidden | dosattr::kArchive);
     EXPECT_EQ(dos().attributes("gone").value, doserr::kFileNotFound);
+}
+
+TEST_F(DosTest, WhatIsNoRegularFileIsRefusedWithoutWaiting) {
+    ASSERT_EQ(::mkfifo((dir / "pipe.gsl").c_str(), 0644), 0);
+    // The other end held open, so that an open that waits for a writer still returns.
+    const int other = ::open((dir / "pipe.gsl").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(other, 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.gsl");
+    struct {
+        const char* name;
+        const char* kind;
+    } cases[] = {{"PIPE.GSL", "a FIFO"}, {"zero.gsl", "a character device"}};
+    for (const auto& c : cases) {
+        for (const uint8_t mode : {uint8_t{0}, uint8_t{1}, uint8_t{2}}) {
+            SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(mode));
+            const DosResult r = dos().open(c.name, mode);
+            EXPECT_TRUE(r.carry);
+            EXPECT_EQ(r.value, doserr::kAccessDenied);
+            EXPECT_EQ(dos().lastOpenRefusedKind(), c.kind);
+        }
+    }
+    EXPECT_EQ(dos().openHandleCount(), 0);
+    const DosResult opened = dos().open("tamo.gsl", 0);
+    ASSERT_FALSE(opened.carry);
+    EXPECT_EQ(dos().lastOpenRefusedKind(), "");
+    dos().close(static_cast<uint16_t>(opened.value));
+    ::close(other);
+}
+
+TEST_F(DosTest, AMappedNameIsServedFromItsHostFile) {
+    drive->mapFile("show.gsl", dir / "Data" / "file.TXT");
+    const DosResult r = dos().open("SHOW.gsl", 0);
+    ASSERT_FALSE(r.carry);
+    EXPECT_EQ(readAll(static_cast<uint16_t>(r.value)), "inner");
+    dos().close(static_cast<uint16_t>(r.value));
+    EXPECT_EQ(dos().attributes("Show.Gsl").value, dosattr::kArchive);
+    uint8_t dta[43] = {};
+    dos().setDiskTransferArea(dta);
+    ASSERT_FALSE(dos().findFirst("show.*", dosattr::kAnyFile).carry);
+    EXPECT_STREQ(reinterpret_cast<const char*>(dta + 30), "SHOW.GSL");
+    EXPECT_EQ(dta[26], 5);  // the host file's size
+    // The folder's own files stay as they are.
+    EXPECT_FALSE(dos().findFirst("tamo.gsl", dosattr::kAnyFile).carry);
+    EXPECT_EQ(dos().findFirst("sub\\show.gsl", dosattr::kAnyFile).value, doserr::kFileNotFound);
+    dos().setDiskTransferArea(nullptr);
 }
 
 TEST_F(DosTest, ReadAndSeek) {

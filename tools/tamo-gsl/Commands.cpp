@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <limits>
 #include <map>
@@ -20,7 +19,9 @@
 #include "common/AtomicFile.h"
 #include "common/IndexedPng.h"
 #include "common/Printable.h"
+#include "common/RegularFile.h"
 #include "common/ScratchFolder.h"
+#include "common/SignalsHeld.h"
 #include "host/OfflineHost.h"
 #include "host/PosixDrive.h"
 #include "host/Present.h"
@@ -41,35 +42,32 @@ std::string errnoText() {
     return std::strerror(errno);
 }
 
+// Offsets and lengths are 32-bit signed: nothing larger can be a library or an entry.
+constexpr int64_t kLargestFile = std::numeric_limits<int32_t>::max();
+
+// Every input is opened through the one reader that refuses what is not a
+// regular file, before any byte of it is read or waited for.
+RegularFile openInput(const fs::path& file) {
+    try {
+        RegularFile opened(file);
+        if (opened.size() > kLargestFile) throw ToolError(file.string() + ": larger than 2 GiB");
+        return opened;
+    } catch (const RegularFileError& e) {
+        throw ToolError(e.what());
+    }
+}
+
+std::vector<uint8_t> readBytes(const RegularFile& file, int64_t offset, int64_t count) {
+    try {
+        return file.read(offset, static_cast<size_t>(count));
+    } catch (const RegularFileError& e) {
+        throw ToolError(e.what());
+    }
+}
+
 std::vector<uint8_t> readWholeFile(const fs::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw ToolError(file.string() + ": " + errnoText());
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw ToolError(file.string() + ": not a regular file");
-    }
-    // Offsets and lengths are 32-bit signed: nothing larger can be a library or an entry.
-    if (st.st_size > std::numeric_limits<int32_t>::max()) {
-        ::close(fd);
-        throw ToolError(file.string() + ": larger than 2 GiB");
-    }
-    std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const std::string why = errnoText();
-            ::close(fd);
-            throw ToolError(file.string() + ": " + why);
-        }
-        if (n == 0) break;
-        done += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    bytes.resize(done);
-    return bytes;
+    const RegularFile opened = openInput(file);
+    return readBytes(opened, 0, opened.size());
 }
 
 // Every output goes through the one atomic writer; its refusals are the tool's errors.
@@ -94,55 +92,84 @@ std::string printable(const std::string& name) {
     return escapedText(name);
 }
 
-struct Library {
-    std::vector<uint8_t> bytes;
-    std::vector<gsl::DirectoryRecord> records;
-    std::vector<int32_t> offsets;  // the records' offsets, in ascending order
+// What is read of an entry to tell what it holds: all of it when it may be a
+// picture or is short, else its first bytes. An odd count is no picture's, and
+// more than the records of the largest text entry (496 x 66 bytes).
+constexpr int64_t kLookBytes = 65537;
+
+// A library held open: its directory read, its entries read one at a time
+// and only as far as a command needs, never the whole file.
+class Library {
+public:
+    explicit Library(const fs::path& file) : path_(file), file_(openInput(file)) {
+        const std::vector<uint8_t> count = readBytes(file_, 0, gsl::kCountSize);
+        const auto size = static_cast<uint64_t>(file_.size());
+        const std::vector<uint8_t> start =
+            readBytes(file_, 0, static_cast<int64_t>(gsl::directoryBytes(count, size)));
+        std::string reason;
+        auto records = gsl::readDirectory(start, size, reason);
+        if (!records) throw ToolError(file.string() + ": not a usable library: " + reason);
+        records_ = std::move(*records);
+        for (const auto& r : records_) offsets_.push_back(r.offset);
+        std::sort(offsets_.begin(), offsets_.end());
+    }
+
+    const fs::path& path() const { return path_; }
+    const std::vector<gsl::DirectoryRecord>& records() const { return records_; }
 
     // The bytes the directory's length covers.
-    std::span<const uint8_t> data(const gsl::DirectoryRecord& r) const {
-        return std::span<const uint8_t>(bytes).subspan(static_cast<size_t>(r.offset),
-                                                       static_cast<size_t>(r.length));
+    std::vector<uint8_t> data(const gsl::DirectoryRecord& r) const {
+        return readBytes(file_, r.offset, r.length);
+    }
+    std::vector<uint8_t> look(const gsl::DirectoryRecord& r) const {
+        const std::vector<uint8_t> start =
+            readBytes(file_, r.offset, std::min<int64_t>(4, r.length));
+        const bool whole = r.length <= kLookBytes || gsl::claimedPictureSize(start, r.length);
+        return readBytes(file_, r.offset, whole ? r.length : kLookBytes);
     }
     // A text entry's bytes run on past its stored length, up to where the
     // data of the entry stored next begins (or the file ends). A picture is
-    // never taken for one.
-    std::optional<gsl::StoredTextEntry> textEntry(const gsl::DirectoryRecord& r) const {
-        if (gsl::decodePicture(data(r))) return std::nullopt;
-        const auto next = std::upper_bound(offsets.begin(), offsets.end(), r.offset);
-        const size_t end = next == offsets.end() ? bytes.size() : static_cast<size_t>(*next);
-        const auto from = static_cast<size_t>(r.offset);
-        return gsl::findStoredTextEntry(std::span<const uint8_t>(bytes).subspan(from, end - from),
-                                        r.length);
-    }
-    // The entry as pack writes it: a text entry with all its bytes.
-    gsl::Entry entry(const gsl::DirectoryRecord& r) const {
-        const auto text = textEntry(r);
-        const auto data = text ? std::span<const uint8_t>(bytes).subspan(
-                                     static_cast<size_t>(r.offset), text->bytes)
-                               : this->data(r);
-        return {r.name, std::vector<uint8_t>(data.begin(), data.end()), true, r.length};
+    // never taken for one. `look` is look(r).
+    std::optional<gsl::StoredTextEntry> textEntry(const gsl::DirectoryRecord& r,
+                                                  std::span<const uint8_t> look) const {
+        if (gsl::claimedPictureSize(look, static_cast<uint64_t>(r.length)) || look.size() < 2)
+            return std::nullopt;
+        const int64_t items = look[0] | look[1] << 8;
+        if (items < 1 || items > gsl::kMostTextItems) return std::nullopt;
+        const auto next = std::upper_bound(offsets_.begin(), offsets_.end(), r.offset);
+        const int64_t end = next == offsets_.end() ? file_.size() : *next;
+        // No block end that the stored length can name lies further: each block
+        // counts at least its flag byte and adds at most two line-end bytes an item.
+        const int64_t reach =
+            std::min<int64_t>(end - r.offset, int64_t{r.length} * (1 + 2 * items));
+        return gsl::findStoredTextEntry(readBytes(file_, r.offset, reach), r.length);
     }
     // First match wins, as in the program's own lookup.
     const gsl::DirectoryRecord* find(const std::string& upperName) const {
-        for (const auto& r : records) {
+        for (const auto& r : records_) {
             if (r.name == upperName) return &r;
         }
         return nullptr;
     }
-};
+    // Whether pack, given back entries of these byte counts in directory
+    // order, gives this very file: data right behind the directory, in entry
+    // order, nothing else.
+    bool laidOutAsPack(const std::vector<int64_t>& byteCounts) const {
+        int64_t at = static_cast<int64_t>(gsl::kCountSize + gsl::kRecordSize * records_.size());
+        for (size_t i = 0; i < records_.size(); ++i) {
+            if (records_[i].offset != at) return false;
+            at += byteCounts[i];
+        }
+        return at == file_.size();
+    }
+    int fd() const { return file_.fd(); }
 
-Library openLibrary(const fs::path& file) {
-    Library lib;
-    lib.bytes = readWholeFile(file);
-    std::string reason;
-    auto records = gsl::readDirectory(lib.bytes, reason);
-    if (!records) throw ToolError(file.string() + ": not a usable library: " + reason);
-    lib.records = std::move(*records);
-    for (const auto& r : lib.records) lib.offsets.push_back(r.offset);
-    std::sort(lib.offsets.begin(), lib.offsets.end());
-    return lib;
-}
+private:
+    fs::path path_;
+    RegularFile file_;
+    std::vector<gsl::DirectoryRecord> records_;
+    std::vector<int32_t> offsets_;  // the records' offsets, in ascending order
+};
 
 bool endsWith(const std::string& fileName, std::string_view suffix) {
     return fileName.size() >= suffix.size() &&
@@ -188,10 +215,9 @@ std::optional<std::string> entryNameForFile(const std::string& fileName, std::st
 // that could never fit one entry is refused without inflating it (a few
 // kilobytes of PNG can claim 2^26 pixels). nullopt when the file does not
 // start with a PNG header; the decoder then says what is wrong.
-std::optional<std::pair<uint32_t, uint32_t>> claimedPngSize(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::array<uint8_t, 24> head{};
-    if (!in.read(reinterpret_cast<char*>(head.data()), head.size())) return std::nullopt;
+std::optional<std::pair<uint32_t, uint32_t>> claimedPngSize(const RegularFile& file) {
+    const std::vector<uint8_t> head = readBytes(file, 0, 24);
+    if (head.size() < 24) return std::nullopt;
     static constexpr std::array<uint8_t, 16> kStart = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A,
                                                        0,    0,   0,   13,  'I',  'H',  'D',  'R'};
     if (!std::equal(kStart.begin(), kStart.end(), head.begin())) return std::nullopt;
@@ -202,8 +228,8 @@ std::optional<std::pair<uint32_t, uint32_t>> claimedPngSize(const fs::path& file
     return std::pair{be32(16), be32(20)};
 }
 
-gsl::Pixels pixelsFromPng(const fs::path& file) {
-    if (const auto size = claimedPngSize(file)) {
+gsl::Pixels pixelsFromPng(const fs::path& file, const RegularFile& opened) {
+    if (const auto size = claimedPngSize(opened)) {
         const auto [width, height] = *size;
         const int64_t bytes = 4 + int64_t{height} * 4 * ((int64_t{width} + 7) / 8);
         if (width > 0 && height > 0 && bytes > gsl::kMaxPictureEntryBytes) {
@@ -213,7 +239,7 @@ gsl::Pixels pixelsFromPng(const fs::path& file) {
     }
     RgbaImage image;
     try {
-        image = readPngRgba(file);
+        image = readPngRgba(file, opened.fd());
     } catch (const std::runtime_error& e) {
         throw ToolError(e.what());
     }
@@ -282,31 +308,23 @@ bool namedAsPicture(const std::string& upperName) {
     return upperName.size() >= 4 && upperName.compare(upperName.size() - 4, 4, ".GMP") == 0;
 }
 
+// `look` is Library::look(r).
 std::optional<std::string> misnamedPicture(const gsl::DirectoryRecord& r,
-                                           std::span<const uint8_t> data) {
-    if (!namedAsPicture(r.name) || gsl::decodePicture(data)) return std::nullopt;
-    return "entry " + printable(r.name) +
-           " is named as a picture but is not one: " + gsl::describeNonPicture(data);
+                                           std::span<const uint8_t> look) {
+    if (!namedAsPicture(r.name) || gsl::claimedPictureSize(look, static_cast<uint64_t>(r.length)))
+        return std::nullopt;
+    return "entry " + printable(r.name) + " is named as a picture but is not one: " +
+           gsl::describeNonPicture(look, static_cast<uint64_t>(r.length));
 }
 
 // What list says of an entry.
-std::string describe(const Library& lib, const gsl::DirectoryRecord& r) {
-    const auto text = lib.textEntry(r);
-    if (!text) return gsl::describeEntry(lib.data(r));
+std::string describe(const Library& lib, const gsl::DirectoryRecord& r,
+                     std::span<const uint8_t> look) {
+    const auto text = lib.textEntry(r, look);
+    if (!text) return gsl::describeEntry(look);
     std::string line = "text entry of " + std::to_string(text->entry.records.size() - 1) + " items";
     if (text->lengthIsByteCount) line += ", stored with its byte count by an earlier tamo-gsl";
     return line;
-}
-
-// A private copy of the library in a folder of its own, removed afterwards:
-// the emulated DOS opens it as the program would, whatever the original's
-// mode or folder.
-ScratchFolder makeScratchFolder() {
-    try {
-        return ScratchFolder("tamo-gsl");
-    } catch (const std::runtime_error& e) {
-        throw ToolError(e.what());
-    }
 }
 
 const char* fullScreenRefusal(int16_t status) {
@@ -320,30 +338,30 @@ const char* fullScreenRefusal(int16_t status) {
     }
 }
 
-// The entry drawn by ShowFullScreenPicture on a VGA, as the screen then shows it.
-void showFullScreen(const fs::path& library, const std::vector<uint8_t>& bytes,
-                    const std::string& entry, const fs::path& png) {
-    const ScratchFolder scratch = makeScratchFolder();
-    writeFileAtomically(scratch.path() / "show.gsl", bytes);
+// The entry drawn by ShowFullScreenPicture on a VGA, as the screen then shows
+// it. The emulated DOS reads the library where it lies, through the
+// descriptor already open on it, under a name its lookup takes: no copy.
+void showFullScreen(const Library& lib, const std::string& entry, const fs::path& png) {
     OfflineHost host;
-    Pc pc(host, std::make_unique<ReadOnlyClock>(), std::make_unique<PosixDrive>(scratch.path()),
-          PcConfig{});
+    std::string libraryName = "SHOW.GSL", entryName = entry;
+    auto drive = std::make_unique<PosixDrive>(".");
+    drive->mapFile(libraryName, "/proc/self/fd/" + std::to_string(lib.fd()));
+    Pc pc(host, std::make_unique<ReadOnlyClock>(), std::move(drive), PcConfig{});
     DosFiles files(pc);
     Devices devices(pc, files);
     DisplayParams params{};
     setProgramDisplay(params);
     FullScreenPictures pictures(pc, files, devices, params);
     LayoutTable table(1);
-    std::string libraryName = "show.gsl", entryName = entry;
     int16_t row = 0, column = 0, page = 0, status = 0;
     try {
         pictures.ShowFullScreenPicture(libraryName, entryName, table, row, column, page, status);
     } catch (const FatalError& e) {
-        throw ToolError(library.string() + ": entry " + printable(entry) +
+        throw ToolError(lib.path().string() + ": entry " + printable(entry) +
                         ": the full-screen reader stopped: " + e.detail());
     }
     if (status != 0) {
-        throw ToolError(library.string() + ": entry " + printable(entry) +
+        throw ToolError(lib.path().string() + ": entry " + printable(entry) +
                         ": ShowFullScreenPicture refuses it (status " + std::to_string(status) +
                         ": " + fullScreenRefusal(status) + ")");
     }
@@ -354,17 +372,126 @@ void showFullScreen(const fs::path& library, const std::vector<uint8_t>& bytes,
     }
 }
 
+// Where extract writes: a hidden folder of its own, moved into place once
+// every file is in it, so that a run that fails, or is asked to end, leaves
+// nothing half made. A destination that does not exist yet is the hidden
+// folder, renamed; into one that exists, the files are renamed one by one
+// with the signals that end a process held back.
+class Staging {
+public:
+    // "out/" is the folder out, not a name inside it.
+    explicit Staging(const fs::path& dir) : dir_(dir.has_filename() ? dir : dir.parent_path()) {
+        std::error_code ec;
+        const fs::file_status status = fs::status(dir_, ec);
+        if (fs::exists(status)) {
+            if (!fs::is_directory(status)) throw ToolError(dir_.string() + " is not a folder");
+            existed_ = true;
+        } else {
+            makeParents();
+        }
+        try {
+            folder_.emplace(".tamo-gsl-extract", existed_ ? dir_ : parent());
+        } catch (const std::runtime_error& e) {
+            undoParents();
+            throw ToolError(e.what());
+        }
+    }
+    ~Staging() {
+        folder_.reset();
+        undoParents();
+    }
+    Staging(const Staging&) = delete;
+    Staging& operator=(const Staging&) = delete;
+
+    const fs::path& folder() const { return folder_->path(); }
+
+    // write(path) writes `name` into the hidden folder; a failure is said of
+    // the file in the destination, where the user looks for it.
+    template <class Write>
+    void write(const fs::path& name, Write write) const {
+        const std::string staged = (folder() / name).string();
+        try {
+            write(folder() / name);
+        } catch (const ToolError& e) {
+            std::string what = e.what();
+            if (what.starts_with(staged)) what.replace(0, staged.size(), (dir_ / name).string());
+            throw ToolError(what);
+        }
+    }
+
+    // Everything written: into place, and nothing of the hidden folder left.
+    void commit(const std::vector<fs::path>& files, const SignalsHeld& held) {
+        if (held.pending()) throw ToolError("stopped by a signal");
+        if (!existed_) {
+            // A new folder gets the mode the umask gives one, as mkdir would.
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            ::chmod(folder().c_str(), 0777 & ~mask);
+            if (::renameat2(AT_FDCWD, folder().c_str(), AT_FDCWD, dir_.c_str(), RENAME_NOREPLACE) ==
+                0) {
+                folder_->release();
+                made_.clear();
+                return;
+            }
+            if (errno != EEXIST && errno != ENOTEMPTY)
+                throw ToolError(dir_.string() + ": " + errnoText());
+        }
+        // A folder that was there, or has come meanwhile: file by file.
+        for (const fs::path& file : files) {
+            const fs::path target = dir_ / file;
+            struct stat st {};
+            if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+                // A link is followed, as every output's is: the bytes go where it leads.
+                writeOutput(target, readWholeFile(folder() / file));
+            } else if (::rename((folder() / file).c_str(), target.c_str()) != 0) {
+                throw ToolError(target.string() + ": " + errnoText());
+            }
+        }
+        made_.clear();
+    }
+
+private:
+    fs::path parent() const {
+        const fs::path up = dir_.parent_path();
+        return up.empty() ? fs::path(".") : up;
+    }
+    // Missing folders above the destination are made, and go again on a failure.
+    void makeParents() {
+        std::error_code ec;
+        for (fs::path up = dir_.parent_path(); !up.empty() && !fs::exists(up, ec);
+             up = up.parent_path()) {
+            made_.push_back(up);
+            if (up == up.parent_path()) break;
+        }
+        fs::create_directories(parent(), ec);
+        if (ec) {
+            undoParents();
+            throw ToolError(parent().string() + ": " + ec.message());
+        }
+    }
+    void undoParents() {
+        for (const fs::path& up : made_) ::rmdir(up.c_str());
+        made_.clear();
+    }
+
+    fs::path dir_;
+    bool existed_ = false;
+    std::vector<fs::path> made_;  // nearest first
+    std::optional<ScratchFolder> folder_;
+};
+
 }  // namespace
 
 void listLibrary(const fs::path& library, std::ostream& out) {
-    const Library lib = openLibrary(library);
+    const Library lib(library);
     std::optional<std::string> firstMisfit;
-    for (const auto& r : lib.records) {
+    for (const auto& r : lib.records()) {
+        const std::vector<uint8_t> look = lib.look(r);
         char line[96];
         std::snprintf(line, sizeof line, "%-12s %8d %8d  ", printable(r.name).c_str(),
                       static_cast<int>(r.length), static_cast<int>(r.offset));
-        out << line << describe(lib, r) << '\n';
-        if (!firstMisfit) firstMisfit = misnamedPicture(r, lib.data(r));
+        out << line << describe(lib, r, look) << '\n';
+        if (!firstMisfit) firstMisfit = misnamedPicture(r, look);
     }
     // The whole listing first, for a look at the damage; then the failure.
     if (firstMisfit) throw ToolError(library.string() + ": " + *firstMisfit);
@@ -372,12 +499,12 @@ void listLibrary(const fs::path& library, std::ostream& out) {
 
 void extractLibrary(const fs::path& library, const fs::path& dir,
                     const std::vector<std::string>& names) {
-    const Library lib = openLibrary(library);
+    const Library lib(library);
 
     std::vector<const gsl::DirectoryRecord*> chosen;
     if (names.empty()) {
         std::set<std::string> seen;
-        for (const auto& r : lib.records) {
+        for (const auto& r : lib.records()) {
             if (!seen.insert(r.name).second) {
                 throw ToolError(library.string() + ": entry " + printable(r.name) +
                                 " appears twice; only the first can be found (extract it by name)");
@@ -391,36 +518,42 @@ void extractLibrary(const fs::path& library, const fs::path& dir,
             if (!r) throw ToolError(library.string() + ": no entry named " + printable(name));
             wanted.insert(r);
         }
-        for (const auto& r : lib.records) {
+        for (const auto& r : lib.records()) {
             if (wanted.count(&r)) chosen.push_back(&r);
         }
     }
 
-    // Everything is checked before the first file is written.
+    // Everything is checked before the first file is written; what each output
+    // is, not its bytes, is kept meanwhile.
+    enum class Kind { Picture, Text, Raw };
     struct Output {
         fs::path file;
         const gsl::DirectoryRecord* record;
-        std::optional<gsl::Pixels> picture;
-        std::optional<std::string> textSource;
+        Kind kind = Kind::Raw;
         bool lengthIsByteCount = false;  // a text entry as earlier versions stored it
     };
     std::vector<Output> outputs;
+    std::vector<int64_t> byteCounts;  // how far each entry's bytes run
     std::set<std::string> fileNames;
     for (const gsl::DirectoryRecord* r : chosen) {
-        const auto data = lib.data(*r);
-        if (const auto misfit = misnamedPicture(*r, data)) {
+        const std::vector<uint8_t> look = lib.look(*r);
+        if (const auto misfit = misnamedPicture(*r, look)) {
             throw ToolError(library.string() + ": " + *misfit);
         }
-        Output o{{}, r, std::nullopt, std::nullopt, false};
-        if (gsl::isExactPicture(data)) {
-            o.picture = gsl::decodePicture(data);
-        } else if (const auto text = lib.textEntry(*r)) {
-            o.textSource = gsl::textEntrySource(text->entry);
+        Output o{{}, r, Kind::Raw, false};
+        int64_t byteCount = r->length;
+        if (gsl::isExactPicture(look)) {
+            o.kind = Kind::Picture;
+        } else if (const auto text = lib.textEntry(*r, look)) {
+            o.kind = Kind::Text;
             o.lengthIsByteCount = text->lengthIsByteCount;
+            byteCount = static_cast<int64_t>(text->bytes);
         }
-        const std::string fileName = gsl::lowerCaseName(r->name) + (o.picture      ? ".png"
-                                                                    : o.textSource ? ".layout"
-                                                                                   : "");
+        byteCounts.push_back(byteCount);
+        const char* suffix = o.kind == Kind::Picture ? ".png"
+                             : o.kind == Kind::Text  ? ".layout"
+                                                     : "";
+        const std::string fileName = gsl::lowerCaseName(r->name) + suffix;
         if (!safeFileName(fileName)) {
             throw ToolError(library.string() + ": entry name " + printable(r->name) +
                             " cannot be a file name");
@@ -440,21 +573,36 @@ void extractLibrary(const fs::path& library, const fs::path& dir,
         outputs.push_back(std::move(o));
     }
 
+    std::vector<fs::path> written;
+    for (const Output& o : outputs) written.push_back(o.file);
+    if (names.empty()) written.emplace_back("ORDER");
     std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) throw ToolError(dir.string() + ": " + ec.message());
-    for (const Output& o : outputs) checkOutput(dir / o.file);
-    if (names.empty()) checkOutput(dir / "ORDER");
+    if (fs::is_directory(dir, ec)) {
+        for (const fs::path& file : written) checkOutput(dir / file);
+    }
+    // Held to the end: one that arrives meanwhile ends the run between two
+    // files, once the hidden folder is gone (Staging goes before `held`).
+    const SignalsHeld held;
+    Staging staging(dir);
     for (const Output& o : outputs) {
-        if (o.picture) {
-            writePng(dir / o.file, *o.picture);
-        } else if (o.textSource) {
-            writeFileAtomically(dir / o.file,
-                                std::vector<uint8_t>(o.textSource->begin(), o.textSource->end()));
-        } else {
-            const auto data = lib.data(*o.record);
-            writeOutput(dir / o.file, data);
-        }
+        if (held.pending()) throw ToolError("stopped by a signal");
+        staging.write(o.file, [&](const fs::path& file) {
+            const std::vector<uint8_t> data = lib.data(*o.record);
+            if (o.kind == Kind::Picture) {
+                const auto picture = gsl::decodePicture(data);
+                if (!picture) throw ToolError(library.string() + ": changed while it was read");
+                writePng(file, *picture);
+            } else if (o.kind == Kind::Text) {
+                const auto text = lib.textEntry(*o.record, data);
+                if (!text) throw ToolError(library.string() + ": changed while it was read");
+                const std::string source = gsl::textEntrySource(text->entry);
+                writeOutput(
+                    file, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(source.data()),
+                                                   source.size()));
+            } else {
+                writeOutput(file, data);
+            }
+        });
         if (o.lengthIsByteCount) {
             std::cerr << "tamo-gsl: note: " << library.string() << ": text entry "
                       << printable(o.record->name)
@@ -463,9 +611,7 @@ void extractLibrary(const fs::path& library, const fs::path& dir,
         }
     }
     if (names.empty()) {
-        std::vector<gsl::Entry> again;
-        for (const auto& r : lib.records) again.push_back(lib.entry(r));
-        if (gsl::buildLibrary(again) != lib.bytes) {
+        if (!lib.laidOutAsPack(byteCounts)) {
             std::cerr << "tamo-gsl: note: " << library.string()
                       << " is not laid out as pack lays a library out (data after the directory,"
                          " in entry order, nothing else); pack gives back its entries, not its"
@@ -473,16 +619,31 @@ void extractLibrary(const fs::path& library, const fs::path& dir,
         }
         std::string order;
         for (const Output& o : outputs) order += o.file.string() + "\n";
-        writeOutput(
-            dir / "ORDER",
-            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(order.data()), order.size()));
+        staging.write("ORDER", [&](const fs::path& file) {
+            writeOutput(file, std::span<const uint8_t>(
+                                  reinterpret_cast<const uint8_t*>(order.data()), order.size()));
+        });
     }
+    staging.commit(written, held);
 }
 
 void packLibrary(const fs::path& library, const std::vector<fs::path>& files) {
+    // Every input's size is known before a byte is read: the raw entries
+    // alone may already make the library too large for its offsets.
+    int64_t rawBytes = static_cast<int64_t>(gsl::kCountSize + gsl::kRecordSize * files.size());
+    for (const fs::path& file : files) {
+        const int64_t size = openInput(file).size();
+        const std::string fileName = file.filename().string();
+        if (!endsWithPng(fileName) && !endsWithLayout(fileName)) rawBytes += size;
+    }
+    if (rawBytes > kLargestFile) {
+        throw ToolError(library.string() + ": library larger than 2 GiB (the files add up to " +
+                        std::to_string(rawBytes) + " bytes)");
+    }
     std::vector<gsl::Entry> entries;
     std::map<std::string, fs::path> taken;
     for (const fs::path& file : files) {
+        const RegularFile input = openInput(file);
         const std::string fileName = file.filename().string();
         std::string reason;
         const auto name = entryNameForFile(fileName, reason);
@@ -496,24 +657,34 @@ void packLibrary(const fs::path& library, const std::vector<fs::path>& files) {
         entry.name = *name;
         if (endsWithPng(fileName)) {
             try {
-                entry.data = gsl::encodePicture(pixelsFromPng(file));
+                entry.data = gsl::encodePicture(pixelsFromPng(file, input));
             } catch (const std::invalid_argument& e) {
                 throw ToolError(file.string() + ": " + e.what());
             }
         } else if (endsWithLayout(fileName)) {
-            const std::vector<uint8_t> source = readWholeFile(file);
+            const std::vector<uint8_t> source = readBytes(input, 0, input.size());
             std::string why;
             const auto text = gsl::parseTextEntrySource(
                 std::string_view(reinterpret_cast<const char*>(source.data()), source.size()), why);
             if (!text) throw ToolError(file.string() + ": not a text entry source: " + why);
             entry = gsl::textLibraryEntry(*name, *text);
         } else {
-            entry.data = readWholeFile(file);
-            if (namedAsPicture(*name) && !gsl::decodePicture(entry.data)) {
+            // A file named as a picture is read only when its size can be one.
+            const std::vector<uint8_t> start = readBytes(input, 0, 4);
+            if (namedAsPicture(*name) &&
+                !gsl::claimedPictureSize(start, static_cast<uint64_t>(input.size()))) {
+                const std::vector<uint8_t> look =
+                    readBytes(input, 0, std::min<int64_t>(input.size(), kLookBytes));
                 throw ToolError(file.string() + ": the entry " + *name +
                                 " is named as a picture but the file is not one: " +
-                                gsl::describeNonPicture(entry.data));
+                                gsl::describeNonPicture(look, static_cast<uint64_t>(input.size())));
             }
+            if (namedAsPicture(*name) && input.size() > gsl::kMaxPictureEntryBytes) {
+                throw ToolError(file.string() + ": the picture takes " +
+                                std::to_string(input.size()) +
+                                " bytes; a picture entry holds at most 65535");
+            }
+            entry.data = readBytes(input, 0, input.size());
             std::string why;
             if (endsWith(fileName, ".pcx") && !gsl::readPcxHeader(entry.data, &why)) {
                 throw ToolError(file.string() + ": not a PCX the full-screen reader draws: " +
@@ -535,36 +706,45 @@ void packLibrary(const fs::path& library, const std::vector<fs::path>& files) {
     } catch (const std::invalid_argument& e) {
         throw ToolError(library.string() + ": " + e.what());
     }
+    entries.clear();
     writeOutput(library, bytes);
 }
 
 void showEntry(const fs::path& library, const std::string& name, const fs::path& png) {
-    const Library lib = openLibrary(library);
+    const Library lib(library);
     const gsl::DirectoryRecord* r = lib.find(gsl::upperCaseName(name));
     if (!r) throw ToolError(library.string() + ": no entry named " + printable(name));
-    const auto data = lib.data(*r);
-    if (gsl::readPcxHeader(data)) {
-        showFullScreen(library, lib.bytes, r->name, png);
+    const std::vector<uint8_t> look = lib.look(*r);
+    if (gsl::readPcxHeader(look)) {
+        showFullScreen(lib, r->name, png);
         return;
     }
-    if (data.size() > static_cast<size_t>(gsl::kMaxPictureEntryBytes)) {
+    if (r->length > gsl::kMaxPictureEntryBytes) {
         throw ToolError(library.string() + ": entry " + printable(r->name) + " takes " +
-                        std::to_string(data.size()) +
+                        std::to_string(r->length) +
                         " bytes; the program loads a picture of at most 65535");
     }
-    const auto picture = gsl::decodePicture(data);
+    const auto picture = gsl::decodePicture(look);
     if (!picture) {
         throw ToolError(library.string() + ": entry " + printable(r->name) +
-                        " is not a picture: " + gsl::describeNonPicture(data));
+                        " is not a picture: " + gsl::describeNonPicture(look));
     }
     writePng(png, *picture);
 }
 
 void showIcon(const fs::path& icon, const fs::path& png) {
+    // What is not a regular file is refused as such; a missing or unreadable
+    // one is ShowIcon's to report.
+    try {
+        RegularFile{icon};
+    } catch (const RegularFileError& e) {
+        if (e.error() == 0) throw ToolError(e.what());
+    }
     fs::path folder = icon.parent_path();
     if (folder.empty()) folder = ".";
     OfflineHost host;
-    Pc pc(host, std::make_unique<ReadOnlyClock>(), std::make_unique<PosixDrive>(folder), PcConfig{});
+    Pc pc(host, std::make_unique<ReadOnlyClock>(), std::make_unique<PosixDrive>(folder),
+          PcConfig{});
     Showicon icons(pc);
     int16_t result = 0;
     try {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,10 @@ int main(int argc, char** argv) {
     } catch (const tamo::gsltool::UsageError& e) {
         std::cerr << "tamo-gsl: " << e.what() << "; see tamo-gsl --help\n";
         return 2;
+    } catch (const std::bad_alloc&) {
+        // What a command needs did not fit the memory the process may take.
+        std::cerr << "tamo-gsl: out of memory\n";
+        return 1;
     } catch (const std::exception& e) {
         std::cerr << "tamo-gsl: " << e.what() << "\n";
         return 1;

@@ -10,6 +10,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/Printable.h"
+#include "common/RegularFile.h"
 #include "host/clocks/HostClock.h"
 #include "host/clocks/OffsetClock.h"
 #include "host/clocks/StateFile.h"
@@ -58,32 +59,17 @@ public:
     explicit StateFileStore(fs::path file) : file_(std::move(file)) {}
 
     KeptText load() override {
-        const KeptText noFile{KeptText::Kind::NoText, "is not a regular file"};
-        struct stat st {};
-        if (::stat(file_.c_str(), &st) != 0) return unread(errno);
-        // Opening a device could do anything, and a FIFO wait for ever: only a
-        // regular file is opened, and not blocking in case it was just replaced.
-        if (!S_ISREG(st.st_mode)) return noFile;
-        const int fd = ::open(file_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return unread(errno);
-        KeptText kept{KeptText::Kind::Text, {}};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            kept = noFile;
-        } else {
+        try {
             // One byte more than the longest text the clock writes tells a longer file.
-            char text[kLongestClockOffsetText + 1];
-            size_t got = 0;
-            while (got < sizeof text) {
-                const ssize_t n = ::read(fd, text + got, sizeof text - got);
-                if (n < 0 && errno == EINTR) continue;
-                if (n < 0) kept = {KeptText::Kind::NoText, "cannot be read"};
-                if (n <= 0) break;
-                got += static_cast<size_t>(n);
-            }
-            if (kept.kind == KeptText::Kind::Text) kept.text.assign(text, got);
+            const std::vector<uint8_t> text =
+                RegularFile(file_).read(0, kLongestClockOffsetText + 1);
+            return {KeptText::Kind::Text, std::string(text.begin(), text.end())};
+        } catch (const RegularFileError& e) {
+            if (e.error() == 0)
+                return {KeptText::Kind::NoText,
+                        std::string("is ") + e.kind() + ", not a regular file"};
+            return unread(e.error());
         }
-        ::close(fd);
-        return kept;
     }
 
     std::optional<std::string> update(

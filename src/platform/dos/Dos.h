@@ -17,6 +17,7 @@
 namespace tamo {
 
 class Pc;
+struct ResolvedName;
 
 // DOS error codes (AX after a failed request, and extended errors of 59h).
 namespace doserr {
@@ -133,6 +134,11 @@ public:
     // Whether an injected fault or short read is still waiting for its request.
     bool faultArmed() const { return fault_.has_value() || shortRead_.has_value(); }
 
+    // What the host file of the last open was when that open refused it for
+    // not being a regular file ("a FIFO", "a character device"); "" after any
+    // other open.
+    const std::string& lastOpenRefusedKind() const { return refusedKind_; }
+
     int openHandleCount() const { return static_cast<int>(files_.size()); }
     // The host's name for the file a DOS name stands for (the name as it is
     // when nothing on the drive answers to it), for words to the user.
@@ -164,6 +170,7 @@ private:
     uint16_t extendedError_ = 0;
     uint8_t* dta_ = nullptr;
     std::map<uint16_t, int> files_;  // DOS handle -> the drive's file
+    std::string refusedKind_;
     struct Fault {
         int countdown = 0;
         bool critical = false;

@@ -205,6 +205,7 @@ void Dos::injectShortRead(uint16_t bytes, int reads) {
 
 DosResult Dos::open(std::string_view name, uint8_t mode) {
     DosResult r;
+    refusedKind_.clear();
     if (faultHere(r, false, false)) return r;
     const uint8_t access = mode & 7;
     // Access modes: 0 read, 1 write, 2 read and write; the sharing bits are not enforced.
@@ -223,6 +224,7 @@ DosResult Dos::open(std::string_view name, uint8_t mode) {
     const DriveFile opened = drive_.open(resolved.path, access == 0   ? DriveAccess::Read
                                                         : access == 1 ? DriveAccess::Write
                                                                       : DriveAccess::ReadWrite);
+    refusedKind_ = opened.refusedKind;
     if (opened.error != 0) return fail(opened.error);
     files_[handle] = opened.file;
     return DosResult{false, handle};
