@@ -9,7 +9,7 @@
 
 #include "FuzzSupport.h"
 #include "Statuses.h"
-#include "libfile/Layout.h"
+#include "libfile/LayoutRecord.h"
 #include "libfile/Library.h"
 #include "toolkit/DosFiles.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "layout/ScreenLayout.h"
-#include "libfile/Layout.h"
+#include "libfile/LayoutRecord.h"
 #include "libfile/Library.h"
 #include "map/Map.h"
 #include "showicon/Showicon.h"

@@ -47,7 +47,7 @@ void FullScreenPictures::ShowFullScreenPicture(std::string& libraryName, std::st
         return;
     }
     const LayoutRecord origin = table.empty() ? LayoutRecord{} : table[0];
-    const int16_t wantedMode = origin.w[layoutword::kMode];
+    const int16_t wantedMode = origin.w[layoutrecord::kMode];
     bool moveItems = true;
     bool tall = true;  // 640x480
     if (wantedMode == displayclass::k640x350) {
@@ -69,7 +69,7 @@ void FullScreenPictures::ShowFullScreenPicture(std::string& libraryName, std::st
     }
 
     const int heightPx = tall ? 480 : 350;
-    const int16_t cellWish = origin.w[layoutword::kCellHeight];
+    const int16_t cellWish = origin.w[layoutrecord::kCellHeight];
     int16_t rows = 0;
     if (cellWish != 0) {
         rows = wrap16(heightPx / cellWish);
@@ -130,7 +130,7 @@ void FullScreenPictures::ShowFullScreenPicture(std::string& libraryName, std::st
 }
 
 void FullScreenPictures::ShiftLayoutRecords(LayoutTable& table, int16_t& row, int16_t column) {
-    using namespace layoutword;
+    using namespace layoutrecord;
     if (table.empty()) return;
     const int16_t storedRow = table[0].w[kRow];
     const int16_t storedColumn = table[0].w[kColumn];

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "libfile/Layout.h"
+#include "libfile/LayoutRecord.h"
 #include "libfile/Library.h"
 #include "libfile/ScreenPicture.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "libfile/Layout.h"
+#include "libfile/LayoutRecord.h"
 
 namespace tamo {
 

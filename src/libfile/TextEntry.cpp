@@ -124,7 +124,7 @@ void Libfile::LoadLibraryTextEntry(std::string& libraryName, std::string& entryN
     files_.FileClose(handle);
 
     // Running line numbers, on from the last item of the entry loaded before.
-    using namespace layoutword;
+    using namespace layoutrecord;
     auto& next = table[first + 1].w;
     if (k == 0) {
         next[kFirstLine] = 1;

@@ -119,7 +119,7 @@ TEST_F(FullScreenTest, A640x480PictureFillsTheScreenWithItsOwnColours) {
     const gsl::Pixels picture = randomPixels(640, 480, 7);
     const Palette palette = rampPalette();
     writeLibrary({{"other", {1, 2, 3}}, {"screen.pcx", gsl::encodePcx(picture, palette)}});
-    table_[0].w[layoutword::kMode] = 8;
+    table_[0].w[layoutrecord::kMode] = 8;
 
     const int showCount = pc_.mouse().showCount();
     ASSERT_EQ(show("screen.pcx", 0, 0, 3), 0);
@@ -158,7 +158,7 @@ TEST_F(FullScreenTest, The640x350ModePacksTwoBitLevelsIntoPaletteValues) {
     palette[4] = {255, 0, 0};
     const gsl::Pixels picture = randomPixels(640, 350, 9);
     writeLibrary({{"ega.pcx", gsl::encodePcx(picture, palette)}});
-    table_[0].w[layoutword::kMode] = 5;
+    table_[0].w[layoutrecord::kMode] = 5;
 
     ASSERT_EQ(show("ega.pcx", 0, 0, 1), 0);
     EXPECT_EQ(pc_.screen().mode(), ScreenMode::Graphics640x350);
@@ -204,8 +204,8 @@ TEST_F(FullScreenTest, TextRowsFollowTheCellWishTheDisplayClassAndThePreviousCou
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         params_[kDisplayClass] = s.displayClass;
-        table_[0].w[layoutword::kMode] = s.mode;
-        table_[0].w[layoutword::kCellHeight] = s.cellWish;
+        table_[0].w[layoutrecord::kMode] = s.mode;
+        table_[0].w[layoutrecord::kCellHeight] = s.cellWish;
         ASSERT_EQ(show("p.pcx"), 0);
         EXPECT_EQ(pc_.screen().mode(), s.screen);
         EXPECT_EQ(params_[kTextRows], s.rows);
@@ -242,7 +242,7 @@ TEST_F(FullScreenTest, RefusalsDrawNothingAndKeepTheMode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         params_[kDisplayClass] = c.displayClass;
-        table_[0].w[layoutword::kMode] = c.mode;
+        table_[0].w[layoutrecord::kMode] = c.mode;
         EXPECT_EQ(show(c.entry), c.status);
         EXPECT_EQ(pc_.screen().mode(), ScreenMode::Text);
         EXPECT_EQ(pictures_.previousRows(), 0);
@@ -259,23 +259,23 @@ TEST_F(FullScreenTest, APictureSmallerThanTheScreenIsPlacedAtItsRowAndColumn) {
     writeLibrary({{"small.pcx", gsl::encodePcx(picture, rampPalette())}});
     // Items would move only for a stated mode; w32 = 0 keeps them.
     table_.resize(2);
-    table_[0].w[layoutword::kRow] = 50;
-    table_[1].w[layoutword::kRow] = 7;
+    table_[0].w[layoutrecord::kRow] = 50;
+    table_[1].w[layoutrecord::kRow] = 7;
     ASSERT_EQ(show("small.pcx", 100, 11), 0);
     expectOnScreen(picture, 80, 100);  // display byte 100 * 80 + 10
     EXPECT_EQ(pc_.vga().pixel(79, 100), 0);
-    EXPECT_EQ(table_[1].w[layoutword::kRow], 7);
+    EXPECT_EQ(table_[1].w[layoutrecord::kRow], 7);
 
     // At row 0, column 0 the picture starts at the corner and nothing moves,
     // even for a stated mode.
-    table_[0].w[layoutword::kMode] = 8;
+    table_[0].w[layoutrecord::kMode] = 8;
     ASSERT_EQ(show("small.pcx", 0, 0), 0);
     expectOnScreen(picture, 0, 0);
-    EXPECT_EQ(table_[1].w[layoutword::kRow], 7);
+    EXPECT_EQ(table_[1].w[layoutrecord::kRow], 7);
 }
 
 TEST_F(FullScreenTest, ShiftLayoutRecordsMovesTextItemsByRowsAndPixelItemsByPixels) {
-    using namespace layoutword;
+    using namespace layoutrecord;
     params_[displayword::kCellHeight] = 16;
     table_.assign(5, LayoutRecord{});
     table_[0].w[kRow] = 100;

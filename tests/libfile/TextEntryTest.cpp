@@ -20,7 +20,7 @@ using gsl::TextBlock;
 using gsl::TextEntry;
 using testing::TempDir;
 using testing::writeBytes;
-using namespace layoutword;
+using namespace layoutrecord;
 
 // N items; item i has row 10 + i, type i, and i lines (w4), so the running
 // numbers differ from item to item.

@@ -180,15 +180,15 @@ bool endsWithPng(const std::string& fileName) {
 }
 // A text entry's plain-text source: NAME.layout packs as the text entry NAME.
 constexpr std::string_view kTextSourceSuffix = ".layout";
-bool endsWithLayout(const std::string& fileName) {
+bool endsWithTextSource(const std::string& fileName) {
     return endsWith(fileName, kTextSourceSuffix);
 }
 
 // The entry name `pack` gives a file, or nullopt with the reason.
 std::optional<std::string> entryNameForFile(const std::string& fileName, std::string& reason) {
-    const size_t cut = endsWithPng(fileName)      ? 4
-                       : endsWithLayout(fileName) ? kTextSourceSuffix.size()
-                                                  : 0;
+    const size_t cut = endsWithPng(fileName)          ? 4
+                       : endsWithTextSource(fileName) ? kTextSourceSuffix.size()
+                                                      : 0;
     const std::string name = gsl::upperCaseName(fileName.substr(0, fileName.size() - cut));
     if (name.empty()) {
         reason = "gives an empty entry name";
@@ -661,7 +661,7 @@ void packLibrary(const fs::path& library, const std::vector<fs::path>& files) {
             } catch (const std::invalid_argument& e) {
                 throw ToolError(file.string() + ": " + e.what());
             }
-        } else if (endsWithLayout(fileName)) {
+        } else if (endsWithTextSource(fileName)) {
             const std::vector<uint8_t> source = readBytes(input, 0, input.size());
             std::string why;
             const auto text = gsl::parseTextEntrySource(

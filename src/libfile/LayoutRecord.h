@@ -51,11 +51,11 @@ struct LayoutRecord {
 // item count, w1 and w2 the layout's origin (pixel row, character column from
 // 1), w4 the last running index in use, w11 the wanted cell height (0 = none),
 // w32 the wanted mode (5 = 640x350, 8 = 640x480, other = the adapter's own).
-namespace layoutword {
+namespace layoutrecord {
 inline constexpr size_t kFirstLine = 0, kRow = 1, kColumn = 2, kSecondColumn = 3, kLines = 4,
                         kType = 5, kCellHeight = 11, kExtraCoordinate = 17, kExtraRow = 19,
                         kMode = 32;
-}  // namespace layoutword
+}  // namespace layoutrecord
 
 // Records numbered from 0; record 0 is the table's header.
 using LayoutTable = std::vector<LayoutRecord>;
