@@ -634,7 +634,7 @@ void packLibrary(const fs::path& library, const std::vector<fs::path>& files) {
     for (const fs::path& file : files) {
         const int64_t size = openInput(file).size();
         const std::string fileName = file.filename().string();
-        if (!endsWithPng(fileName) && !endsWithLayout(fileName)) rawBytes += size;
+        if (!endsWithPng(fileName) && !endsWithTextSource(fileName)) rawBytes += size;
     }
     if (rawBytes > kLargestFile) {
         throw ToolError(library.string() + ": library larger than 2 GiB (the files add up to " +
