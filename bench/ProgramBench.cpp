@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "editor/Program.h"
+#include "editor/Tamo.h"
 #include "host/PosixDrive.h"
 #include "host/clocks/HostClock.h"
 #include "platform/Pc.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/ExitStatus.h"
-#include "editor/Tamo.h"
+#include "editor/RunTamo.h"
 #include "host/PosixDrive.h"
 #include "host/web/PageClock.h"
 #include "host/web/WebHost.h"

@@ -17,7 +17,7 @@
 #include "common/Environment.h"
 #include "common/Printable.h"
 #include "common/StandardOutput.h"
-#include "editor/Tamo.h"
+#include "editor/RunTamo.h"
 #include "host/CommandLine.h"
 #include "host/HeadlessHost.h"
 #include "host/HostTime.h"

@@ -1,7 +1,7 @@
 // The calendar page: title, month name, year and the grid of day numbers.
 #include <utility>
 
-#include "editor/Program.h"
+#include "editor/Tamo.h"
 #include "platform/Pc.h"
 #include "platform/hardware/Clock.h"
 #include "toolkit/Dates.h"

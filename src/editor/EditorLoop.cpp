@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "editor/Program.h"
+#include "editor/Tamo.h"
 #include "platform/Pc.h"
 #include "platform/hardware/Clock.h"
 

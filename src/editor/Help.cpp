@@ -1,5 +1,5 @@
 // The help page and the way out to text mode.
-#include "editor/Program.h"
+#include "editor/Tamo.h"
 #include "platform/Pc.h"
 
 namespace tamo {

@@ -1,6 +1,6 @@
 // Start-up, screen composition, and the program's way from one step to the next.
 #include "common/Printable.h"
-#include "editor/Program.h"
+#include "editor/RunTamo.h"
 #include "editor/Tamo.h"
 #include "platform/Pc.h"
 

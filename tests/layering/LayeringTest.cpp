@@ -271,7 +271,7 @@ TEST(Layering, TheChecksCatchWhatTheyLookFor) {
     ASSERT_TRUE(std::regex_search(include, header, kProjectInclude));
     EXPECT_TRUE(mayInclude(kMayInclude.at("src/platform"), header[2], header[1]));
     EXPECT_FALSE(mayInclude(kMayInclude.at("src/platform"), "common", "common/AtomicFile.h"));
-    EXPECT_FALSE(mayInclude(kMayInclude.at("src/host"), "editor", "editor/Tamo.h"));
+    EXPECT_FALSE(mayInclude(kMayInclude.at("src/host"), "editor", "editor/RunTamo.h"));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "editor/Tamo.h"
+#include "editor/RunTamo.h"
 #include "host/PosixDrive.h"
 #include "libfile/GslFormat.h"
 #include "libfile/Library.h"

@@ -11,7 +11,7 @@
 #include <ostream>
 #include <string>
 
-#include "editor/Tamo.h"
+#include "editor/RunTamo.h"
 #include "host/HeadlessHost.h"
 #include "host/PosixDrive.h"
 #include "host/clocks/HostClock.h"
