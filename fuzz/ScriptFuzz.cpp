@@ -61,7 +61,7 @@ void play(std::vector<ScriptCommand> commands) {
     uint16_t reset = 0;
     pc.mouse().reset(reset);
     for (int read = 0; read < 4000 && !pc.closeRequested(); ++read) {
-        (void)pc.keys().pollKey();
+        (void)pc.keyboardService().pollKey();
         uint16_t x = 0, y = 0, buttons = 0;
         pc.mouse().getState(x, y, buttons);
         require(x <= 639 && y <= 479 && buttons <= 3, "the mouse left the screen");

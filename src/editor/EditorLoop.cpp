@@ -37,15 +37,16 @@ void printDigits(Devices& devices, int16_t column, const std::string& text, int1
 }  // namespace
 
 Step Tamo::Start() {
-    state_.originalDate = pc_.time().readDate();
+    state_.originalDate = pc_.clockService().readDate();
     return Step::Reset;
 }
 
 Step Tamo::Reset() {
     // originalDate is the clock's own reading; a clock outside the years DOS
     // knows would refuse it back, so it is then left as it runs.
-    if (ClockService::acceptsDate(state_.originalDate)) pc_.time().setDate(state_.originalDate);
-    const std::string date = pc_.time().readDate();
+    if (ClockService::acceptsDate(state_.originalDate))
+        pc_.clockService().setDate(state_.originalDate);
+    const std::string date = pc_.clockService().readDate();
     state_.month = valueOf(std::string_view(date).substr(0, 2));
     state_.year = valueOf(std::string_view(date).substr(date.size() >= 4 ? date.size() - 4 : 0));
     state_.day = valueOf(std::string_view(date).substr(3, 2));
@@ -55,11 +56,11 @@ Step Tamo::Reset() {
 
 void Tamo::PrintClockFields() {
     using namespace layout::digits;
-    state_.hourText = pc_.time().readTime().substr(0, 2);
+    state_.hourText = pc_.clockService().readTime().substr(0, 2);
     printDigits(devices_, kHourColumn, state_.hourText, kHourColour);
-    state_.minuteText = pc_.time().readTime().substr(3, 2);
+    state_.minuteText = pc_.clockService().readTime().substr(3, 2);
     printDigits(devices_, kMinuteColumn, state_.minuteText, kMinuteColour);
-    state_.secondText = pc_.time().readTime().substr(6, 2);
+    state_.secondText = pc_.clockService().readTime().substr(6, 2);
     printDigits(devices_, kSecondColumn, state_.secondText, kSecondColour);
     state_.hour = valueOf(state_.hourText);
     state_.minute = valueOf(state_.minuteText);
@@ -72,7 +73,7 @@ Step Tamo::Redraw() {
         twoDigit(state_.month) + "/" + twoDigit(state_.day) + "/" + std::to_string(state_.year);
     if (state_.mode == EditMode::Quit) {
         if (ClockService::acceptsDate(state_.newDate)) {
-            pc_.time().setDate(state_.newDate);
+            pc_.clockService().setDate(state_.newDate);
             return Step::Exit;
         }
         // A date the clock refuses is not written, and the program stays.
@@ -84,7 +85,7 @@ Step Tamo::Redraw() {
                  state_.dayX, state_.dayY);
     devices_.MouseShow();
     devices_.MouseSetRatio(5);
-    pc_.keys().capsLockOn();
+    pc_.keyboardService().capsLockOn();
     return Step::Poll;
 }
 
@@ -93,13 +94,13 @@ Step Tamo::Poll() {
     if (pc_.closeRequested()) return Step::Exit;
 
     using namespace layout::digits;
-    state_.minuteText = pc_.time().readTime().substr(3, 2);
+    state_.minuteText = pc_.clockService().readTime().substr(3, 2);
     printDigits(devices_, kMinuteColumn, state_.minuteText, kMinuteColour);
-    state_.secondText = pc_.time().readTime().substr(6, 2);
+    state_.secondText = pc_.clockService().readTime().substr(6, 2);
     printDigits(devices_, kSecondColumn, state_.secondText, kSecondColour);
 
     state_.keyCode = 0;
-    state_.key = pc_.keys().pollKey();
+    state_.key = pc_.keyboardService().pollKey();
     const std::string& key = state_.key;
     if (key.empty()) return MouseTests();
     if (key == "*") return Step::Reset;
@@ -249,7 +250,7 @@ Step Tamo::MinuteChange(int delta) {
 Step Tamo::WriteTime() {
     state_.hourText = twoDigit(state_.hour);
     state_.minuteText = twoDigit(state_.minute);
-    pc_.time().setTime(state_.hourText + ":" + state_.minuteText + ":" + "00");
+    pc_.clockService().setTime(state_.hourText + ":" + state_.minuteText + ":" + "00");
     state_.mode = EditMode::TimeEdited;
     return Step::Redraw;
 }

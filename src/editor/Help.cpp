@@ -43,7 +43,7 @@ Step Tamo::ShowHelp() {
                          kTextColour);
     }
     // A closed window gives no key; the next pass of the loop then leaves.
-    pc_.keys().waitKey();
+    pc_.keyboardService().waitKey();
     DrawPanelFrame();
     devices_.MouseShow();
     ComposeMainScreen();
@@ -62,11 +62,11 @@ void Tamo::ExitToTextMode() {
     using namespace layout::textscreen;
     screen.locate(kExitRow, kDateColumn);
     screen.setTextColours(0, 7);
-    screen.print(pc_.time().readDate(), true);
+    screen.print(pc_.clockService().readDate(), true);
     screen.setTextColours(7, 0);
     screen.setTextColours(15);
     screen.locate(kExitRow, kTimeColumn);
-    screen.print(pc_.time().readTime(), true);
+    screen.print(pc_.clockService().readTime(), true);
 }
 
 }  // namespace tamo

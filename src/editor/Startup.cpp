@@ -95,7 +95,7 @@ void Tamo::IncompatibleDisplayExit() {
     screen.clearText();
     screen.locate(layout::textscreen::kMessageRow, 1);
     screen.print("Moniteur incompatible", true);
-    pc_.keys().waitKey();
+    pc_.keyboardService().waitKey();
     ExitToTextMode();
 }
 
@@ -103,7 +103,7 @@ void Tamo::MissingLibraryExit() {
     Screen& screen = pc_.screen();
     screen.clearText();
     screen.print(libraryName_ + " absent", true);
-    pc_.keys().waitKey();
+    pc_.keyboardService().waitKey();
     ExitToTextMode();
 }
 

@@ -29,8 +29,8 @@ Pc::Pc(Host& host, std::unique_ptr<ClockBackend> clock, std::unique_ptr<Drive> d
       mouse_(*this, config_.mouse),
       clock_(std::move(clock)),
       screen_(*this),
-      keys_(*this),
-      time_(*this) {
+      keyboardService_(*this),
+      clockService_(*this) {
     interrupts_.set(
         intvec::kKeyboardHardware,
         InterruptVector{kBiosKeyboardHandler, [this](Registers&) { keyboard_.biosInterrupt09(); }});
@@ -44,7 +44,7 @@ bool Pc::keysUnreadAt(ReadPoint point) const {
     // The kept scan code is read by the next key wait only; the loop's polls
     // never see it. Waiting for it anywhere else would wait until the next
     // help page, that is for ever.
-    return keys_.scanCodeKept() && point == ReadPoint::KeyWait;
+    return keyboardService_.scanCodeKept() && point == ReadPoint::KeyWait;
 }
 
 }  // namespace tamo

@@ -48,12 +48,14 @@ public:
     MouseDriver& mouse() { return mouse_; }
     Clock& clock() { return clock_; }
     Screen& screen() { return screen_; }
-    KeyboardService& keys() { return keys_; }
-    ClockService& time() { return time_; }
+    KeyboardService& keyboardService() { return keyboardService_; }
+    ClockService& clockService() { return clockService_; }
 
     // Unread keyboard input: a key in the BIOS buffer, or the scan code kept for
     // the next key wait. Hosts ask it to know whether the program still has input.
-    bool keyboardPending() const { return keyboard_.bufferedCount() > 0 || keys_.scanCodeKept(); }
+    bool keyboardPending() const {
+        return keyboard_.bufferedCount() > 0 || keyboardService_.scanCodeKept();
+    }
     // Whether the program has keys still to take when it reads at `point`: a
     // script command or a screenshot that follows keys waits for them. A scan
     // code kept from a two-character key counts only where a key wait reads it.
@@ -90,8 +92,8 @@ private:
     MouseDriver mouse_;
     Clock clock_;
     Screen screen_;
-    KeyboardService keys_;
-    ClockService time_;
+    KeyboardService keyboardService_;
+    ClockService clockService_;
     bool closeRequested_ = false;
     std::vector<std::string> remarks_;
 };

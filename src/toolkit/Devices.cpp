@@ -220,8 +220,8 @@ void Devices::PrintAt(int16_t row, int16_t column, const std::string& text, int1
 
 void Devices::WaitTicks(int16_t ticks) {
     for (int16_t i = 0; i < ticks; ++i) {
-        const uint8_t start = pc_.time().ticksLow();  // 0040:006C
-        while (pc_.time().ticksLow() == start) {
+        const uint8_t start = pc_.clockService().ticksLow();  // 0040:006C
+        while (pc_.clockService().ticksLow() == start) {
         }
     }
 }

@@ -95,7 +95,7 @@ protected:
     }
     // The program's own key wait: the host's turns until a key comes or the
     // run is closed ("").
-    std::string waitKey() { return pc->keys().waitKey(); }
+    std::string waitKey() { return pc->keyboardService().waitKey(); }
     // What the program sees when it reads the mouse (itself a read point).
     struct MouseState {
         uint16_t x = 0, y = 0, buttons = 0;

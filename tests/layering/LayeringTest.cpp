@@ -68,7 +68,7 @@ const std::set<std::string> kProgramLayers = {"toolkit",  "libfile", "subfont",
 
 const std::regex kHostHeaders(
     R"(#include\s*<(cstdio|stdio\.h|iostream|fstream|filesystem|chrono|ctime|time\.h|unistd\.h|thread|fcntl\.h|sys/[a-z]+\.h|SDL2?/.*|png\.h)>)");
-// A C library call, plain or through std::, but not a member such as pc_.time().
+// A C library call, plain or through std::, but not a member such as rig.time().
 const std::string kCallNames =
     R"((getenv|exit|_exit|abort|system|printf|fprintf|puts|fputs|fopen|popen|time|localtime|)"
     R"(gettimeofday|clock_gettime)\s*\()";
@@ -219,7 +219,7 @@ TEST(Layering, TheChecksCatchWhatTheyLookFor) {
                     std::regex_search(sample, kHostCalls))
             << sample;
     }
-    const std::string fine[] = {"ExitToTextMode();", "pc_.time().readDate()", "#include <string>",
+    const std::string fine[] = {"ExitToTextMode();", "rig.time().substr(0, 2)", "#include <string>",
                                 "WaitTicks(2);"};
     for (const std::string& sample : fine) {
         EXPECT_FALSE(std::regex_search(sample, kHostHeaders) ||
@@ -251,8 +251,9 @@ TEST(Layering, TheChecksCatchWhatTheyLookFor) {
                                      "#include <ctime>"})
         EXPECT_TRUE(std::regex_search(sample, kRealWorld)) << sample;
     for (const std::string sample :
-         {"pc_.host().monotonicMicros()", "clock_.now()", "ClockService& time() { return time_; }",
-          "#include <cstdint>", "const DosResult opened = dos.open(name, 0);",
+         {"pc_.host().monotonicMicros()", "clock_.now()",
+          "std::string time() { return pc->clockService().readTime(); }", "#include <cstdint>",
+          "const DosResult opened = dos.open(name, 0);",
           "drive_.read(it->second, destination, count)", "pc_.dos().close(handle)",
           "DosResult Dos::open(std::string_view name, uint8_t mode) {",
           "virtual DriveFile open(const DrivePath& path) = 0;",

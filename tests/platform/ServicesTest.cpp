@@ -34,23 +34,23 @@ protected:
 };
 
 TEST_F(Services, PollGivesOneOrTwoCharacters) {
-    EXPECT_EQ(pc.keys().pollKey(), "");
+    EXPECT_EQ(pc.keyboardService().pollKey(), "");
     press('a', 0x1E);
     press(0, scan::kRight);
-    EXPECT_EQ(pc.keys().pollKey(), "a");
-    EXPECT_EQ(pc.keys().pollKey(), std::string("\0M", 2));
-    EXPECT_EQ(pc.keys().pollKey(), "");
+    EXPECT_EQ(pc.keyboardService().pollKey(), "a");
+    EXPECT_EQ(pc.keyboardService().pollKey(), std::string("\0M", 2));
+    EXPECT_EQ(pc.keyboardService().pollKey(), "");
     EXPECT_EQ(host.reads[static_cast<int>(ReadPoint::KeyPoll)], 4);
 }
 
 TEST_F(Services, WaitKeepsTheScanCodeOfATwoCharacterKey) {
     press(0, scan::kF1);
     press('x', 0x2D);
-    EXPECT_EQ(pc.keys().waitKey(), std::string(1, '\0'));
+    EXPECT_EQ(pc.keyboardService().waitKey(), std::string(1, '\0'));
     // The poll sees the next key, not the kept scan code.
-    EXPECT_EQ(pc.keys().pollKey(), "x");
+    EXPECT_EQ(pc.keyboardService().pollKey(), "x");
     // The next wait returns the scan code at once, without waiting.
-    EXPECT_EQ(pc.keys().waitKey(), ";");
+    EXPECT_EQ(pc.keyboardService().waitKey(), ";");
     EXPECT_EQ(host.reads[static_cast<int>(ReadPoint::KeyWait)], 0);
     EXPECT_FALSE(pc.closeRequested());
 }
@@ -69,10 +69,10 @@ TEST(KeyWait, AKeyThatEndsAWaitLeavesItsScanCodeForTheNext) {
     PressDuringWait host;
     host.closeOnKeyWait = false;
     Pc pc(host, fixedClock(host), std::make_unique<PosixDrive>("."), PcConfig{});
-    EXPECT_EQ(pc.keys().waitKey(), std::string(1, '\0'));
+    EXPECT_EQ(pc.keyboardService().waitKey(), std::string(1, '\0'));
     EXPECT_EQ(host.reads[static_cast<int>(ReadPoint::KeyWait)], 1);
-    EXPECT_EQ(pc.keys().pollKey(), "");  // the poll does not see the kept code
-    EXPECT_EQ(pc.keys().waitKey(), "Q");
+    EXPECT_EQ(pc.keyboardService().pollKey(), "");  // the poll does not see the kept code
+    EXPECT_EQ(pc.keyboardService().waitKey(), "Q");
     EXPECT_EQ(host.reads[static_cast<int>(ReadPoint::KeyWait)], 1);  // no second wait
 }
 
@@ -97,7 +97,7 @@ TEST(KeyWait, AClickMadeWhileWaitingForAKeyIsNotKeptForLater) {
     ClickDuringWait host;
     host.closeOnKeyWait = false;
     Pc pc(host, fixedClock(host), std::make_unique<PosixDrive>("."), PcConfig{});
-    EXPECT_EQ(pc.keys().waitKey(), "\r");
+    EXPECT_EQ(pc.keyboardService().waitKey(), "\r");
     EXPECT_EQ(host.waits, 2);
     EXPECT_EQ(pc.mouse().unseenPresses(), 0);
     uint16_t x = 0, y = 0, buttons = 0;
@@ -119,30 +119,30 @@ TEST_F(Services, KeyboardPendingUntilTheKeptScanCodeIsTaken) {
     press(0, scan::kUp);
     EXPECT_TRUE(pc.keyboardPending());
     EXPECT_EQ(unreadAt(), "11111");
-    EXPECT_EQ(pc.keys().waitKey(), std::string(1, '\0'));
+    EXPECT_EQ(pc.keyboardService().waitKey(), std::string(1, '\0'));
     // The buffer is empty, but the next wait still has the scan code to give;
     // only a key wait reads it.
     EXPECT_EQ(pc.keyboard().bufferedCount(), 0u);
     EXPECT_TRUE(pc.keyboardPending());
     EXPECT_EQ(unreadAt(), "01000");
-    EXPECT_EQ(pc.keys().waitKey(), "H");
+    EXPECT_EQ(pc.keyboardService().waitKey(), "H");
     EXPECT_FALSE(pc.keyboardPending());
     EXPECT_EQ(unreadAt(), "00000");
     press('q', 0x10);
     EXPECT_TRUE(pc.keyboardPending());
-    EXPECT_EQ(pc.keys().pollKey(), "q");
+    EXPECT_EQ(pc.keyboardService().pollKey(), "q");
     EXPECT_FALSE(pc.keyboardPending());
 }
 
 TEST_F(Services, WaitEndsWhenTheHostCloses) {
-    EXPECT_EQ(pc.keys().waitKey(), "");
+    EXPECT_EQ(pc.keyboardService().waitKey(), "");
     EXPECT_TRUE(pc.closeRequested());
     EXPECT_EQ(host.reads[static_cast<int>(ReadPoint::KeyWait)], 1);
 }
 
 TEST_F(Services, CapsLockSetsBit6Only) {
     pc.bios().setKeyboardFlags(0x03);
-    pc.keys().capsLockOn();
+    pc.keyboardService().capsLockOn();
     EXPECT_EQ(pc.bios().peekData(0x17), 0x43);
 }
 
@@ -164,7 +164,7 @@ TEST(ClockServiceTime, RoundsToTheNearestSecond) {
         FakeHost host;
         host.stepMicros = 0;
         Pc pc(host, fixedClock(host, c.now), std::make_unique<PosixDrive>("."), PcConfig{});
-        EXPECT_EQ(pc.time().readTime(), c.expected) << c.expected;
+        EXPECT_EQ(pc.clockService().readTime(), c.expected) << c.expected;
         EXPECT_EQ(host.reads[static_cast<int>(ReadPoint::Clock)], 1);
     }
 }
@@ -199,23 +199,23 @@ TEST_F(Services, SetDateFormsAndRefusals) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        pc.time().setDate("06-15-2020");
+        pc.clockService().setDate("06-15-2020");
         if (c.expected) {
-            pc.time().setDate(c.text);
-            EXPECT_EQ(pc.time().readDate(), c.expected);
+            pc.clockService().setDate(c.text);
+            EXPECT_EQ(pc.clockService().readDate(), c.expected);
         } else {
-            EXPECT_THROW(pc.time().setDate(c.text), FatalError);
-            EXPECT_EQ(pc.time().readDate(), "06-15-2020");
+            EXPECT_THROW(pc.clockService().setDate(c.text), FatalError);
+            EXPECT_EQ(pc.clockService().readDate(), "06-15-2020");
         }
     }
 }
 
 TEST_F(Services, SetDateKeepsTheTimeAndSetTimeKeepsTheDate) {
-    pc.time().setDate("02-29-2024");
-    EXPECT_EQ(pc.time().readTime(), "10:00:00");
-    pc.time().setTime("23:45:00");
-    EXPECT_EQ(pc.time().readDate(), "02-29-2024");
-    EXPECT_EQ(pc.time().readTime(), "23:45:00");
+    pc.clockService().setDate("02-29-2024");
+    EXPECT_EQ(pc.clockService().readTime(), "10:00:00");
+    pc.clockService().setTime("23:45:00");
+    EXPECT_EQ(pc.clockService().readDate(), "02-29-2024");
+    EXPECT_EQ(pc.clockService().readTime(), "23:45:00");
     EXPECT_EQ(pc.dos().getTime().hundredths, 0);
     const DosDate d = pc.dos().getDate();
     EXPECT_EQ(d.weekday, 4);  // a Thursday
@@ -250,18 +250,18 @@ TEST_F(Services, OperatingSystemDateRangeAndDays) {
             EXPECT_EQ(d.month, 6);
             EXPECT_EQ(d.day, 15);
         }
-        EXPECT_EQ(pc.time().readTime(), "10:00:00");
+        EXPECT_EQ(pc.clockService().readTime(), "10:00:00");
     }
 }
 
 TEST_F(Services, SetTimeRefusals) {
     for (const char* text :
          {"24:00:00", "10:60:00", "10:00:60", "1000", "10:00:00:00", "aa:bb:cc", ""}) {
-        EXPECT_THROW(pc.time().setTime(text), FatalError) << text;
-        EXPECT_EQ(pc.time().readTime(), "10:00:00") << text;
+        EXPECT_THROW(pc.clockService().setTime(text), FatalError) << text;
+        EXPECT_EQ(pc.clockService().readTime(), "10:00:00") << text;
     }
-    pc.time().setTime("7:5:3");
-    EXPECT_EQ(pc.time().readTime(), "07:05:03");
+    pc.clockService().setTime("7:5:3");
+    EXPECT_EQ(pc.clockService().readTime(), "07:05:03");
 }
 
 TEST_F(Services, TicksRun18Point2ASecond) {
@@ -271,7 +271,7 @@ TEST_F(Services, TicksRun18Point2ASecond) {
     } cases[] = {{0, 0}, {54925, 0}, {54926, 1}, {10'000'000, 182}, {3'600'000'000, 0x07}};
     for (const auto& c : cases) {
         host.now = c.micros;
-        EXPECT_EQ(pc.time().ticksLow(), c.low) << c.micros;
+        EXPECT_EQ(pc.clockService().ticksLow(), c.low) << c.micros;
     }
     EXPECT_EQ(pc.bios().timerTicks(), 65543u);
     EXPECT_GT(host.reads[static_cast<int>(ReadPoint::Timer)], 0);

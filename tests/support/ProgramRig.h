@@ -52,8 +52,8 @@ public:
         pc->mouse().hostButtons(buttons);
     }
 
-    std::string date() { return pc->time().readDate(); }
-    std::string time() { return pc->time().readTime(); }
+    std::string date() { return pc->clockService().readDate(); }
+    std::string time() { return pc->clockService().readTime(); }
     int colourAt(int x, int y) const { return pc->screen().pointColour(x, y); }
     EditorState& state() { return tamo->state(); }
 

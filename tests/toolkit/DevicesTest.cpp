@@ -408,11 +408,11 @@ TEST_F(ToolkitTest, WaitTicksWaitsForThatManyChanges) {
     build();
     for (const int16_t ticks : std::initializer_list<int16_t>{1, 2, 5}) {
         // Start just after a change, so that the first wait is a whole tick.
-        const uint8_t previous = pc->time().ticksLow();
+        const uint8_t previous = pc->clockService().ticksLow();
         uint8_t start = previous;
-        while (start == previous) start = pc->time().ticksLow();
+        while (start == previous) start = pc->clockService().ticksLow();
         devices->WaitTicks(ticks);
-        EXPECT_EQ(static_cast<uint8_t>(pc->time().ticksLow() - start), ticks);
+        EXPECT_EQ(static_cast<uint8_t>(pc->clockService().ticksLow() - start), ticks);
     }
 }
 
