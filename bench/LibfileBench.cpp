@@ -6,21 +6,18 @@
 #include <memory>
 #include <string>
 
+#include "host/OfflineHost.h"
 #include "host/PosixDrive.h"
 #include "layout/ScreenLayout.h"
 #include "libfile/GslFormat.h"
 #include "libfile/Library.h"
 #include "platform/Pc.h"
-#include "support/QuietHost.h"
 #include "support/TempDir.h"
 #include "support/TestLibrary.h"
 #include "toolkit/DosFiles.h"
 
 namespace tamo {
 namespace {
-
-using testing::QuietHost;
-using testing::ReadOnlyClock;
 
 gsl::Pixels somePicture(int w, int h) {
     gsl::Pixels p{w, h, {}};
@@ -31,7 +28,7 @@ gsl::Pixels somePicture(int w, int h) {
 void loadPicture(benchmark::State& state, std::string_view name) {
     testing::TempDir library;
     testing::writeTestLibrary(library / layout::kLibraryName, testing::TestPictures::Varied);
-    QuietHost host;
+    OfflineHost host;
     Pc pc(host, std::make_unique<ReadOnlyClock>(), std::make_unique<PosixDrive>(library.path()),
           PcConfig{});
     DosFiles files(pc);

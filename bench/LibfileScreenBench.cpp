@@ -14,17 +14,16 @@
 #include <random>
 
 #include "common/ScratchFolder.h"
+#include "host/OfflineHost.h"
 #include "host/PosixDrive.h"
 #include "libfile/FullScreen.h"
 #include "libfile/GslFormat.h"
 #include "platform/Pc.h"
 #include "showicon/Showicon.h"
-#include "support/QuietHost.h"
 #include "toolkit/Devices.h"
 #include "toolkit/DosFiles.h"
 
 namespace tamo {
-using testing::QuietHost;
 namespace {
 
 namespace fs = std::filesystem;
@@ -76,7 +75,7 @@ struct ScreenFiles {
 
 void showFullScreen(benchmark::State& state, Content content) {
     ScreenFiles files(content);
-    QuietHost host;
+    OfflineHost host;
     Pc pc(host, std::make_unique<ReadOnlyClock>(), std::make_unique<PosixDrive>(files.dir),
           PcConfig{});
     DosFiles dosFiles(pc);
@@ -141,7 +140,7 @@ BENCHMARK(BM_PcxtoppmWholeProcess640x480Noisy)->Unit(benchmark::kMicrosecond)->U
 
 void BM_ShowIcon(benchmark::State& state) {
     ScreenFiles files;
-    QuietHost host;
+    OfflineHost host;
     Pc pc(host, std::make_unique<ReadOnlyClock>(), std::make_unique<PosixDrive>(files.dir),
           PcConfig{});
     pc.screen().setMode(ScreenMode::Graphics640x480);

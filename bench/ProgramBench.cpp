@@ -6,16 +6,16 @@
 #include <string>
 
 #include "editor/Tamo.h"
+#include "host/OfflineHost.h"
 #include "host/PosixDrive.h"
 #include "host/clocks/HostClock.h"
 #include "platform/Pc.h"
-#include "support/QuietHost.h"
 #include "support/TempDir.h"
 #include "support/TestLibrary.h"
 
 namespace {
 
-using tamo::testing::QuietHost;
+using tamo::OfflineHost;
 
 // The program started up on the test library and standing at its first Poll.
 struct Rig {
@@ -33,7 +33,7 @@ struct Rig {
         while (step != tamo::Step::Poll && step != tamo::Step::Ended) step = program->RunStep(step);
     }
     tamo::testing::TempDir dir;
-    QuietHost host;
+    OfflineHost host;
     std::unique_ptr<tamo::Pc> pc;
     std::unique_ptr<tamo::Tamo> program;
 };

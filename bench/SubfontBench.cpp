@@ -7,16 +7,16 @@
 #include <memory>
 #include <string>
 
+#include "host/OfflineHost.h"
 #include "host/PosixDrive.h"
 #include "platform/Pc.h"
 #include "subfont/FastText.h"
 #include "subfont/Subfont.h"
-#include "support/QuietHost.h"
 
 namespace {
 
-using tamo::testing::QuietHost;
-using tamo::testing::ReadOnlyClock;
+using tamo::OfflineHost;
+using tamo::ReadOnlyClock;
 
 struct TextRig {
     TextRig()
@@ -28,7 +28,7 @@ struct TextRig {
         uint16_t s14 = 0, o14 = 0;
         font.GetRomFontTables(s14, o14, table16.segment, table16.offset);
     }
-    QuietHost host;
+    OfflineHost host;
     tamo::Pc pc;
     tamo::Subfont font;
     tamo::FastText fast;

@@ -5,16 +5,16 @@
 #include <memory>
 #include <string>
 
+#include "host/OfflineHost.h"
 #include "host/PosixDrive.h"
 #include "platform/Pc.h"
-#include "support/QuietHost.h"
 #include "toolkit/Devices.h"
 #include "toolkit/DosFiles.h"
 
 namespace {
 
-using tamo::testing::QuietHost;
-using tamo::testing::ReadOnlyClock;
+using tamo::OfflineHost;
+using tamo::ReadOnlyClock;
 
 struct Rig {
     explicit Rig(tamo::AdapterProfile profile)
@@ -29,7 +29,7 @@ struct Rig {
         c.adapter = profile;
         return c;
     }
-    QuietHost host;
+    OfflineHost host;
     tamo::Pc pc;
     tamo::DosFiles files;
     tamo::Devices devices;

@@ -10,10 +10,10 @@
 #include <memory>
 #include <random>
 
+#include "host/OfflineHost.h"
 #include "libfile/GslFormat.h"
 #include "platform/Pc.h"
 #include "support/FakeHost.h"
-#include "support/QuietHost.h"
 #include "support/TempDir.h"
 #include "toolkit/Devices.h"
 #include "toolkit/DosFiles.h"

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "host/OfflineHost.h"
 #include "host/PosixDrive.h"
 #include "libfile/DamagedLibraries.h"
 #include "libfile/GslFormat.h"
@@ -13,7 +14,6 @@
 #include "platform/Pc.h"
 #include "platform/runtime/FatalError.h"
 #include "support/FakeHost.h"
-#include "support/QuietHost.h"
 #include "support/TempDir.h"
 #include "toolkit/DosFiles.h"
 
@@ -22,8 +22,6 @@ namespace {
 
 using testing::forEveryPrefix;
 using testing::forRandomBitFlips;
-using testing::QuietHost;
-using testing::ReadOnlyClock;
 using testing::smallLibrary;
 using testing::TempDir;
 using testing::writeBytes;

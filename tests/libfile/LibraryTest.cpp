@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "host/OfflineHost.h"
 #include "libfile/GslFormat.h"
 #include "platform/Pc.h"
 #include "support/FakeHost.h"
-#include "support/QuietHost.h"
 #include "support/TempDir.h"
 #include "support/WithoutWriteAccess.h"
 #include "toolkit/DosFiles.h"
@@ -21,8 +21,6 @@ namespace tamo {
 namespace {
 
 using gsl::Entry;
-using testing::QuietHost;
-using testing::ReadOnlyClock;
 using testing::TempDir;
 using testing::writeBytes;
 

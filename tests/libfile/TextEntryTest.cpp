@@ -4,12 +4,12 @@
 
 #include <memory>
 
+#include "host/OfflineHost.h"
 #include "host/PosixDrive.h"
 #include "libfile/GslFormat.h"
 #include "libfile/Library.h"
 #include "platform/Pc.h"
 #include "support/FakeHost.h"
-#include "support/QuietHost.h"
 #include "support/TempDir.h"
 #include "toolkit/DosFiles.h"
 
