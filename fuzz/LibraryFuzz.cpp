@@ -10,6 +10,7 @@
 
 #include "FuzzSupport.h"
 #include "Statuses.h"
+#include "common/Ascii.h"
 #include "libfile/GslFormat.h"
 #include "libfile/Library.h"
 #include "platform/runtime/FatalError.h"
@@ -42,7 +43,7 @@ void runProgramReader(std::span<const uint8_t> bytes) {
         int16_t handle = 99, status = -1;
         lib.FindLibraryEntry(libraryName, entryName, length, offset, handle, status);
         require(libraryName == "tamo.GSL", "library name not normalised");
-        require(entryName == gsl::upperCaseName(name), "entry name not upper-cased");
+        require(entryName == upperAscii(name), "entry name not upper-cased");
         require(isLibraryStatus(status), "lookup status outside the documented set");
         if (status == 0) {
             require(pc.dos().openHandleCount() == 1, "a found entry must hand one open file");

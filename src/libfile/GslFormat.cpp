@@ -25,14 +25,6 @@ int planeRowBytes(int width) {
 
 }  // namespace
 
-std::string upperCaseName(std::string_view name) {
-    return upperAscii(name);
-}
-
-std::string lowerCaseName(std::string_view name) {
-    return lowerAscii(name);
-}
-
 std::vector<uint8_t> buildLibrary(const std::vector<Entry>& entries) {
     if (entries.size() > static_cast<size_t>(std::numeric_limits<int16_t>::max())) {
         throw std::invalid_argument("a library holds at most 32767 entries");
@@ -57,7 +49,7 @@ std::vector<uint8_t> buildLibrary(const std::vector<Entry>& entries) {
     appendLe16(out, static_cast<uint16_t>(entries.size()));
     size_t offset = directoryEnd;
     for (const Entry& e : entries) {
-        std::string name = e.nameAsIs ? e.name : upperCaseName(e.name);
+        std::string name = e.nameAsIs ? e.name : upperAscii(e.name);
         name.resize(kNameSize, ' ');
         out.insert(out.end(), name.begin(), name.end());
         // The length before the offset.

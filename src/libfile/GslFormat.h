@@ -31,10 +31,6 @@ inline constexpr int32_t kMaxPictureEntryBytes = 65535;
 // are written.
 using ::tamo::kDefaultColours;
 
-// The library's case rule: only the letters a to z change.
-std::string upperCaseName(std::string_view name);
-std::string lowerCaseName(std::string_view name);
-
 struct Entry {
     std::string name;  // stored upper-cased, space-padded to 12
     std::vector<uint8_t> data;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "common/Ascii.h"
 #include "common/Word16.h"
 #include "libfile/GslFormat.h"
 #include "toolkit/DosFiles.h"
@@ -54,7 +55,7 @@ void Libfile::FindLibraryEntry(std::string& libraryName, std::string& entryName,
         return;
     }
 
-    entryName = gsl::upperCaseName(entryName);
+    entryName = upperAscii(entryName);
 
     const int16_t count = readEntryCount(files_, handle);
     for (int i = 1; i <= count; ++i) {

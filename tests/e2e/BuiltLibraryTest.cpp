@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Ascii.h"
 #include "common/IndexedPng.h"
 #include "layout/ScreenLayout.h"
 #include "libfile/GslFormat.h"
@@ -65,7 +66,7 @@ std::map<std::string, gsl::Pixels> readLibrary(std::string& reason) {
     for (const gsl::DirectoryRecord& record : *directory) {
         const auto data = std::span(file).subspan(size_t(record.offset), size_t(record.length));
         if (auto picture = gsl::decodePicture(data)) {
-            pictures[gsl::lowerCaseName(record.name)] = *picture;
+            pictures[lowerAscii(record.name)] = *picture;
         } else {
             reason += record.name + " is not a picture; ";
         }
@@ -104,8 +105,8 @@ TEST_F(PictureLibrary, LayoutAndLibraryHoldTheSamePicturesAtTheSameSizes) {
     std::set<std::string> inTable;
     for (const layout::Picture& r : table) {
         SCOPED_TRACE(std::string(r.entry));
-        inTable.insert(gsl::lowerCaseName(std::string(r.entry)));
-        const auto found = pictures.find(gsl::lowerCaseName(std::string(r.entry)));
+        inTable.insert(lowerAscii(std::string(r.entry)));
+        const auto found = pictures.find(lowerAscii(std::string(r.entry)));
         ASSERT_NE(found, pictures.end()) << "not in tamo.gsl";
         EXPECT_EQ(found->second.width, r.width);
         EXPECT_EQ(found->second.height, r.height);
@@ -178,7 +179,7 @@ TEST_F(PictureLibrary, EveryPictureFitsItsPlace) {
 TEST_F(PictureLibrary, EveryClickRectangleLiesOnItsControl) {
     int rectangles = 0;
     for (const layout::Picture& r : table) {
-        const auto found = pictures.find(gsl::lowerCaseName(std::string(r.entry)));
+        const auto found = pictures.find(lowerAscii(std::string(r.entry)));
         if (found == pictures.end()) continue;  // reported above
         const gsl::Pixels& picture = found->second;
         const int ox = r.placed ? r.x : 0, oy = r.placed ? r.y : 0;
@@ -364,7 +365,7 @@ TEST_F(PictureLibrary, StartUpScreenShowsItsPicturesWhereTheLayoutSays) {
     std::vector<layout::Picture> shown{layout::picture::kMap};
     shown.insert(shown.end(), layout::kMainScreen.begin(), layout::kMainScreen.end());
     for (const layout::Picture& r : shown) {
-        const std::string entry = gsl::lowerCaseName(std::string(r.entry));
+        const std::string entry = lowerAscii(std::string(r.entry));
         SCOPED_TRACE(entry);
         ASSERT_TRUE(pictures.count(entry));
         const gsl::Pixels& p = pictures.at(entry);

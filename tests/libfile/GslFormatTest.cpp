@@ -456,11 +456,6 @@ TEST(DescribeNonPicture, SaysWhatTheBytesLookLikeInsteadOfAnImpossibleSize) {
     EXPECT_EQ(describeNonPicture(pcx), "it is a PCX 8x1, 4 planes of 1 bit");
 }
 
-TEST(CaseRules, OnlyTheLettersAToZChange) {
-    EXPECT_EQ(upperCaseName("israel1.gmp \x82z{`"), "ISRAEL1.GMP \x82Z{`");
-    EXPECT_EQ(lowerCaseName("ISRAEL1.GMP \x90Z[@"), "israel1.gmp \x90z[@");
-}
-
 bool sameRecords(const std::optional<std::vector<DirectoryRecord>>& a,
                  const std::optional<std::vector<DirectoryRecord>>& b) {
     if (a.has_value() != b.has_value()) return false;

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "common/Ascii.h"
 #include "host/OfflineHost.h"
 #include "host/PosixDrive.h"
 #include "libfile/DamagedLibraries.h"
@@ -69,7 +70,7 @@ protected:
         writeBytes(dir_ / "tamo.gsl", file);
         for (const char* asked : {"pic.gmp", "raw", "absent"}) {
             SCOPED_TRACE(asked);
-            const std::string upper = gsl::upperCaseName(asked);
+            const std::string upper = upperAscii(asked);
             const Expected e = expectedLookup(file, upper);
 
             std::string libraryName = "tamo.gsl", entryName = asked;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "common/Ascii.h"
 #include "host/OfflineHost.h"
 #include "libfile/GslFormat.h"
 #include "platform/Pc.h"
@@ -312,7 +313,7 @@ TEST_F(LibraryTest, LoadLibraryPictureTakesTheWholeEntry) {
         lib_.LoadLibraryPicture(libraryName, entryName, buffer, status);
         EXPECT_EQ(status, 0);
         EXPECT_EQ(libraryName, "tamo.GSL");
-        EXPECT_EQ(entryName, gsl::upperCaseName(c.name));
+        EXPECT_EQ(entryName, upperAscii(c.name));
         ASSERT_EQ(buffer.size(), c.words);
         for (size_t i = 0; i < c.bytes.size(); ++i) {
             const uint8_t byte = static_cast<uint8_t>(buffer[i / 2] >> (8 * (i % 2)));

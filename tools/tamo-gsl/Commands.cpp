@@ -16,6 +16,7 @@
 #include <set>
 #include <span>
 
+#include "common/Ascii.h"
 #include "common/AtomicFile.h"
 #include "common/IndexedPng.h"
 #include "common/Printable.h"
@@ -173,7 +174,7 @@ private:
 
 bool endsWith(const std::string& fileName, std::string_view suffix) {
     return fileName.size() >= suffix.size() &&
-           gsl::lowerCaseName(fileName.substr(fileName.size() - suffix.size())) == suffix;
+           lowerAscii(fileName.substr(fileName.size() - suffix.size())) == suffix;
 }
 bool endsWithPng(const std::string& fileName) {
     return endsWith(fileName, ".png");
@@ -189,7 +190,7 @@ std::optional<std::string> entryNameForFile(const std::string& fileName, std::st
     const size_t cut = endsWithPng(fileName)          ? 4
                        : endsWithTextSource(fileName) ? kTextSourceSuffix.size()
                                                       : 0;
-    const std::string name = gsl::upperCaseName(fileName.substr(0, fileName.size() - cut));
+    const std::string name = upperAscii(fileName.substr(0, fileName.size() - cut));
     if (name.empty()) {
         reason = "gives an empty entry name";
         return std::nullopt;
@@ -514,7 +515,7 @@ void extractLibrary(const fs::path& library, const fs::path& dir,
     } else {
         std::set<const gsl::DirectoryRecord*> wanted;
         for (const std::string& name : names) {
-            const gsl::DirectoryRecord* r = lib.find(gsl::upperCaseName(name));
+            const gsl::DirectoryRecord* r = lib.find(upperAscii(name));
             if (!r) throw ToolError(library.string() + ": no entry named " + printable(name));
             wanted.insert(r);
         }
@@ -553,7 +554,7 @@ void extractLibrary(const fs::path& library, const fs::path& dir,
         const char* suffix = o.kind == Kind::Picture ? ".png"
                              : o.kind == Kind::Text  ? ".layout"
                                                      : "";
-        const std::string fileName = gsl::lowerCaseName(r->name) + suffix;
+        const std::string fileName = lowerAscii(r->name) + suffix;
         if (!safeFileName(fileName)) {
             throw ToolError(library.string() + ": entry name " + printable(r->name) +
                             " cannot be a file name");
@@ -712,7 +713,7 @@ void packLibrary(const fs::path& library, const std::vector<fs::path>& files) {
 
 void showEntry(const fs::path& library, const std::string& name, const fs::path& png) {
     const Library lib(library);
-    const gsl::DirectoryRecord* r = lib.find(gsl::upperCaseName(name));
+    const gsl::DirectoryRecord* r = lib.find(upperAscii(name));
     if (!r) throw ToolError(library.string() + ": no entry named " + printable(name));
     const std::vector<uint8_t> look = lib.look(*r);
     if (gsl::readPcxHeader(look)) {
