@@ -33,8 +33,7 @@ bool HeadlessHost::idleInAWait(Pc& pc, ReadPoint point) const {
     // Input still on its way, a click not yet seen or a button held change
     // what a pass does; so may a close.
     return waitUntil_ > simulatedMicros_ && typing_.empty() && clickButton_ == 0 && buttons_ == 0 &&
-           pc.mouse().unseenPresses() == 0 && !pc.closeRequested() &&
-           !pc.keysUnreadAt(point);
+           pc.mouse().unseenPresses() == 0 && !pc.closeRequested() && !pc.keysUnreadAt(point);
 }
 
 void HeadlessHost::skipIdlePasses(Pc& pc, ReadPoint point, bool activity) {
