@@ -5,7 +5,8 @@
 
 #include "common/Ascii.h"
 #include "common/Word16.h"
-#include "libfile/GslFormat.h"
+#include "libfile/LibraryFormat.h"
+#include "libfile/PictureFormat.h"
 #include "toolkit/DosFiles.h"
 
 namespace tamo {
