@@ -121,9 +121,10 @@ class ExtractStopped : public ::testing::TestWithParam<std::pair<int, bool>> {};
 TEST_P(ExtractStopped, LeavesTheDestinationAsItWasOrWhole) {
     const auto [signal, destinationExists] = GetParam();
     TempDir temp;
-    const fs::path work = temp.path();
+    const fs::path& work = temp.path();
     // Enough entries that the run is still writing when the first file shows.
     std::vector<gsl::Entry> entries;
+    entries.reserve(3000);
     for (int i = 0; i < 3000; ++i) entries.push_back({"E" + std::to_string(i), {1, 2, 3}});
     writeBytes(work / "lib.gsl", gsl::buildLibrary(entries));
     const fs::path out = work / "out";

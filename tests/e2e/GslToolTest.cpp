@@ -419,6 +419,7 @@ RunResult runTamoGslLimited(const fs::path& cwd, const std::string& limits,
 TEST_F(GslTool, AnExtractThatFailsHalfWayLeavesNothingOfItself) {
     // Small pictures first, then an entry larger than any file may be.
     std::vector<gsl::Entry> entries;
+    entries.reserve(5);
     for (int i = 0; i < 4; ++i)
         entries.push_back({"P" + std::to_string(i) + ".GMP",
                            gsl::encodePicture({8, 8, std::vector<uint8_t>(64, 3)})});

@@ -185,7 +185,8 @@ TEST_F(SystemClockThroughTimedated, NoAnswerInTimeIsSaidAsNotKnownAndTheChangeMa
               std::string::npos)
         << r.err;
     EXPECT_EQ(r.err.find("refuse"), std::string::npos) << r.err;
-    std::ofstream(busFolder.path() / "release");
+    std::ofstream release(busFolder.path() / "release");
+    release.close();
     PrivateBus::waitForMark(busFolder.path() / "done");
     EXPECT_EQ(bus.setTimeCalls().size(), 1u);
 }

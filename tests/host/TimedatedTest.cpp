@@ -135,7 +135,8 @@ TEST_F(TimedatedOnAPrivateBus, ASignalWhileTheAnswerIsAwaitedDoesNotEndTheWait) 
         PrivateBus::waitForMark(dir.path() / "asked");
         ::pthread_kill(main, SIGUSR1);
         while (signalWaiting(self, SIGUSR1)) ::usleep(1000);
-        std::ofstream(dir.path() / "release");
+        std::ofstream release(dir.path() / "release");
+        release.close();
     });
     const SetTimeAnswer answer = timedated->setTime(1'234'567'890'000'000);
     signaller.join();
@@ -155,7 +156,8 @@ TEST_F(TimedatedOnAPrivateBus, NoAnswerInTimeIsSaidAsNotKnownAndTheChangeMayStil
     EXPECT_TRUE(clock->outcomeUnknown());
     EXPECT_EQ(clock->refusal(),
               "timedated did not answer within 0.3 s; the change may still happen");
-    std::ofstream(dir.path() / "release");
+    std::ofstream release(dir.path() / "release");
+    release.close();
     PrivateBus::waitForMark(dir.path() / "done");
     EXPECT_EQ(bus.setTimeCalls().size(), 1u);
 }

@@ -575,6 +575,7 @@ void extractLibrary(const fs::path& library, const fs::path& dir,
     }
 
     std::vector<fs::path> written;
+    written.reserve(outputs.size() + 1);
     for (const Output& o : outputs) written.push_back(o.file);
     if (names.empty()) written.emplace_back("ORDER");
     std::error_code ec;
