@@ -359,10 +359,11 @@ void removeIfLeft(int folder, const char* name) {
 // and copies of the target that killed writers left (between their link and
 // their rename) go. Best effort: a folder that cannot be read or flushed keeps
 // them.
-void settle(const Target& t) {
+void settle(const Target& t, Leftovers leftovers) {
     Fd listing(::openat(t.folder.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!listing.ok()) return;
     ::fsync(listing.get());
+    if (leftovers == Leftovers::NoneCanBeThere) return;
     DIR* dir = ::fdopendir(listing.get());
     if (dir == nullptr) return;
     listing.release();
@@ -380,7 +381,8 @@ fs::path atomicWriteTarget(const fs::path& file) {
     return resolve(file).path;
 }
 
-void writeFileAtomically(const fs::path& file, std::span<const uint8_t> bytes, NewFile how) {
+void writeFileAtomically(const fs::path& file, std::span<const uint8_t> bytes, NewFile how,
+                         Leftovers leftovers) {
     const Target target = resolve(file);
     for (int attempt = 1;; ++attempt) {
         if ((how == NewFile::UnnamedFirst && writeUnnamed(file, target, bytes)) ||
@@ -389,13 +391,14 @@ void writeFileAtomically(const fs::path& file, std::span<const uint8_t> bytes, N
         if (attempt == kWriteAttempts)
             throw failure(file, "cannot put the new file in place: " + errnoText(ENOENT));
     }
-    settle(target);
+    settle(target, leftovers);
 }
 
-void writeFileAtomically(const fs::path& file, std::string_view text, NewFile how) {
+void writeFileAtomically(const fs::path& file, std::string_view text, NewFile how,
+                         Leftovers leftovers) {
     writeFileAtomically(
         file, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
-        how);
+        how, leftovers);
 }
 
 }  // namespace tamo

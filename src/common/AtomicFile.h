@@ -49,10 +49,17 @@ public:
 // Named alone is the way of a file system without unnamed files.
 enum class NewFile { UnnamedFirst, Named };
 
+// Whether a write looks beside its target for the copies killed writers left.
+// The look reads the whole folder at every write; a folder the process has
+// just made for its own outputs, and writes one file at a time, can hold none.
+enum class Leftovers { LookedFor, NoneCanBeThere };
+
 void writeFileAtomically(const std::filesystem::path& file, std::span<const uint8_t> bytes,
-                         NewFile how = NewFile::UnnamedFirst);
+                         NewFile how = NewFile::UnnamedFirst,
+                         Leftovers leftovers = Leftovers::LookedFor);
 void writeFileAtomically(const std::filesystem::path& file, std::string_view text,
-                         NewFile how = NewFile::UnnamedFirst);
+                         NewFile how = NewFile::UnnamedFirst,
+                         Leftovers leftovers = Leftovers::LookedFor);
 
 // Where writeFileAtomically(file, ...) puts the bytes: `file` with its symbolic
 // links followed. Throws FileWriteError when that is not a regular file or a

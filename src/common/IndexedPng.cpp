@@ -188,14 +188,15 @@ std::vector<uint8_t> encodeIndexedPng(const IndexedImage& image) {
     return bytes;
 }
 
-void writeIndexedPng(const std::filesystem::path& file, const IndexedImage& image) {
+void writeIndexedPng(const std::filesystem::path& file, const IndexedImage& image,
+                     Leftovers leftovers) {
     std::vector<uint8_t> bytes;
     try {
         bytes = encodeIndexedPng(image);
     } catch (const std::runtime_error& e) {
         throw fail(file, e.what());
     }
-    writeFileAtomically(file, bytes);
+    writeFileAtomically(file, bytes, NewFile::UnnamedFirst, leftovers);
 }
 
 RgbaImage readPngRgba(const std::filesystem::path& file) {

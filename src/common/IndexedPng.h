@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "common/AtomicFile.h"
+
 namespace tamo {
 
 struct IndexedImage {
@@ -20,7 +22,8 @@ std::vector<uint8_t> encodeIndexedPng(const IndexedImage& image);
 // partial file is ever left, and nothing but a regular file is replaced.
 // Throws std::runtime_error (FileWriteError for the file's own faults) with a
 // message that starts with the file's name.
-void writeIndexedPng(const std::filesystem::path& file, const IndexedImage& image);
+void writeIndexedPng(const std::filesystem::path& file, const IndexedImage& image,
+                     Leftovers leftovers = Leftovers::LookedFor);
 
 struct RgbaImage {
     int width = 0, height = 0;

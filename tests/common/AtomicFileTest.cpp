@@ -396,6 +396,19 @@ TEST_P(EitherWay, AWriteRemovesTheCopiesKilledWritersLeftAndNothingElse) {
     EXPECT_EQ(dir.names(), kept);
 }
 
+// A write told that no copy can be there (a folder the caller has just made)
+// does not read the folder for one; the next ordinary write still finds it.
+TEST_P(EitherWay, AWriteToldNoCopyCanBeThereLeavesTheFolderAsItIs) {
+    TempDir dir;
+    writeBytes(dir / "out.png", kOld);
+    writeBytes(dir / ".out.png.k1ll3d", kOld);
+    writeFileAtomically(dir / "out.png", kNew, GetParam(), Leftovers::NoneCanBeThere);
+    EXPECT_EQ(readBytes(dir / "out.png"), kNew);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{".out.png.k1ll3d", "out.png"}));
+    writeFileAtomically(dir / "out.png", kOld, GetParam());
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"out.png"}));
+}
+
 // A writer ended by SIGTERM, SIGINT or SIGHUP at any moment of its writes
 // leaves the old file or the new, whole, and no copy beside it. The moments
 // are random; what is asserted holds at every one of them. In memory where

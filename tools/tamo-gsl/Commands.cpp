@@ -72,9 +72,10 @@ std::vector<uint8_t> readWholeFile(const fs::path& file) {
 }
 
 // Every output goes through the one atomic writer; its refusals are the tool's errors.
-void writeOutput(const fs::path& file, std::span<const uint8_t> bytes) {
+void writeOutput(const fs::path& file, std::span<const uint8_t> bytes,
+                 Leftovers leftovers = Leftovers::LookedFor) {
     try {
-        writeFileAtomically(file, bytes);
+        writeFileAtomically(file, bytes, NewFile::UnnamedFirst, leftovers);
     } catch (const FileWriteError& e) {
         throw ToolError(e.what());
     }
@@ -287,9 +288,10 @@ IndexedImage indexedFromPixels(const gsl::Pixels& pixels) {
     return image;
 }
 
-void writePng(const fs::path& file, const gsl::Pixels& pixels) {
+void writePng(const fs::path& file, const gsl::Pixels& pixels,
+              Leftovers leftovers = Leftovers::LookedFor) {
     try {
-        writeIndexedPng(file, indexedFromPixels(pixels));
+        writeIndexedPng(file, indexedFromPixels(pixels), leftovers);
     } catch (const std::runtime_error& e) {
         throw ToolError(e.what());
     }
@@ -380,6 +382,8 @@ void showFullScreen(const Library& lib, const std::string& entry, const fs::path
 // with the signals that end a process held back.
 class Staging {
 public:
+    static constexpr Leftovers kStaged = Leftovers::NoneCanBeThere;
+
     // "out/" is the folder out, not a name inside it.
     explicit Staging(const fs::path& dir) : dir_(dir.has_filename() ? dir : dir.parent_path()) {
         std::error_code ec;
@@ -406,7 +410,9 @@ public:
 
     const fs::path& folder() const { return folder_->path(); }
 
-    // write(path) writes `name` into the hidden folder; a failure is said of
+    // write(path) writes `name` into the hidden folder, which this run made and
+    // writes one file at a time, so no writer can have left a copy there (a
+    // look for one would read the folder at every file); a failure is said of
     // the file in the destination, where the user looks for it.
     template <class Write>
     void write(const fs::path& name, Write write) const {
@@ -593,16 +599,17 @@ void extractLibrary(const fs::path& library, const fs::path& dir,
             if (o.kind == Kind::Picture) {
                 const auto picture = gsl::decodePicture(data);
                 if (!picture) throw ToolError(library.string() + ": changed while it was read");
-                writePng(file, *picture);
+                writePng(file, *picture, Staging::kStaged);
             } else if (o.kind == Kind::Text) {
                 const auto text = lib.textEntry(*o.record, data);
                 if (!text) throw ToolError(library.string() + ": changed while it was read");
                 const std::string source = gsl::textEntrySource(text->entry);
-                writeOutput(
-                    file, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(source.data()),
-                                                   source.size()));
+                writeOutput(file,
+                            std::span<const uint8_t>(
+                                reinterpret_cast<const uint8_t*>(source.data()), source.size()),
+                            Staging::kStaged);
             } else {
-                writeOutput(file, data);
+                writeOutput(file, data, Staging::kStaged);
             }
         });
         if (o.lengthIsByteCount) {
@@ -622,8 +629,10 @@ void extractLibrary(const fs::path& library, const fs::path& dir,
         std::string order;
         for (const Output& o : outputs) order += o.file.string() + "\n";
         staging.write("ORDER", [&](const fs::path& file) {
-            writeOutput(file, std::span<const uint8_t>(
-                                  reinterpret_cast<const uint8_t*>(order.data()), order.size()));
+            writeOutput(file,
+                        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(order.data()),
+                                                 order.size()),
+                        Staging::kStaged);
         });
     }
     staging.commit(written, held);
