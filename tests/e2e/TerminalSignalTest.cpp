@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <termios.h>
+#include <utmp.h>
 
 #include <cerrno>
 #include <chrono>
@@ -34,19 +35,25 @@ protected:
 };
 
 TEST_P(TerminalAfterSignal, HasItsSettingsBack) {
-    int master = -1;
-    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    // The terminal's starting settings are read before the program exists: once
+    // it runs, it may make the terminal raw at any moment.
+    int master = -1, terminal = -1;
+    ASSERT_EQ(::openpty(&master, &terminal, nullptr, nullptr, nullptr), 0) << std::strerror(errno);
+    termios settings{};
+    ASSERT_EQ(::tcgetattr(master, &settings), 0);
+    ASSERT_EQ(settings.c_lflag & kCooked, kCooked) << "the terminal starts cooked";
+    const std::string tamo = (kBinDir / "tamo").string();
+    const pid_t pid = ::fork();
     ASSERT_GE(pid, 0) << std::strerror(errno);
     if (pid == 0) {
-        const std::string tamo = (kBinDir / "tamo").string();
+        ::close(master);
+        if (::login_tty(terminal) != 0) ::_exit(126);
         ::execl(tamo.c_str(), tamo.c_str(), "--state-dir", state.path().c_str(), "--adapter",
                 "none", "--clock", "fixed:1995-06-05T10:15:00", "-C", library.path().c_str(),
                 static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    termios settings{};
-    ASSERT_EQ(::tcgetattr(master, &settings), 0);
-    ASSERT_EQ(settings.c_lflag & kCooked, kCooked) << "the terminal starts cooked";
+    ::close(terminal);
     // Reads what the program prints, so that it never waits on a full terminal.
     std::string shown;
     auto drain = [&](int timeoutMillis) {

@@ -38,8 +38,7 @@ public:
                             options, fileno(log_), fileno(log_));
         // Ready once its output window shows on the X server (its socket
         // takes clients from before then).
-        RunResult shown = runX(
-            {"xdotool", "search", "--sync", "--onlyvisible", "--class", "^Weston Compositor$"});
+        RunResult shown = runX({kX11Probe, "wait-class", "0", "Weston Compositor"});
         window_ = shown.out.substr(0, shown.out.find('\n'));
         // It has the X server's keyboard from the start, and follows the
         // pointer from when it first comes in.

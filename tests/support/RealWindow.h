@@ -173,7 +173,7 @@ public:
         // command: the probe marks the root window. It names itself there
         // much earlier, and a window mapped meanwhile may never be managed;
         // a window of the probe's mapped to see would leave a frame that
-        // goes while xdotool searches the tree, which it does not survive.
+        // goes while a search walks the tree.
         wm_ = startProcess({"openbox", "--sm-disable", "--startup", "'" + kX11Probe + "' mark 0"},
                            options, logFd(), logFd());
         wmReady_ = probe({"wait-mark", "0"}).status == 0;

@@ -96,10 +96,12 @@ public:
         argv.insert(argv.end(), args.begin(), args.end());
         return run(argv);
     }
-    // The window titled `title` once it shows; empty when none came.
+    // The window titled `title` once it shows; empty when none came. The probe
+    // waits for as long as it takes (xdotool's --sync search gives up on a busy
+    // machine).
     std::string waitForWindow(const std::string& title) const {
-        const RunResult found =
-            run({"xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + title + "$"});
+        const RunResult found = probe({"wait-window", "0", title});
+        if (found.status != 0) return "";
         return found.out.substr(0, found.out.find('\n'));
     }
 

@@ -16,6 +16,9 @@
 //   x11-probe wait-mark 0           returns once the root window is marked
 //   x11-probe class WINDOW          WM_CLASS: "NAME CLASS", what desktops pair with
 //                                   their menu entries
+//   x11-probe wait-window 0 TITLE   prints the first viewable window titled TITLE
+//                                   (decimal) once there is one
+//   x11-probe wait-class 0 CLASS    the same for the window of WM_CLASS class CLASS
 // WINDOW is decimal, as xdotool prints it; the display is $DISPLAY.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -202,6 +205,68 @@ int waitMark(Display* display) {
     });
 }
 
+// A window another client destroys while the tree is walked is no fault of the
+// walk: its errors are passed over.
+int ignoreErrors(Display*, XErrorEvent*) {
+    return 0;
+}
+
+bool titled(Display* display, Window window, const std::string& title) {
+    XTextProperty name{};
+    bool same = false;
+    if (XGetTextProperty(display, window, &name, XInternAtom(display, "_NET_WM_NAME", False)) ||
+        XGetWMName(display, window, &name)) {
+        same = name.value && std::string(reinterpret_cast<const char*>(name.value),
+                                         static_cast<size_t>(name.nitems)) == title;
+        if (name.value) XFree(name.value);
+    }
+    return same;
+}
+
+bool ofClass(Display* display, Window window, const std::string& wanted) {
+    XClassHint hint{};
+    if (!XGetClassHint(display, window, &hint)) return false;
+    const bool same = hint.res_class && wanted == hint.res_class;
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+    return same;
+}
+
+// The first viewable window under `window` (itself included) that `wanted` takes.
+template <typename Wanted>
+Window findViewable(Display* display, Window window, Wanted wanted) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) {
+        return 0;
+    }
+    if (wanted(window)) return window;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        found = findViewable(display, children[i], wanted);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// Waits on the server's news of windows mapped under the root, and looks again
+// every tenth of a second (a window manager's frames hide their clients'),
+// never giving up: the test's own limit ends a wait for a window that never comes.
+template <typename Wanted>
+int waitWindow(Display* display, Wanted wanted) {
+    XSetErrorHandler(ignoreErrors);
+    const Window root = DefaultRootWindow(display);
+    Window found = 0;
+    const int status = waitUntil(display, root, SubstructureNotifyMask, [&] {
+        found = findViewable(display, root, wanted);
+        return found != 0;
+    });
+    std::printf("%lu\n", static_cast<unsigned long>(found));
+    return status;
+}
+
 int windowClass(Display* display, Window window) {
     XClassHint hint{};
     if (!XGetClassHint(display, window, &hint)) return 1;
@@ -252,6 +317,12 @@ int main(int argc, char** argv) {
         status = waitMark(display);
     } else if (what == "class") {
         status = windowClass(display, window);
+    } else if (what == "wait-window" && argc == 4) {
+        const std::string title = argv[3];
+        status = waitWindow(display, [&](Window w) { return titled(display, w, title); });
+    } else if (what == "wait-class" && argc == 4) {
+        const std::string wanted = argv[3];
+        status = waitWindow(display, [&](Window w) { return ofClass(display, w, wanted); });
     }
     XCloseDisplay(display);
     return status;
