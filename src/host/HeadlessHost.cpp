@@ -32,7 +32,7 @@ void HeadlessHost::service(Pc& pc, ReadPoint point) {
 bool HeadlessHost::idleInAWait(Pc& pc, ReadPoint point) const {
     // Input still on its way, a click not yet seen or a button held change
     // what a pass does; so may a close.
-    return waitUntil_ > simulatedMicros_ && typing_.empty() && clickButton_ == 0 && buttons_ == 0 &&
+    return waitUntil_ > simulatedMicros_ && input_.empty() && clickButton_ == 0 && buttons_ == 0 &&
            pc.mouse().unseenPresses() == 0 && !pc.closeRequested() && !pc.keysUnreadAt(point);
 }
 
@@ -75,7 +75,8 @@ void HeadlessHost::skipIdlePasses(Pc& pc, ReadPoint point, bool activity) {
 
 bool HeadlessHost::runScript(Pc& pc, ReadPoint point) {
     if (pc.closeRequested()) return false;
-    typeIntoBuffer(pc);
+    bool delivered = false;
+    input_.feed(pc, point, delivered);
     MouseDriver& mouse = pc.mouse();
     if (clickButton_ != 0) {
         // Hold everything after a click until the program has seen the button
@@ -91,26 +92,15 @@ bool HeadlessHost::runScript(Pc& pc, ReadPoint point) {
         pc.requestClose();
         return true;
     }
-    execute(pc, script_[next_++]);
+    execute(pc, point, script_[next_++]);
     return true;
 }
 
-void HeadlessHost::typeIntoBuffer(Pc& pc) {
-    // Keys go in as the BIOS ring has room: a long `type` loses none of them.
-    Keyboard& keyboard = pc.keyboard();
-    while (!typing_.empty() && keyboard.bufferedCount() < Keyboard::kBufferSize) {
-        const TypedKey key = typing_.front();
-        typing_.pop_front();
-        keyboard.keyEvent(key.makeCode, true, key.pair);
-        keyboard.keyEvent(key.makeCode, false, key.pair);
-    }
-}
-
 bool HeadlessHost::keysUnread(Pc& pc, ReadPoint point) const {
-    return !typing_.empty() || pc.keysUnreadAt(point);
+    return !input_.empty() || pc.keysUnreadAt(point);
 }
 
-void HeadlessHost::execute(Pc& pc, const ScriptCommand& command) {
+void HeadlessHost::execute(Pc& pc, ReadPoint point, const ScriptCommand& command) {
     using Kind = ScriptCommand::Kind;
     MouseDriver& mouse = pc.mouse();
     bool mouseCommand = command.kind == Kind::Move || command.kind == Kind::Press ||
@@ -122,9 +112,14 @@ void HeadlessHost::execute(Pc& pc, const ScriptCommand& command) {
             for (size_t i = 0; i < command.keys.size(); ++i) {
                 uint8_t make =
                     i < command.keyScans.size() ? command.keyScans[i] : command.keys[i].scanCode;
-                typing_.push_back({make, command.keys[i]});
+                input_.press(make, command.keys[i]);
+                input_.release(make);
             }
-            typeIntoBuffer(pc);
+            // Keys go in as the BIOS ring has room: a long `type` loses none of them.
+            {
+                bool delivered = false;
+                input_.feed(pc, point, delivered);
+            }
             break;
         case Kind::Move:
             mouse.hostMove(command.x, command.y);
