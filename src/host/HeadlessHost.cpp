@@ -75,8 +75,7 @@ void HeadlessHost::skipIdlePasses(Pc& pc, ReadPoint point, bool activity) {
 
 bool HeadlessHost::runScript(Pc& pc, ReadPoint point) {
     if (pc.closeRequested()) return false;
-    bool delivered = false;
-    input_.feed(pc, point, delivered);
+    feed(pc, point);
     MouseDriver& mouse = pc.mouse();
     if (clickButton_ != 0) {
         // Hold everything after a click until the program has seen the button
@@ -94,6 +93,12 @@ bool HeadlessHost::runScript(Pc& pc, ReadPoint point) {
     }
     execute(pc, point, script_[next_++]);
     return true;
+}
+
+void HeadlessHost::feed(Pc& pc, ReadPoint point) {
+    // A script has no screenshot key: its screenshots are commands of their own.
+    bool delivered = false;
+    input_.feed(pc, point, delivered);
 }
 
 bool HeadlessHost::keysUnread(Pc& pc, ReadPoint point) const {
@@ -116,22 +121,25 @@ void HeadlessHost::execute(Pc& pc, ReadPoint point, const ScriptCommand& command
                 input_.release(make);
             }
             // Keys go in as the BIOS ring has room: a long `type` loses none of them.
-            {
-                bool delivered = false;
-                input_.feed(pc, point, delivered);
-            }
+            feed(pc, point);
             break;
         case Kind::Move:
-            mouse.hostMove(command.x, command.y);
+            input_.mouse(command.x, command.y, buttons_);
+            feed(pc, point);
             break;
         case Kind::Press:
-            if (command.hasPosition) mouse.hostMove(command.x, command.y);
             buttons_ = static_cast<uint16_t>(buttons_ | command.button);
-            mouse.hostButtons(buttons_);
+            if (command.hasPosition) {
+                input_.mouse(command.x, command.y, buttons_);
+            } else {
+                input_.buttons(buttons_);
+            }
+            feed(pc, point);
             break;
         case Kind::Release:
             buttons_ = static_cast<uint16_t>(buttons_ & ~command.button);
-            mouse.hostButtons(buttons_);
+            input_.buttons(buttons_);
+            feed(pc, point);
             // A press the program has not read yet stays latched in the driver:
             // like a click, the script holds until the program has seen it.
             clickButton_ = static_cast<uint16_t>(clickButton_ | command.button);
@@ -139,11 +147,11 @@ void HeadlessHost::execute(Pc& pc, ReadPoint point, const ScriptCommand& command
         case Kind::Click:
             // Down and up at once: the driver keeps the press until the program reads it.
             // A button the script held is let go first, so the click is a press of its own.
-            mouse.hostMove(command.x, command.y);
             buttons_ = static_cast<uint16_t>(buttons_ & ~command.button);
-            mouse.hostButtons(buttons_);
-            mouse.hostButtons(static_cast<uint16_t>(buttons_ | command.button));
-            mouse.hostButtons(buttons_);
+            input_.mouse(command.x, command.y, buttons_);
+            input_.mouse(command.x, command.y, static_cast<uint16_t>(buttons_ | command.button));
+            input_.mouse(command.x, command.y, buttons_);
+            feed(pc, point);
             clickButton_ = static_cast<uint16_t>(clickButton_ | command.button);
             break;
         case Kind::Wait:

@@ -61,6 +61,7 @@ public:
 
 private:
     bool runScript(Pc& pc, ReadPoint point);
+    void feed(Pc& pc, ReadPoint point);
     bool keysUnread(Pc& pc, ReadPoint point) const;
     void execute(Pc& pc, ReadPoint point, const ScriptCommand& command);
     void rest(Pc& pc, ReadPoint point, bool activity);
@@ -69,7 +70,7 @@ private:
 
     std::vector<ScriptCommand> script_;
     size_t next_ = 0;
-    InputQueue input_{InputQueue::kUnbounded};  // keys given but not yet in the BIOS buffer
+    InputQueue input_{InputQueue::kUnbounded};  // what the script gave, not yet in the PC
     HeadlessOptions options_;
     int64_t simulatedMicros_ = 0;
     int64_t realStartMicros_ = 0;

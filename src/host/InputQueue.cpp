@@ -69,11 +69,19 @@ bool InputQueue::mouse(int x, int y, uint16_t buttons) {
         items_.push_back({Item::Kind::Mouse, 0, {}, x, y, buttons});
         return true;
     }
+    return change(x, y, buttons, true);
+}
+
+bool InputQueue::buttons(uint16_t buttons) {
+    return buttons == queuedButtons_ || change(0, 0, buttons, false);
+}
+
+bool InputQueue::change(int x, int y, uint16_t buttons, bool moves) {
     if (!room(false)) {
         ++dropped_;
         return false;
     }
-    items_.push_back({Item::Kind::Mouse, 0, {}, x, y, buttons, true});
+    items_.push_back({Item::Kind::Mouse, 0, {}, x, y, buttons, true, moves});
     ++counted_;
     queuedButtons_ = buttons;
     return true;
@@ -141,7 +149,7 @@ bool InputQueue::feed(Pc& pc, ReadPoint point, bool& delivered) {
                     const uint16_t released = static_cast<uint16_t>(buttons_ & ~item.buttons);
                     readsWanted_ = (released & mouse.unseenPresses()) != 0 ? 2 : 1;
                 }
-                mouse.hostMove(item.x, item.y);
+                if (item.moves) mouse.hostMove(item.x, item.y);
                 mouse.hostButtons(item.buttons);
                 if (item.buttons != buttons_) readsAtButtonChange_ = mouse.stateReads();
                 buttons_ = item.buttons;

@@ -54,6 +54,8 @@ public:
     // The mouse at a frame point with `buttons` held (bit 0 left, 1 right, 2
     // middle); a change of the buttons over the bound is dropped (false).
     bool mouse(int x, int y, uint16_t buttons);
+    // The buttons change where the mouse is (a script's release).
+    bool buttons(uint16_t buttons);
     // The screenshot key; false when dropped.
     bool screenshot();
 
@@ -74,8 +76,6 @@ public:
     // often enough to see: once, or twice for a release of a press it had not
     // read yet (the driver shows such a press at one read, the release at the next).
     bool buttonChangeUnread(const MouseDriver& mouse) const;
-    // The buttons as last handed over.
-    uint16_t buttons() const { return buttons_; }
     void clear();
 
 private:
@@ -86,8 +86,10 @@ private:
         int x = 0, y = 0;
         uint16_t buttons = 0;
         bool buttonChange = false;  // Mouse: the buttons differ from the item's before
+        bool moves = true;          // Mouse: to (x, y)
     };
     bool counts(const Item& item) const;
+    bool change(int x, int y, uint16_t buttons, bool moves);
     bool room(bool escape) const;
     void pop();
 
