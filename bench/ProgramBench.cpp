@@ -8,7 +8,7 @@
 #include "editor/Tamo.h"
 #include "host/OfflineHost.h"
 #include "host/PosixDrive.h"
-#include "host/clocks/HostClock.h"
+#include "host/clocks/ClockBackends.h"
 #include "platform/Pc.h"
 #include "support/TempDir.h"
 #include "support/TestLibrary.h"

@@ -23,7 +23,7 @@
 #include "host/HostTime.h"
 #include "host/PosixDrive.h"
 #include "host/Script.h"
-#include "host/clocks/HostClock.h"
+#include "host/clocks/ClockBackends.h"
 #include "host/clocks/StateFile.h"
 #include "host/sdl/SdlHost.h"
 #include "layout/ScreenLayout.h"

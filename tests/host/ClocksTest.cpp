@@ -1,7 +1,7 @@
 // The host side's clocks: the option, the state file's place, the virtual
 // clock's state file, the fixed clock, and the system clock's refusals (it is
 // never set here).
-#include "host/clocks/HostClock.h"
+#include "host/clocks/ClockBackends.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

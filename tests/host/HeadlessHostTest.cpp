@@ -13,7 +13,7 @@
 
 #include "host/HeadlessHost.h"
 #include "host/PosixDrive.h"
-#include "host/clocks/HostClock.h"
+#include "host/clocks/ClockBackends.h"
 #include "platform/Pc.h"
 #include "platform/bios/Bios.h"
 #include "platform/hardware/Frame.h"

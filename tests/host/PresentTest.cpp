@@ -6,7 +6,7 @@
 #include "host/HeadlessHost.h"
 #include "host/PosixDrive.h"
 #include "host/Present.h"
-#include "host/clocks/HostClock.h"
+#include "host/clocks/ClockBackends.h"
 #include "platform/Pc.h"
 #include "platform/mouse/MouseDriver.h"
 

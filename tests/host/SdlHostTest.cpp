@@ -13,7 +13,7 @@
 #include "common/IndexedPng.h"
 #include "host/Keys.h"
 #include "host/PosixDrive.h"
-#include "host/clocks/HostClock.h"
+#include "host/clocks/ClockBackends.h"
 #include "host/sdl/SdlHost.h"
 #include "host/sdl/SdlKeys.h"
 #include "platform/Pc.h"

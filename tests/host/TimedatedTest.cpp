@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "host/HostTime.h"
-#include "host/clocks/HostClock.h"
+#include "host/clocks/ClockBackends.h"
 #include "support/PrivateBus.h"
 #include "support/TempDir.h"
 

@@ -14,7 +14,7 @@
 #include "editor/RunTamo.h"
 #include "host/HeadlessHost.h"
 #include "host/PosixDrive.h"
-#include "host/clocks/HostClock.h"
+#include "host/clocks/ClockBackends.h"
 #include "platform/Pc.h"
 #include "support/Process.h"
 #include "support/TempDir.h"

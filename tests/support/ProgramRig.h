@@ -7,7 +7,7 @@
 
 #include "editor/Tamo.h"
 #include "host/PosixDrive.h"
-#include "host/clocks/HostClock.h"
+#include "host/clocks/ClockBackends.h"
 #include "platform/Pc.h"
 #include "support/FakeHost.h"
 #include "support/TempDir.h"

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "host/PosixDrive.h"
-#include "host/clocks/HostClock.h"
+#include "host/clocks/FixedClock.h"
 #include "platform/Pc.h"
 #include "support/FakeHost.h"
 #include "support/TempDir.h"

@@ -13,7 +13,7 @@
 
 #include "common/Environment.h"
 #include "host/HostTime.h"
-#include "host/clocks/HostClock.h"
+#include "host/clocks/ClockBackends.h"
 
 namespace tamo {
 

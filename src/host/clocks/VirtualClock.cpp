@@ -11,7 +11,7 @@
 #include "common/AtomicFile.h"
 #include "common/Printable.h"
 #include "common/RegularFile.h"
-#include "host/clocks/HostClock.h"
+#include "host/clocks/ClockBackends.h"
 #include "host/clocks/OffsetClock.h"
 #include "host/clocks/StateFile.h"
 

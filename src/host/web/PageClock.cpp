@@ -1,5 +1,7 @@
 #include "host/web/PageClock.h"
 
+#include "host/clocks/ClockOptions.h"
+#include "host/clocks/FixedClock.h"
 #include "host/clocks/OffsetClock.h"
 
 namespace tamo {

@@ -1,4 +1,4 @@
-#include "host/clocks/HostClock.h"
+#include "host/clocks/ClockBackends.h"
 
 namespace tamo {
 
