@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "host/InputQueue.h"
-#include "host/Keys.h"
+#include "host/shared/InputQueue.h"
+#include "host/shared/Keys.h"
 #include "platform/mouse/MouseDriver.h"
 #include "support/PcFixture.h"
 

@@ -11,15 +11,15 @@
 #include <string_view>
 
 #include "common/Environment.h"
-#include "host/HostTime.h"
-#include "host/Keys.h"
-#include "host/Pacing.h"
-#include "host/Screenshots.h"
-#include "host/Terminal.h"
+#include "host/native/Screenshots.h"
+#include "host/native/Terminal.h"
 #include "host/sdl/SdlKeys.h"
 #include "host/sdl/WaylandWatch.h"
 #include "host/sdl/WindowIcon.h"
 #include "host/sdl/X11Watch.h"
+#include "host/shared/HostTime.h"
+#include "host/shared/Keys.h"
+#include "host/shared/Pacing.h"
 #include "platform/Pc.h"
 #include "platform/hardware/Frame.h"
 

@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "host/InputQueue.h"
-#include "host/Keys.h"
-#include "host/Pacing.h"
-#include "host/Present.h"
-#include "host/TextEcho.h"
+#include "host/native/TextEcho.h"
 #include "host/sdl/X11Watch.h"
+#include "host/shared/InputQueue.h"
+#include "host/shared/Keys.h"
+#include "host/shared/Pacing.h"
+#include "host/shared/Present.h"
 #include "platform/Host.h"
 #include "platform/hardware/Frame.h"
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "host/InputQueue.h"
-#include "host/Pacing.h"
-#include "host/Present.h"
+#include "host/shared/InputQueue.h"
+#include "host/shared/Pacing.h"
+#include "host/shared/Present.h"
 #include "host/web/DomKeys.h"
 #include "host/web/PageClock.h"
 #include "platform/Host.h"

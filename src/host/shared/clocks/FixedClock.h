@@ -5,7 +5,7 @@
 // still at a given moment, or at the one last set.
 #include <memory>
 
-#include "host/clocks/HostClock.h"
+#include "host/shared/clocks/HostClock.h"
 
 namespace tamo {
 

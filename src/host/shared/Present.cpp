@@ -1,4 +1,4 @@
-#include "host/Present.h"
+#include "host/shared/Present.h"
 
 #include <algorithm>
 #include <cstring>

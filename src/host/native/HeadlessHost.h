@@ -24,11 +24,11 @@
 #include <string>
 #include <vector>
 
-#include "host/InputQueue.h"
-#include "host/Pacing.h"
-#include "host/Present.h"
-#include "host/Script.h"
-#include "host/TextEcho.h"
+#include "host/native/Script.h"
+#include "host/native/TextEcho.h"
+#include "host/shared/InputQueue.h"
+#include "host/shared/Pacing.h"
+#include "host/shared/Present.h"
 #include "platform/Host.h"
 
 namespace tamo {

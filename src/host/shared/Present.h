@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/IndexedPng.h"
-#include "host/Pacing.h"
+#include "host/shared/Pacing.h"
 #include "platform/Host.h"
 #include "platform/hardware/Frame.h"
 #include "platform/hardware/Vga.h"

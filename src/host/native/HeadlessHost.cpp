@@ -1,10 +1,10 @@
-#include "host/HeadlessHost.h"
+#include "host/native/HeadlessHost.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "common/IndexedPng.h"
-#include "host/HostTime.h"
+#include "host/shared/HostTime.h"
 #include "platform/Pc.h"
 #include "platform/bios/Bios.h"
 #include "platform/hardware/Frame.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "host/clocks/ClockOptions.h"
-#include "host/clocks/FixedClock.h"
-#include "host/clocks/HostClock.h"
-#include "host/clocks/Timedated.h"
+#include "host/native/clocks/Timedated.h"
+#include "host/shared/clocks/ClockOptions.h"
+#include "host/shared/clocks/FixedClock.h"
+#include "host/shared/clocks/HostClock.h"
 
 namespace tamo {
 

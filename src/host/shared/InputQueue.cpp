@@ -1,4 +1,4 @@
-#include "host/InputQueue.h"
+#include "host/shared/InputQueue.h"
 
 #include "platform/Pc.h"
 

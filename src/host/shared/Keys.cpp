@@ -1,4 +1,4 @@
-#include "host/Keys.h"
+#include "host/shared/Keys.h"
 
 #include <array>
 
