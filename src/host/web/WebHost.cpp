@@ -387,6 +387,7 @@ void WebHost::textDrawn(std::string_view text, int x, int y) {
 }
 
 void WebHost::finish(Pc&) {
+    pc_ = nullptr;  // the PC goes after this; events still coming find none
     page_finish();
     settled_ = false;
     publish();
