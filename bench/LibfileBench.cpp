@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "host/OfflineHost.h"
-#include "host/PosixDrive.h"
+#include "host/native/OfflineHost.h"
+#include "host/shared/PosixDrive.h"
 #include "layout/ScreenLayout.h"
 #include "libfile/GslFormat.h"
 #include "libfile/Library.h"

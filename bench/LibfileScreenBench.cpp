@@ -14,8 +14,8 @@
 #include <random>
 
 #include "common/ScratchFolder.h"
-#include "host/OfflineHost.h"
-#include "host/PosixDrive.h"
+#include "host/native/OfflineHost.h"
+#include "host/shared/PosixDrive.h"
 #include "libfile/FullScreen.h"
 #include "libfile/GslFormat.h"
 #include "platform/Pc.h"

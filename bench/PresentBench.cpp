@@ -6,10 +6,10 @@
 
 #include <memory>
 
-#include "host/HeadlessHost.h"
-#include "host/PosixDrive.h"
-#include "host/Present.h"
-#include "host/clocks/HostClock.h"
+#include "host/native/HeadlessHost.h"
+#include "host/native/clocks/ClockBackends.h"
+#include "host/shared/PosixDrive.h"
+#include "host/shared/Present.h"
 #include "platform/Pc.h"
 
 namespace tamo {

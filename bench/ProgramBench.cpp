@@ -6,9 +6,9 @@
 #include <string>
 
 #include "editor/Tamo.h"
-#include "host/OfflineHost.h"
-#include "host/PosixDrive.h"
-#include "host/clocks/HostClock.h"
+#include "host/native/OfflineHost.h"
+#include "host/native/clocks/ClockBackends.h"
+#include "host/shared/PosixDrive.h"
 #include "platform/Pc.h"
 #include "support/TempDir.h"
 #include "support/TestLibrary.h"

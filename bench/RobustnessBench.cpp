@@ -10,8 +10,8 @@
 
 #include "../tests/robustness/HugeLibraries.h"
 #include "../tests/support/TempDir.h"
-#include "host/OfflineHost.h"
-#include "host/PosixDrive.h"
+#include "host/native/OfflineHost.h"
+#include "host/shared/PosixDrive.h"
 #include "libfile/Library.h"
 #include "libfile/ScreenPicture.h"
 #include "platform/Pc.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "host/OfflineHost.h"
-#include "host/PosixDrive.h"
+#include "host/native/OfflineHost.h"
+#include "host/shared/PosixDrive.h"
 #include "platform/Pc.h"
 #include "subfont/FastText.h"
 #include "subfont/Subfont.h"

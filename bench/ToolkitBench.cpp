@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "host/OfflineHost.h"
-#include "host/PosixDrive.h"
+#include "host/native/OfflineHost.h"
+#include "host/shared/PosixDrive.h"
 #include "platform/Pc.h"
 #include "toolkit/Devices.h"
 #include "toolkit/DosFiles.h"

@@ -1,7 +1,7 @@
 # The web page: build/web holds index.html, tamo.js, tamo.wasm, tamo.gsl, the
 # offline worker, the app manifest and the program's icons.
-add_executable(tamo src/app/WebMain.cpp src/host/web/WebHost.cpp)
-target_link_libraries(tamo PRIVATE tamo_program tamo_page_parts tamo_layout)
+add_executable(tamo src/app/WebMain.cpp)
+target_link_libraries(tamo PRIVATE tamo_program tamo_host_web tamo_layout)
 # ASYNCIFY lets the program's loop stop where it waits and carry on when the
 # browser calls back; page_rest is the one import that stops it.
 target_link_options(tamo PRIVATE

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
-#include "host/clocks/HostClock.h"
+#include "host/native/clocks/ClockBackends.h"
 
 namespace {
 

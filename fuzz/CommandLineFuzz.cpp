@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "host/CommandLine.h"
-#include "host/clocks/StateFile.h"
+#include "host/native/CommandLine.h"
+#include "host/shared/clocks/StateFile.h"
 
 namespace {
 

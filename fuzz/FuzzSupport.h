@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "common/ScratchFolder.h"
-#include "host/OfflineHost.h"
-#include "host/PosixDrive.h"
+#include "host/native/OfflineHost.h"
+#include "host/shared/PosixDrive.h"
 #include "platform/Pc.h"
 
 namespace tamo::fuzz {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "host/HeadlessHost.h"
-#include "host/PosixDrive.h"
-#include "host/Script.h"
+#include "host/native/HeadlessHost.h"
+#include "host/native/Script.h"
+#include "host/shared/PosixDrive.h"
 
 namespace {
 

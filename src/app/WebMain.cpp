@@ -10,7 +10,7 @@
 
 #include "app/ExitStatus.h"
 #include "editor/RunTamo.h"
-#include "host/PosixDrive.h"
+#include "host/shared/PosixDrive.h"
 #include "host/web/PageClock.h"
 #include "host/web/WebHost.h"
 #include "platform/Pc.h"

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/clocks/HostClock.h"
+#include "host/native/clocks/ClockBackends.h"
 #include "support/PrivateBus.h"
 #include "support/Process.h"
 #include "support/TempDir.h"

@@ -76,5 +76,55 @@ INSTANTIATE_TEST_SUITE_P(Cases, QuickInput,
                              QuickKeys{"ThreeF12s25msApart", 25, {{}, {"Right"}, {"Right"}}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A flood of keys far quicker than the program: what waits is bounded, the
+// keys beyond are dropped, and the way out typed after them still comes soon:
+// Esc, kept over the bound, after the keys kept (all 2,000 arrows would take
+// the program six minutes); the window's close at once, the date not written.
+struct Flood {
+    const char* name;
+    bool escape;  // else the window manager's close button
+};
+void PrintTo(const Flood& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FloodOfKeys : public RealWindow, public ::testing::WithParamInterface<Flood> {};
+
+TEST_P(FloodOfKeys, IsBoundedAndTheWayOutStillComes) {
+    XServer server("1280x1024", false);
+    ASSERT_TRUE(server.ready());
+    WindowRun run(server, {"--scale", "1"}, library.path(), state.path(), pictures.path());
+    ASSERT_FALSE(run.window().empty()) << run.err().sofar();
+    std::vector<std::string> typed{"windowfocus", "--sync", run.window(), "key", "--delay", "0"};
+    constexpr int kFlood = 2000;
+    typed.insert(typed.end(), kFlood, "Right");
+    if (GetParam().escape) typed.push_back("Escape");
+    const RunResult sent = run.xdotool(typed);
+    ASSERT_EQ(sent.status, 0) << sent.err;
+    if (!GetParam().escape) {
+        const RunResult closed = run.probe({"close", run.window()});
+        ASSERT_EQ(closed.status, 0) << closed.err;
+    }
+    const RunResult end = run.finish();
+    ASSERT_EQ(end.status, 0) << end.err;
+    ASSERT_FALSE(end.lines().empty());
+    // The exit line's date: each arrow taken is a month on from June 1995.
+    const std::string line = end.lines().back();
+    ASSERT_GE(line.size(), 10u) << line;
+    const int month = std::stoi(line.substr(0, 2)), year = std::stoi(line.substr(6, 4));
+    const int taken = (year - 1995) * 12 + month - 6;
+    if (GetParam().escape) {
+        EXPECT_GT(taken, 15) << line << ": the program took the keys it could";
+        EXPECT_LT(taken, kFlood / 4) << line << ": the keys beyond the bound were dropped";
+    } else {
+        EXPECT_EQ(taken, 0) << line << ": a closed window writes no date";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FloodOfKeys,
+                         ::testing::Values(Flood{"ThenEsc", true},
+                                           Flood{"ThenTheWindowsClose", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace tamo::testing

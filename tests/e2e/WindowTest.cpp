@@ -14,7 +14,7 @@
 #include <regex>
 
 #include "common/IndexedPng.h"
-#include "host/Present.h"
+#include "host/shared/Present.h"
 #include "support/PngHeader.h"
 #include "support/Process.h"
 #include "support/RealWindow.h"

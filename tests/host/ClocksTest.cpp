@@ -1,7 +1,7 @@
 // The host side's clocks: the option, the state file's place, the virtual
 // clock's state file, the fixed clock, and the system clock's refusals (it is
 // never set here).
-#include "host/clocks/HostClock.h"
+#include "host/native/clocks/ClockBackends.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "host/clocks/StateFile.h"
+#include "host/shared/clocks/StateFile.h"
 #include "support/FakeHost.h"
 #include "support/TempDir.h"
 

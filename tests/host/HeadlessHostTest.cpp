@@ -11,9 +11,9 @@
 #include <set>
 #include <string>
 
-#include "host/HeadlessHost.h"
-#include "host/PosixDrive.h"
-#include "host/clocks/HostClock.h"
+#include "host/native/HeadlessHost.h"
+#include "host/native/clocks/ClockBackends.h"
+#include "host/shared/PosixDrive.h"
 #include "platform/Pc.h"
 #include "platform/bios/Bios.h"
 #include "platform/hardware/Frame.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "common/Ascii.h"
-#include "host/Keys.h"
-#include "host/Terminal.h"
+#include "host/native/Terminal.h"
+#include "host/shared/Keys.h"
 
 namespace tamo {
 namespace {

@@ -1,10 +1,10 @@
 // When a host sleeps: only once the program has been polling for a while,
 // and until the moment the PC's timer or clock next changes what it reads.
-#include "host/Pacing.h"
+#include "host/shared/Pacing.h"
 
 #include <gtest/gtest.h>
 
-#include "host/PosixDrive.h"
+#include "host/shared/PosixDrive.h"
 #include "platform/Pc.h"
 #include "support/FakeHost.h"
 

@@ -1,6 +1,6 @@
 // The drive the host lends the emulated DOS: the folder it is rooted at by the
 // library's lookup order, and nothing above that folder reachable through it.
-#include "host/PosixDrive.h"
+#include "host/shared/PosixDrive.h"
 
 #include <gtest/gtest.h>
 

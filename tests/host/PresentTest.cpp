@@ -3,10 +3,10 @@
 #include <cstring>
 #include <set>
 
-#include "host/HeadlessHost.h"
-#include "host/PosixDrive.h"
-#include "host/Present.h"
-#include "host/clocks/HostClock.h"
+#include "host/native/HeadlessHost.h"
+#include "host/native/clocks/ClockBackends.h"
+#include "host/shared/PosixDrive.h"
+#include "host/shared/Present.h"
 #include "platform/Pc.h"
 #include "platform/mouse/MouseDriver.h"
 

@@ -3,7 +3,7 @@
 #include <map>
 #include <set>
 
-#include "host/Screenshots.h"
+#include "host/native/Screenshots.h"
 
 namespace tamo {
 namespace {

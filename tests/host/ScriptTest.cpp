@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string_view>
 
-#include "host/Script.h"
+#include "host/native/Script.h"
 
 namespace tamo {
 namespace {

@@ -11,11 +11,11 @@
 #include <set>
 
 #include "common/IndexedPng.h"
-#include "host/Keys.h"
-#include "host/PosixDrive.h"
-#include "host/clocks/HostClock.h"
+#include "host/native/clocks/ClockBackends.h"
 #include "host/sdl/SdlHost.h"
 #include "host/sdl/SdlKeys.h"
+#include "host/shared/Keys.h"
+#include "host/shared/PosixDrive.h"
 #include "platform/Pc.h"
 #include "platform/hardware/Frame.h"
 #include "support/TempDir.h"

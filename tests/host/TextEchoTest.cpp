@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "host/TextEcho.h"
+#include "host/native/TextEcho.h"
 
 namespace tamo {
 namespace {

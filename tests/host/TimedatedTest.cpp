@@ -1,7 +1,7 @@
 // The system clock's way through timedated, against python3-dbusmock's
 // timedated on a private bus: what is asked, and every refusal in plain words.
 // Nothing here reaches the machine's own bus or clock.
-#include "host/clocks/Timedated.h"
+#include "host/native/clocks/Timedated.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -14,8 +14,8 @@
 #include <fstream>
 #include <thread>
 
-#include "host/HostTime.h"
-#include "host/clocks/HostClock.h"
+#include "host/native/clocks/ClockBackends.h"
+#include "host/shared/HostTime.h"
 #include "support/PrivateBus.h"
 #include "support/TempDir.h"
 

@@ -25,7 +25,10 @@ const std::set<std::string> kPureCommon = {"common/Ascii.h", "common/Printable.h
 // Which folders each folder of src/ and tools/ may include from ("common" is
 // every header of common/, "pure" only those above; "version" is the header the
 // build writes from the project's version, "help" the --help text it makes from
-// each man page).
+// each man page). The host side counts by its folders, a library each
+// ("host/shared" is every header under src/host/shared): what every host has
+// at the bottom, the native program's above it, the window above that, the
+// page beside them on what every host has.
 struct Rule {
     std::set<std::string> folders;
     bool pureCommon = false;
@@ -42,21 +45,30 @@ const std::map<std::string, Rule> kMayInclude = {
     {"src/editor",
      {{"editor", "map", "layout", "libfile", "subfont", "showicon", "toolkit", "platform"}, true}},
     // The real world knows the emulated PC's interface, never the program.
-    {"src/host", {{"host", "platform", "common", "help"}}},
-    // The window: the one back end that may use SDL.
-    {"src/host/sdl", {{"host", "platform", "common"}}},
-    // The web page's host finds the words a screen reader says where the layout
-    // places them.
-    {"src/host/web", {{"host", "layout", "platform", "common"}}},
+    // What every host has, the page's too: nothing of the hosts above it.
+    {"src/host/shared", {{"host/shared", "platform", "common"}}},
+    // What only the native program has: headless, script, terminal, command
+    // line, screenshots, the virtual and system clocks.
+    {"src/host/native", {{"host/native", "host/shared", "platform", "common", "help"}}},
+    // The window: the one back end that may use SDL; a native host, with the
+    // native program's terminal, screenshots and text echo.
+    {"src/host/sdl", {{"host/sdl", "host/native", "host/shared", "platform", "common"}}},
+    // The web page's host, on what every host has only; it finds the words a
+    // screen reader says where the layout places them.
+    {"src/host/web", {{"host/web", "host/shared", "layout", "platform", "common"}}},
     // The entry points, the terminal's and the web page's, run the program on a
     // host; the terminal's looks for the library by the name the layout gives it.
-    {"src/app", {{"app", "editor", "host", "layout", "platform", "common", "version"}}},
+    {"src/app",
+     {{"app", "editor", "host/shared", "host/native", "host/sdl", "host/web", "layout", "platform",
+       "common", "version"}}},
     // The library tool reads and writes libraries and PNG files, and draws on an
     // emulated PC through the offline host: never the window.
     {"tools/tamo-gsl",
-     {{"libfile", "showicon", "toolkit", "platform", "host", "common", "version", "help"}}},
+     {{"libfile", "showicon", "toolkit", "platform", "host/shared", "host/native", "common",
+       "version", "help"}}},
     {"tools/tamo-specimen",
-     {{"subfont", "toolkit", "platform", "host", "common", "version", "help"}}},
+     {{"subfont", "toolkit", "platform", "host/shared", "host/native", "common", "version",
+       "help"}}},
     {"tools/fontgen", {{}}},
     {"tools/helpgen", {{}}},
     {"tools/icongen", {{}}},
@@ -75,6 +87,17 @@ const std::string kCallNames =
 const std::regex kHostCalls(R"((^|[^.>:\w]))" + kCallNames + "|std::" + kCallNames +
                             R"(|std::(cout|cerr|clog)\b)");
 const std::regex kProjectInclude(R"re(#include\s*"(([a-z]+)/[^"]*)")re");
+// D-Bus, which only the native program's system clock speaks.
+const std::regex kDBus(R"(#include\s*<(systemd/.*|dbus/.*)>)");
+
+// The folder a project header counts as: its top folder, or for the host side
+// the host's folder ("host/web/WebHost.h" is in "host/web").
+std::string folderOf(const std::string& header) {
+    static const std::regex host(R"(^(host/[a-z]+)/)");
+    std::smatch found;
+    if (std::regex_search(header, found, host)) return found[1];
+    return header.substr(0, header.find('/'));
+}
 
 // What the emulated PC and the program must leave to the host: the real clock
 // and the time zone, the environment, files and folders (the DOS asks the
@@ -165,7 +188,7 @@ TEST(Layering, EachLayerIncludesOnlyTheLayersBelowIt) {
             const std::string text = readAll(file);
             for (std::sregex_iterator it(text.begin(), text.end(), kProjectInclude), end; it != end;
                  ++it) {
-                EXPECT_TRUE(mayInclude(rule, (*it)[2], (*it)[1]))
+                EXPECT_TRUE(mayInclude(rule, folderOf((*it)[1]), (*it)[1]))
                     << file << " includes " << (*it)[0];
             }
         }
@@ -188,11 +211,21 @@ TEST(Layering, TheRealWorldStaysOnTheHostSide) {
     }
     // Only the window's own folder (host/sdl) may use SDL: the rest of the host side is
     // what the tools link.
-    for (const char* folder : {"src/host", "src/host/web", "src/common", "tools/tamo-gsl"}) {
+    for (const char* folder :
+         {"src/host/shared", "src/host/native", "src/host/web", "src/common", "tools/tamo-gsl"}) {
         for (const fs::path& file : sourcesOf(folder)) {
             const std::string text = readAll(file);
             std::smatch found;
             EXPECT_FALSE(std::regex_search(text, found, kWindow)) << file << ": " << found.str();
+        }
+    }
+    // The page's build includes nothing of D-Bus: neither its own folder nor
+    // what every host has (the system clock is the native program's).
+    for (const char* folder : {"src/host/shared", "src/host/web"}) {
+        for (const fs::path& file : sourcesOf(folder)) {
+            const std::string text = readAll(file);
+            std::smatch found;
+            EXPECT_FALSE(std::regex_search(text, found, kDBus)) << file << ": " << found.str();
         }
     }
 }
@@ -263,16 +296,41 @@ TEST(Layering, TheChecksCatchWhatTheyLookFor) {
     for (const std::string sample : {"#include <SDL.h>", "#include \"host/sdl/SdlHost.h\""})
         EXPECT_TRUE(std::regex_search(sample, kWindow)) << sample;
     EXPECT_FALSE(std::regex_search(std::string("#include \"common/IndexedPng.h\""), kWindow));
-    EXPECT_FALSE(std::regex_search(std::string("#include \"host/OfflineHost.h\""), kWindow));
+    EXPECT_FALSE(std::regex_search(std::string("#include \"host/native/OfflineHost.h\""), kWindow));
+    EXPECT_TRUE(std::regex_search(std::string("#include <systemd/sd-bus.h>"), kDBus));
     EXPECT_FALSE(std::regex_search(std::regex_replace(std::string("// date and time (2Ah)\nx();"),
                                                       std::regex(R"(//[^\n]*)"), " "),
                                    kRealWorld));
     std::smatch header;
     const std::string include = "#include \"common/Word16.h\"";
     ASSERT_TRUE(std::regex_search(include, header, kProjectInclude));
-    EXPECT_TRUE(mayInclude(kMayInclude.at("src/platform"), header[2], header[1]));
+    EXPECT_TRUE(mayInclude(kMayInclude.at("src/platform"), folderOf(header[1]), header[1]));
     EXPECT_FALSE(mayInclude(kMayInclude.at("src/platform"), "common", "common/AtomicFile.h"));
-    EXPECT_FALSE(mayInclude(kMayInclude.at("src/host"), "editor", "editor/RunTamo.h"));
+    EXPECT_FALSE(mayInclude(kMayInclude.at("src/host/native"), "editor", "editor/RunTamo.h"));
+    // The host's folders: no include runs back up, and the window and the page
+    // do not know each other.
+    struct HostCase {
+        const char* folder;
+        const char* header;
+        bool allowed;
+    };
+    const HostCase hostCases[] = {
+        {"src/host/shared", "host/shared/Keys.h", true},
+        {"src/host/shared", "host/native/HeadlessHost.h", false},
+        {"src/host/shared", "host/sdl/SdlHost.h", false},
+        {"src/host/shared", "host/web/WebHost.h", false},
+        {"src/host/native", "host/shared/InputQueue.h", true},
+        {"src/host/native", "host/sdl/SdlKeys.h", false},
+        {"src/host/native", "host/web/DomKeys.h", false},
+        {"src/host/sdl", "host/native/Terminal.h", true},
+        {"src/host/sdl", "host/web/DomKeys.h", false},
+        {"src/host/web", "host/shared/Present.h", true},
+        {"src/host/web", "host/native/clocks/Timedated.h", false},
+        {"src/host/web", "host/sdl/SdlKeys.h", false},
+    };
+    for (const HostCase& c : hostCases)
+        EXPECT_EQ(mayInclude(kMayInclude.at(c.folder), folderOf(c.header), c.header), c.allowed)
+            << c.folder << " including " << c.header;
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // the decoder's bytes on the screen, the placement, the layout items moved,
 // every refusal, and damaged pictures that must neither hang nor write
 // outside display memory.
-#include "host/PosixDrive.h"
+#include "host/shared/PosixDrive.h"
 #include "libfile/FullScreen.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <memory>
 #include <random>
 
-#include "host/OfflineHost.h"
+#include "host/native/OfflineHost.h"
 #include "libfile/GslFormat.h"
 #include "platform/Pc.h"
 #include "support/FakeHost.h"

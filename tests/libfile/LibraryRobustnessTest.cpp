@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "common/Ascii.h"
-#include "host/OfflineHost.h"
-#include "host/PosixDrive.h"
+#include "host/native/OfflineHost.h"
+#include "host/shared/PosixDrive.h"
 #include "libfile/DamagedLibraries.h"
 #include "libfile/GslFormat.h"
 #include "libfile/Library.h"

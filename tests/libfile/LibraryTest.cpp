@@ -1,6 +1,6 @@
 // Entry lookup and picture loading over the toolkit's DOS file routines, with
 // libraries the tests write themselves.
-#include "host/PosixDrive.h"
+#include "host/shared/PosixDrive.h"
 #include "libfile/Library.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "common/Ascii.h"
-#include "host/OfflineHost.h"
+#include "host/native/OfflineHost.h"
 #include "libfile/GslFormat.h"
 #include "platform/Pc.h"
 #include "support/FakeHost.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <set>
 
-#include "host/PosixDrive.h"
+#include "host/shared/PosixDrive.h"
 #include "map/Map.h"
 #include "platform/Pc.h"
 #include "subfont/Subfont.h"

@@ -1,5 +1,5 @@
 // The BIOS: what detection sees for each adapter, mode sets, fonts, data area.
-#include "host/PosixDrive.h"
+#include "host/shared/PosixDrive.h"
 #include "platform/bios/Bios.h"
 
 #include <gtest/gtest.h>

@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/PosixDrive.h"
+#include "host/shared/PosixDrive.h"
 #include "support/FakeHost.h"
 #include "support/InChild.h"
 #include "support/TempDir.h"

@@ -2,7 +2,7 @@
 // driver at all, and the presses it keeps until the program reads them.
 #include <gtest/gtest.h>
 
-#include "host/PosixDrive.h"
+#include "host/shared/PosixDrive.h"
 #include "platform/Pc.h"
 #include "support/PcFixture.h"
 

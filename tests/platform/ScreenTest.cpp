@@ -1,5 +1,5 @@
 // Screen services: modes, patterned lines, pictures and text with its echo.
-#include "host/PosixDrive.h"
+#include "host/shared/PosixDrive.h"
 #include "platform/runtime/Screen.h"
 
 #include <gtest/gtest.h>

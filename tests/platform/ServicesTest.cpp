@@ -1,5 +1,5 @@
 // Keyboard and clock services: keys, time rounding, date and time setting.
-#include "host/PosixDrive.h"
+#include "host/shared/PosixDrive.h"
 #include "platform/runtime/Services.h"
 
 #include <gtest/gtest.h>

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "editor/RunTamo.h"
-#include "host/PosixDrive.h"
+#include "host/shared/PosixDrive.h"
 #include "libfile/GslFormat.h"
 #include "libfile/Library.h"
 #include "platform/Pc.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "host/PosixDrive.h"
+#include "host/shared/PosixDrive.h"
 #include "libfile/Library.h"
 #include "libfile/ScreenPicture.h"
 #include "platform/Pc.h"

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "editor/RunTamo.h"
-#include "host/HeadlessHost.h"
-#include "host/PosixDrive.h"
-#include "host/clocks/HostClock.h"
+#include "host/native/HeadlessHost.h"
+#include "host/native/clocks/ClockBackends.h"
+#include "host/shared/PosixDrive.h"
 #include "platform/Pc.h"
 #include "support/Process.h"
 #include "support/TempDir.h"

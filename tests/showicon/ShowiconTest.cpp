@@ -1,6 +1,6 @@
 // SHOWICON: the icon's file names, sizes, pixel layout and colours, its file
 // routines, and device faults under the module's critical-error guard.
-#include "host/PosixDrive.h"
+#include "host/shared/PosixDrive.h"
 #include "showicon/Showicon.h"
 
 #include <gtest/gtest.h>

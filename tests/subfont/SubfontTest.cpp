@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/PosixDrive.h"
+#include "host/shared/PosixDrive.h"
 #include "platform/Pc.h"
 #include "platform/bios/RomFonts.h"
 #include "subfont/Subfont.h"

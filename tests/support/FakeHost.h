@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/clocks/HostClock.h"
+#include "host/shared/clocks/FixedClock.h"
 #include "platform/Host.h"
 #include "platform/Pc.h"
 

@@ -3,7 +3,7 @@
 // what the tests of one emulated device start from.
 #include <gtest/gtest.h>
 
-#include "host/PosixDrive.h"
+#include "host/shared/PosixDrive.h"
 #include "platform/Pc.h"
 #include "support/FakeHost.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "editor/Tamo.h"
-#include "host/PosixDrive.h"
-#include "host/clocks/HostClock.h"
+#include "host/native/clocks/ClockBackends.h"
+#include "host/shared/PosixDrive.h"
 #include "platform/Pc.h"
 #include "support/FakeHost.h"
 #include "support/TempDir.h"

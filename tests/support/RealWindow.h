@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "common/IndexedPng.h"
-#include "host/Present.h"
+#include "host/shared/Present.h"
 #include "support/PngHeader.h"
 #include "support/Process.h"
 #include "support/ScreenPlaces.h"

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "host/PosixDrive.h"
-#include "host/clocks/HostClock.h"
+#include "host/shared/PosixDrive.h"
+#include "host/shared/clocks/FixedClock.h"
 #include "platform/Pc.h"
 #include "support/FakeHost.h"
 #include "support/TempDir.h"

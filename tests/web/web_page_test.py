@@ -55,6 +55,19 @@ def city_middle(name):
     return (x + sum(box["x"]) // 2, y + sum(box["y"]) // 2)
 
 
+def without_seconds(picture):
+    """A decoded picture with the clock's seconds digits blacked out: a run in simulated
+    time and a stopped clock show the same screen but for them."""
+    width, height, pixels = picture
+    digits = LAYOUT["digits"]
+    top, left = (digits["row"] - 1) * 16, (digits["second"]["column"] - 1) * 8
+    pixels = bytearray(pixels)
+    for y in range(top, top + 16):
+        at = (y * width + left) * 3
+        pixels[at:at + 16 * 3] = bytes(16 * 3)
+    return width, height, bytes(pixels)
+
+
 def decode_png(data, alpha=False):
     """(width, height, RGB bytes) of an 8-bit PNG: indexed, RGB or RGBA, not interlaced;
     RGBA bytes with `alpha` (RGBA pictures only)."""
@@ -439,6 +452,85 @@ class WebPageTest(unittest.TestCase):
         self.wait_for("a new run", lambda s: s.get("phase") == "running" and s.get("settled")
                       and s.get("received") == 0)
         self.assertCanvasIs(shots["start"], "after starting again while running")
+
+
+    # One input path ---------------------------------------------------------
+
+    def test_a_burst_of_keys_gives_what_the_headless_program_gives(self):
+        # 20 keys in one task, more than the BIOS buffer's 15: none is lost.
+        shots, output = headless_run(["key Right"] * 20 + ["screenshot burst.png", "key Esc"])
+        self.open(f"?clock=stopped:{CLOCK}")
+        before = self.received()
+        self.driver.execute_script("""
+            const target = document.activeElement || document.body;
+            for (let i = 0; i < 20; i++)
+              for (const type of ["keydown", "keyup"])
+                target.dispatchEvent(new KeyboardEvent(type, {code: "ArrowRight", key: "ArrowRight",
+                                                              bubbles: true, cancelable: true}));""")
+        self.wait_for("the burst's arrival", lambda s: s.get("received", 0) >= before + 40)
+        self.wait_settled()
+        # The headless run's clock ran on over the keys; the page's stood still.
+        difference = first_difference(without_seconds(shots["burst"]),
+                                      without_seconds(self.canvas()))
+        self.assertIsNone(difference, f"after 20 keys at once: {difference}")
+        self.key("Esc")
+        self.wait_ended()
+        self.assertEqual(self.panel(), re.sub(r"10:20:\d\d", "10:20:00", output))
+        self.assertIn("11-15-2025", self.panel(), "20 months on")
+
+    def hold_key(self, code, key, virtual_key, repeats):
+        """`key` held: pressed, `repeats` auto-repeats about 30 a second, let go."""
+        import time
+        event = {"key": key, "code": code, "windowsVirtualKeyCode": virtual_key,
+                 "nativeVirtualKeyCode": virtual_key}
+        self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": "rawKeyDown", **event})
+        for _ in range(repeats):
+            time.sleep(1 / 30)  # the pace of a keyboard's repeat, not a wait for the page
+            self.driver.execute_cdp_cmd("Input.dispatchKeyEvent",
+                                        {"type": "rawKeyDown", "autoRepeat": True, **event})
+        self.driver.execute_cdp_cmd("Input.dispatchKeyEvent", {"type": "keyUp", **event})
+
+    def test_a_held_key_stops_changing_the_page_when_let_go(self):
+        self.open(f"?clock=stopped:{CLOCK}")  # a stopped clock: only the keys change the canvas
+        # When the canvas last changed, and when the key went up, on the page's own clock.
+        self.driver.execute_script("""
+            const present = Module.page.present;
+            window.lastPresentAt = null;
+            Module.page.present = function(...args) {
+              window.lastPresentAt = performance.now();
+              return present.apply(this, args);
+            };
+            addEventListener("keyup", () => { window.releasedAt = performance.now(); }, true);""")
+        frames = self.page_state()["frames"]
+        self.hold_key("ArrowRight", "ArrowRight", 39, 30)
+        self.wait_for("the key's release", lambda s: s.get("applied") == s.get("received"))
+        self.wait_settled()
+        changes = self.page_state()["frames"] - frames
+        self.assertGreater(changes, 2, "the held key repeated")
+        late = self.driver.execute_script("return window.lastPresentAt - window.releasedAt;")
+        self.assertLessEqual(late, 300, f"the page changed {late:.0f} ms after the key was let go")
+
+    def test_enter_on_a_focused_page_button_presses_it(self):
+        shots, _ = headless_run(["screenshot start.png"])
+        self.open(f"?clock=stopped:{CLOCK}")
+        from selenium.webdriver.common.action_chains import ActionChains
+        from selenium.webdriver.common.keys import Keys
+        shown = "return document.getElementById('show-keys').getAttribute('aria-expanded');"
+        self.driver.execute_script("document.getElementById('show-keys').focus();")
+        received = self.received()
+        for key, expanded in [(Keys.ENTER, "true"), (Keys.SPACE, "false"), (Keys.ENTER, "true")]:
+            ActionChains(self.driver).send_keys(key).perform()
+            self.assertEqual(self.driver.execute_script(shown), expanded)
+        self.wait_settled()
+        state = self.page_state()
+        self.assertEqual(state["phase"], "running", "Enter on the button left the program")
+        self.assertEqual(state["received"], received, "the program was given the button's keys")
+        self.assertCanvasIs(shots["start"], "the program runs on")
+        # The program has its keys again once no button has the focus.
+        self.driver.execute_script("document.activeElement.blur();")
+        self.key("Enter")
+        self.wait_ended()
+        self.assertIn("03-15-2024", self.panel())
 
 
 def main():

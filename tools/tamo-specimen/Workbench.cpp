@@ -3,8 +3,8 @@
 #include <array>
 
 #include "common/IndexedPng.h"
-#include "host/PosixDrive.h"
-#include "host/Present.h"
+#include "host/shared/PosixDrive.h"
+#include "host/shared/Present.h"
 #include "platform/hardware/Frame.h"
 
 namespace tamo::specimen {

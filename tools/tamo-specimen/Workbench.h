@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "host/OfflineHost.h"
+#include "host/native/OfflineHost.h"
 #include "platform/Pc.h"
 #include "subfont/Catalogue.h"
 #include "subfont/FastText.h"

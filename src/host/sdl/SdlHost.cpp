@@ -11,15 +11,15 @@
 #include <string_view>
 
 #include "common/Environment.h"
-#include "host/HostTime.h"
-#include "host/Keys.h"
-#include "host/Pacing.h"
-#include "host/Screenshots.h"
-#include "host/Terminal.h"
+#include "host/native/Screenshots.h"
+#include "host/native/Terminal.h"
 #include "host/sdl/SdlKeys.h"
 #include "host/sdl/WaylandWatch.h"
 #include "host/sdl/WindowIcon.h"
 #include "host/sdl/X11Watch.h"
+#include "host/shared/HostTime.h"
+#include "host/shared/Keys.h"
+#include "host/shared/Pacing.h"
 #include "platform/Pc.h"
 #include "platform/hardware/Frame.h"
 
@@ -469,12 +469,12 @@ bool SdlHost::handleEvent(Pc& pc, const SDL_Event& event) {
         case SDL_KEYUP: {
             logLine("up", static_cast<int64_t>(keysToCome(pc)));
             if (const uint8_t make = givenMakeCode(event.key.keysym.scancode); make != 0)
-                input_.key(make, false);
+                input_.release(make);
             return true;
         }
         case SDL_TEXTINPUT: {
             if (dropText_) {
-                dropText_ = false;  // the text of an auto-repeat left out
+                dropText_ = false;  // the text of a shortcut
                 return true;
             }
             bool shift = (SDL_GetModState() & KMOD_SHIFT) != 0;
@@ -482,9 +482,10 @@ bool SdlHost::handleEvent(Pc& pc, const SDL_Event& event) {
             for (const char* p = event.text.text; *p; ++p) {
                 const auto typed =
                     typedKey(static_cast<unsigned char>(*p), pendingMake_, shift, capsLock);
-                if (typed) input_.key(typed->makeCode, true, typed->pair);
+                if (typed) giveKey(pc, *typed, pendingRepeat_);
             }
             pendingMake_ = 0;
+            pendingRepeat_ = false;
             return true;
         }
         case SDL_MOUSEMOTION:
@@ -534,23 +535,22 @@ void SdlHost::handleKeyDown(Pc& pc, const SDL_Event& event) {
         return;
     }
     const std::optional<KeyStroke> stroke = immediateKey(key);
-    // A held key repeats only while the program keeps up: repeats piling up
-    // in the BIOS buffer would go on acting long after the key is let go.
-    // Keys the user presses are never left out.
-    if (repeat && keysToCome(pc) > 0) {
-        pendingMake_ = 0;
-        dropText_ = !stroke;  // a character key's text event follows
-        logLine("dropped");
-        return;
-    }
-    logLine(repeat ? "repeat" : "key");
     if (stroke) {
-        input_.key(stroke->makeCode, true, stroke->pair);
+        giveKey(pc, *stroke, repeat);
         pendingMake_ = 0;
     } else {
         // A character key: its text event follows with the character.
         pendingMake_ = givenMakeCode(key.scancode);
+        pendingRepeat_ = repeat;
     }
+}
+
+void SdlHost::giveKey(Pc& pc, const KeyStroke& stroke, bool repeat) {
+    // The queue's rules: a repeat only while the program keeps up, a press
+    // dropped over the bound.
+    const bool taken = repeat ? input_.repeat(pc.keyboard(), stroke.makeCode, stroke.pair)
+                              : input_.press(stroke.makeCode, stroke.pair);
+    logLine(!taken ? "dropped" : repeat ? "repeat" : "key");
 }
 
 void SdlHost::mouseAt(int windowX, int windowY) {

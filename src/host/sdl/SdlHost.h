@@ -18,10 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "host/Pacing.h"
-#include "host/Present.h"
-#include "host/TextEcho.h"
+#include "host/native/TextEcho.h"
 #include "host/sdl/X11Watch.h"
+#include "host/shared/InputQueue.h"
+#include "host/shared/Keys.h"
+#include "host/shared/Pacing.h"
+#include "host/shared/Present.h"
 #include "platform/Host.h"
 #include "platform/hardware/Frame.h"
 
@@ -73,6 +75,7 @@ private:
 
     bool handleEvent(Pc& pc, const SDL_Event& event);
     void handleKeyDown(Pc& pc, const SDL_Event& event);
+    void giveKey(Pc& pc, const KeyStroke& stroke, bool repeat);
     void openWindow(int frameWidth, int frameHeight);
     bool canDraw(std::string& why);
     bool otherDriver(const std::string& why);
@@ -143,8 +146,9 @@ private:
     bool pointerInWindow_ = false;
     int pointerX_ = -1, pointerY_ = -1;
 
-    uint8_t pendingMake_ = 0;  // make code of the key whose text is still to come
-    bool dropText_ = false;    // the text of an auto-repeat left out is to be dropped
+    uint8_t pendingMake_ = 0;     // make code of the key whose text is still to come
+    bool pendingRepeat_ = false;  // and whether it is an auto-repeat
+    bool dropText_ = false;       // the text of a shortcut is to be dropped
     bool sawWindowClose_ = false;
     InputQueue input_;      // what the user gave that the program has still to get
     uint16_t buttons_ = 0;  // the buttons held down on the real mouse

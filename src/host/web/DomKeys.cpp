@@ -1,7 +1,5 @@
 #include "host/web/DomKeys.h"
 
-#include <array>
-
 namespace tamo {
 
 namespace {
@@ -39,11 +37,6 @@ constexpr DomKeyName kDomKeys[] = {
 constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz";
 constexpr std::string_view kDigits = "0123456789";
 
-// The keys without a character that the program answers.
-constexpr std::array<std::string_view, 9> kProgramKeys{
-    "Enter", "Esc", "F1", "Up", "Down", "Left", "Right", "PgUp", "PgDn",
-};
-
 }  // namespace
 
 std::string_view domKeyName(std::string_view code) {
@@ -60,10 +53,8 @@ std::string_view domKeyName(std::string_view code) {
 bool domKeyTaken(std::string_view key, bool ctrl, bool alt, bool meta) {
     if (hostShortcut(ctrl, alt, meta)) return false;
     if (key.size() == 1) return key[0] >= 32 && key[0] <= 126;
-    const std::string_view name = domKeyName(key);
-    for (const std::string_view programKey : kProgramKeys)
-        if (!name.empty() && programKey == name) return true;
-    return false;
+    const PcKey* named = pcKey(domKeyName(key));
+    return named && named->answered;
 }
 
 uint8_t domMakeCode(std::string_view code) {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "host/Keys.h"
+#include "host/shared/Keys.h"
 
 namespace tamo {
 

@@ -1,6 +1,8 @@
 #include "host/web/PageClock.h"
 
-#include "host/clocks/OffsetClock.h"
+#include "host/shared/clocks/ClockOptions.h"
+#include "host/shared/clocks/FixedClock.h"
+#include "host/shared/clocks/OffsetClock.h"
 
 namespace tamo {
 

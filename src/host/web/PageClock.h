@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/clocks/HostClock.h"
+#include "host/shared/clocks/HostClock.h"
 
 namespace tamo {
 

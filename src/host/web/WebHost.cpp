@@ -84,6 +84,7 @@ EM_BOOL onKey(int type, const EmscriptenKeyboardEvent* e, void* userData) {
     event.code = e->code;
     event.key = e->key;
     event.shift = e->shiftKey != 0;
+    event.repeat = e->repeat != 0;
     hostOf(userData).queue(event);
     return EM_TRUE;  // the page neither scrolls on arrows nor opens its help on F1
 }
@@ -135,8 +136,11 @@ EM_BOOL onMouse(int type, const EmscriptenMouseEvent* e, void* userData) {
 
 void listen(WebHost* host) {
     const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
-    emscripten_set_keydown_callback(window, host, EM_TRUE, host ? onKey : nullptr);
-    emscripten_set_keyup_callback(window, host, EM_TRUE, host ? onKey : nullptr);
+    // The keys as they bubble up to the window, last: the page's own buttons
+    // keep Enter and Space (the page stops them on the way), and the program
+    // has every other key.
+    emscripten_set_keydown_callback(window, host, EM_FALSE, host ? onKey : nullptr);
+    emscripten_set_keyup_callback(window, host, EM_FALSE, host ? onKey : nullptr);
     emscripten_set_mousemove_callback(kCanvas, host, EM_TRUE, host ? onMouse : nullptr);
     emscripten_set_mousedown_callback(kCanvas, host, EM_TRUE, host ? onMouse : nullptr);
     // A button let go outside the canvas is let go all the same.
@@ -178,7 +182,7 @@ void WebHost::requestClose() {
 }
 
 void WebHost::queue(const Event& event) {
-    events_.push_back(event);
+    take(event);
     ++received_;
     settled_ = false;
     publish();
@@ -192,60 +196,56 @@ void WebHost::service(Pc& pc, ReadPoint point) {
         keyWait_ = keyWait;
         publish();
     }
-    const bool activity = applyEvents(pc);
+    pc_ = &pc;
+    bool activity = false;
+    input_.feed(pc, point, activity);  // the page has no screenshot key
+    if (input_.empty()) applied_ = received_;
     const int64_t pause = pacing_.restMicros(pc, point, activity, buttons_ != 0);
-    if (pause == 0) {
+    // Input still queued goes in as soon as the program takes what is before
+    // it, at its next key or mouse read; only a timer wait holds it back.
+    if (pause == 0 || (!input_.empty() && point != ReadPoint::Timer)) {
         if (graphics_) lookIfDue(pc, false);
         return;
     }
     rest(pc, point, pause);
 }
 
-bool WebHost::applyEvents(Pc& pc) {
-    if (events_.empty()) return false;
-    MouseDriver& mouse = pc.mouse();
-    while (!events_.empty()) {
-        const Event event = std::move(events_.front());
-        events_.pop_front();
-        ++applied_;
-        switch (event.kind) {
-            case Event::Kind::KeyDown: {
-                const bool capsLock = pc.bios().capsLock();
-                if (auto stroke = domKeyStroke(event.code, event.key, event.shift, capsLock))
-                    pc.keyboard().keyEvent(stroke->makeCode, true, stroke->pair);
-                break;
+void WebHost::take(const Event& event) {
+    // Events come while the program rests, so the PC is as the last read left it.
+    switch (event.kind) {
+        case Event::Kind::KeyDown: {
+            const bool capsLock = pc_ && pc_->bios().capsLock();
+            const auto stroke = domKeyStroke(event.code, event.key, event.shift, capsLock);
+            if (!stroke) break;
+            if (event.repeat) {
+                if (pc_) input_.repeat(pc_->keyboard(), stroke->makeCode, stroke->pair);
+            } else {
+                input_.press(stroke->makeCode, stroke->pair);
             }
-            case Event::Kind::KeyUp:
-                if (const uint8_t make = domMakeCode(event.code); make != 0)
-                    pc.keyboard().keyEvent(make, false, KeyPair{});
-                break;
-            case Event::Kind::Move:
-                if (graphics_) mouse.hostMove(event.x, event.y);
-                break;
-            case Event::Kind::ButtonDown:
-                if (!graphics_) break;
-                mouse.hostMove(event.x, event.y);
-                buttons_ = static_cast<uint16_t>(buttons_ | event.button);
-                readsWanted_ = 1;
-                break;
-            case Event::Kind::ButtonUp:
-                if (!(buttons_ & event.button)) continue;  // pressed outside the screen
-                buttons_ = static_cast<uint16_t>(buttons_ & ~event.button);
-                // The driver keeps a click quicker than the program's pass down
-                // for its next read; the release is seen at the read after.
-                readsWanted_ = (mouse.unseenPresses() & event.button) != 0 ? 2 : 1;
-                break;
+            break;
         }
-        if (event.kind == Event::Kind::ButtonDown || event.kind == Event::Kind::ButtonUp) {
-            mouse.hostButtons(buttons_);
-            readsAtButtonChange_ = mouse.stateReads();
-        }
+        case Event::Kind::KeyUp:
+            if (const uint8_t make = domMakeCode(event.code); make != 0) input_.release(make);
+            break;
+        case Event::Kind::Move:
+            if (!graphics_) break;
+            pointerX_ = event.x;
+            pointerY_ = event.y;
+            input_.mouse(pointerX_, pointerY_, buttons_);
+            break;
+        case Event::Kind::ButtonDown:
+            if (!graphics_) break;
+            pointerX_ = event.x;
+            pointerY_ = event.y;
+            buttons_ = static_cast<uint16_t>(buttons_ | event.button);
+            input_.mouse(pointerX_, pointerY_, buttons_);
+            break;
+        case Event::Kind::ButtonUp:
+            if (!(buttons_ & event.button)) break;  // pressed outside the screen
+            buttons_ = static_cast<uint16_t>(buttons_ & ~event.button);
+            input_.mouse(pointerX_, pointerY_, buttons_);
+            break;
     }
-    return true;
-}
-
-bool WebHost::buttonChangeUnread(Pc& pc) const {
-    return pc.mouse().stateReads() - readsAtButtonChange_ < readsWanted_;
 }
 
 bool WebHost::lookIfDue(Pc& pc, bool force) {
@@ -330,8 +330,8 @@ void WebHost::rest(Pc& pc, ReadPoint point, int64_t micros) {
     // and button read (a key wait reads no mouse: its clicks are forgotten),
     // and the canvas showing the screen as it is now.
     const bool waiting = point == ReadPoint::KeyPoll || point == ReadPoint::KeyWait;
-    const bool buttonsSeen = point == ReadPoint::KeyWait || !buttonChangeUnread(pc);
-    if (waiting && events_.empty() && pc.keyboard().bufferedCount() == 0 && buttonsSeen &&
+    const bool buttonsSeen = point == ReadPoint::KeyWait || !input_.buttonChangeUnread(pc.mouse());
+    if (waiting && input_.empty() && pc.keyboard().bufferedCount() == 0 && buttonsSeen &&
         !settled_) {
         settled_ = true;
         publish();
@@ -387,6 +387,7 @@ void WebHost::textDrawn(std::string_view text, int x, int y) {
 }
 
 void WebHost::finish(Pc&) {
+    pc_ = nullptr;  // the PC goes after this; events still coming find none
     page_finish();
     settled_ = false;
     publish();

@@ -8,18 +8,18 @@
 // clock's next second on an idle screen); a frame is drawn only when what
 // shows changed.
 //
-// Events arrive between the program's reads and wait in a queue; the host
-// hands them to the PC at its next read, so the PC changes only inside the
-// program's own flow. The page is told when the program rests with nothing
-// left unread and the canvas showing what the screen holds ("settled"), so
-// that tests wait for that instead of for a time.
+// Events arrive between the program's reads and wait in the input queue
+// every host shares (host/InputQueue.h); the host hands them to the PC at its
+// next read, so the PC changes only inside the program's own flow. The page is told when the
+// program rests with nothing left unread and the canvas showing what the screen holds ("settled"),
+// so that tests wait for that instead of for a time.
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
-#include "host/Pacing.h"
-#include "host/Present.h"
+#include "host/shared/InputQueue.h"
+#include "host/shared/Pacing.h"
+#include "host/shared/Present.h"
 #include "host/web/DomKeys.h"
 #include "host/web/PageClock.h"
 #include "platform/Host.h"
@@ -52,6 +52,7 @@ public:
         enum class Kind { KeyDown, KeyUp, Move, ButtonDown, ButtonUp } kind;
         std::string code, key;  // KeyDown, KeyUp: the DOM's names of the key
         bool shift = false;     // KeyDown
+        bool repeat = false;    // KeyDown: the browser's auto-repeat of a held key
         int x = 0, y = 0;       // Move, ButtonDown: frame pixels
         uint16_t button = 0;    // ButtonDown, ButtonUp: driver bit (1 left, 2 right, 4 middle)
     };
@@ -67,10 +68,8 @@ public:
     int frameHeight() const { return frameHeight_; }
 
 private:
-    bool applyEvents(Pc& pc);
-    // A button changed and the program has not yet read the mouse as often as
-    // it takes to see the change.
-    bool buttonChangeUnread(Pc& pc) const;
+    // Turns a DOM event into the input queue's items.
+    void take(const Event& event);
     // Screen lines [top, bottom) put on the canvas; none when top == bottom.
     struct Rows {
         int top = 0, bottom = 0;
@@ -86,14 +85,14 @@ private:
     int frameHeight_ = 480;
     bool closeWanted_ = false;
 
-    std::deque<Event> events_;
+    Pc* pc_ = nullptr;  // the PC at the last read, for what the events turn into
+    InputQueue input_;
     uint64_t received_ = 0, applied_ = 0;
     bool settled_ = false;
     bool keyWait_ = false;  // the program waits for a key
 
-    uint16_t buttons_ = 0;              // the buttons held down on the real mouse
-    uint64_t readsAtButtonChange_ = 0;  // the driver's read count at the last button change
-    uint64_t readsWanted_ = 0;          // the reads it takes to see that change
+    uint16_t buttons_ = 0;             // the buttons held down on the real mouse
+    int pointerX_ = 0, pointerY_ = 0;  // where the mouse was last on the screen
 
     // What was last looked at and shown, to draw only what changed.
     ScreenLooks looks_;

@@ -32,6 +32,10 @@ struct PcKey {
     char character = 0;
     char shifted = 0;          // Typing: the US layout's character with Shift
     uint8_t bufferedScan = 0;  // 0: the make code; F11 and F12 are buffered as 85h/86h
+    // Fixed: the program answers it (its keys without a character: Enter,
+    // Esc, F1, the arrows, PgUp, PgDn); a host that shares its keys with
+    // others (the page) takes only these and the characters.
+    bool answered = false;
 };
 
 // Every key, each once; the main block's keys before the keypad's, so that a

@@ -1,4 +1,4 @@
-#include "host/clocks/Timedated.h"
+#include "host/native/clocks/Timedated.h"
 
 #include <systemd/sd-bus.h>
 

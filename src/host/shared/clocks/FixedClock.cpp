@@ -1,6 +1,6 @@
 // The clocks that keep nothing: the fixed clock starts at a given moment and
 // runs on with the run's time; the stopped clock stands still.
-#include "host/clocks/HostClock.h"
+#include "host/shared/clocks/FixedClock.h"
 #include "platform/Host.h"
 
 namespace tamo {

@@ -1,4 +1,4 @@
-#include "host/clocks/HostClock.h"
+#include "host/native/clocks/ClockBackends.h"
 
 namespace tamo {
 

@@ -1,4 +1,4 @@
-#include "host/CommandLine.h"
+#include "host/native/CommandLine.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "host/Present.h"
+#include "host/shared/Present.h"
 
 #include <algorithm>
 #include <cstring>
@@ -280,65 +280,6 @@ std::vector<uint32_t> arrowCursorImage(int scale, uint32_t black, uint32_t white
         }
     }
     return image;
-}
-
-void InputQueue::key(uint8_t makeCode, bool pressed, KeyPair pair) {
-    items_.push_back({pressed ? Item::Kind::Press : Item::Kind::Release, makeCode, pair, 0, 0, 0});
-    if (pressed) ++presses_;
-}
-
-void InputQueue::mouse(int x, int y, uint16_t buttons) {
-    items_.push_back({Item::Kind::Mouse, 0, {}, x, y, buttons});
-}
-
-void InputQueue::screenshot() {
-    items_.push_back({Item::Kind::Screenshot, 0, {}, 0, 0, 0});
-}
-
-void InputQueue::clear() {
-    items_.clear();
-    presses_ = 0;
-    buttons_ = 0;
-}
-
-bool InputQueue::feed(Pc& pc, ReadPoint point, bool& delivered) {
-    Keyboard& keyboard = pc.keyboard();
-    MouseDriver& mouse = pc.mouse();
-    while (!items_.empty()) {
-        const Item& item = items_.front();
-        switch (item.kind) {
-            case Item::Kind::Press:
-                if (keyboard.bufferedCount() >= Keyboard::kBufferSize) return false;
-                keyboard.keyEvent(item.makeCode, true, item.pair);
-                --presses_;
-                break;
-            case Item::Kind::Release:
-                keyboard.keyEvent(item.makeCode, false, KeyPair{});
-                break;
-            case Item::Kind::Mouse: {
-                // As a script's click: after the keys before it are taken, and
-                // a press only once the program has seen the one before it.
-                const uint16_t pressed = static_cast<uint16_t>(item.buttons & ~buttons_);
-                if (pc.keysUnreadAt(point) || (pressed & mouse.unseenPresses()) != 0) return false;
-                mouse.hostMove(item.x, item.y);
-                mouse.hostButtons(item.buttons);
-                buttons_ = item.buttons;
-                break;
-            }
-            case Item::Kind::Screenshot: {
-                // As a script's screenshot: at a keyboard or mouse read.
-                const bool inputRead = point == ReadPoint::KeyPoll || point == ReadPoint::KeyWait ||
-                                       point == ReadPoint::Mouse;
-                if (!inputRead || mouse.unseenPresses() != 0 || pc.keysUnreadAt(point))
-                    return false;
-                items_.pop_front();
-                return true;
-            }
-        }
-        delivered = true;
-        items_.pop_front();
-    }
-    return false;
 }
 
 }  // namespace tamo

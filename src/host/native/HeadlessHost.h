@@ -21,14 +21,14 @@
 // loop that reads the clock draws what it reads, and may jump over its seconds.
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
-#include "host/Pacing.h"
-#include "host/Present.h"
-#include "host/Script.h"
-#include "host/TextEcho.h"
+#include "host/native/Script.h"
+#include "host/native/TextEcho.h"
+#include "host/shared/InputQueue.h"
+#include "host/shared/Pacing.h"
+#include "host/shared/Present.h"
 #include "platform/Host.h"
 
 namespace tamo {
@@ -61,21 +61,16 @@ public:
 
 private:
     bool runScript(Pc& pc, ReadPoint point);
-    void typeIntoBuffer(Pc& pc);
+    void feed(Pc& pc, ReadPoint point);
     bool keysUnread(Pc& pc, ReadPoint point) const;
-    void execute(Pc& pc, const ScriptCommand& command);
+    void execute(Pc& pc, ReadPoint point, const ScriptCommand& command);
     void rest(Pc& pc, ReadPoint point, bool activity);
     bool idleInAWait(Pc& pc, ReadPoint point) const;
     void skipIdlePasses(Pc& pc, ReadPoint point, bool activity);
 
-    struct TypedKey {
-        uint8_t makeCode;
-        KeyPair pair;
-    };
-
     std::vector<ScriptCommand> script_;
     size_t next_ = 0;
-    std::deque<TypedKey> typing_;  // keys given but not yet in the BIOS buffer
+    InputQueue input_{InputQueue::kUnbounded};  // what the script gave, not yet in the PC
     HeadlessOptions options_;
     int64_t simulatedMicros_ = 0;
     int64_t realStartMicros_ = 0;

@@ -3,16 +3,14 @@
 // screen, the shown bytes that tell what changed and decode to the frame,
 // fitting it into a window by a whole factor and mapping window points back
 // onto it, the mouse driver's arrow, the frame as a screenshot or as output
-// pixels; and the window's input, kept in order until the program takes it.
+// pixels.
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #include "common/IndexedPng.h"
-#include "host/Pacing.h"
+#include "host/shared/Pacing.h"
 #include "platform/Host.h"
 #include "platform/hardware/Frame.h"
-#include "platform/hardware/Keyboard.h"
 #include "platform/hardware/Vga.h"
 
 namespace tamo {
@@ -122,41 +120,5 @@ void scaleRectInto(const Frame& frame, const PixelRect& rect, const uint32_t (&c
 // it is, `black` for its outline and `white` for its body (colours 0 and 15,
 // where the driver's masks put them on a 16-colour screen).
 std::vector<uint32_t> arrowCursorImage(int scale, uint32_t black, uint32_t white);
-
-// What the user gave and the program has still to get, in the order given:
-// a key press goes into the BIOS buffer once it has room, the mouse moves
-// once the program has taken the keys before, a button goes down again once
-// the program has seen its last press, and a screenshot is due once the
-// program has taken every key and seen every click before it. So keys typed
-// faster than the program takes them are all kept, in order, and each
-// screenshot shows what came before it.
-class InputQueue {
-public:
-    void key(uint8_t makeCode, bool pressed, KeyPair pair = {});
-    // The mouse at a frame point with `buttons` held (bit 0 left, 1 right, 2 middle).
-    void mouse(int x, int y, uint16_t buttons);
-    void screenshot();
-
-    // Hands the PC what it can take now, up to a screenshot that is due at
-    // this read point: true when one is (the host takes it, then feeds again).
-    // `delivered` tells whether anything reached the PC.
-    bool feed(Pc& pc, ReadPoint point, bool& delivered);
-    // Key presses not yet in the BIOS buffer.
-    size_t keysWaiting() const { return presses_; }
-    bool empty() const { return items_.empty(); }
-    void clear();
-
-private:
-    struct Item {
-        enum class Kind : uint8_t { Press, Release, Mouse, Screenshot } kind;
-        uint8_t makeCode = 0;
-        KeyPair pair;
-        int x = 0, y = 0;
-        uint16_t buttons = 0;
-    };
-    std::deque<Item> items_;
-    size_t presses_ = 0;
-    uint16_t buttons_ = 0;  // held as last handed over
-};
 
 }  // namespace tamo

@@ -1,10 +1,10 @@
-#include "host/HeadlessHost.h"
+#include "host/native/HeadlessHost.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "common/IndexedPng.h"
-#include "host/HostTime.h"
+#include "host/shared/HostTime.h"
 #include "platform/Pc.h"
 #include "platform/bios/Bios.h"
 #include "platform/hardware/Frame.h"
@@ -32,7 +32,7 @@ void HeadlessHost::service(Pc& pc, ReadPoint point) {
 bool HeadlessHost::idleInAWait(Pc& pc, ReadPoint point) const {
     // Input still on its way, a click not yet seen or a button held change
     // what a pass does; so may a close.
-    return waitUntil_ > simulatedMicros_ && typing_.empty() && clickButton_ == 0 && buttons_ == 0 &&
+    return waitUntil_ > simulatedMicros_ && input_.empty() && clickButton_ == 0 && buttons_ == 0 &&
            pc.mouse().unseenPresses() == 0 && !pc.closeRequested() && !pc.keysUnreadAt(point);
 }
 
@@ -75,7 +75,7 @@ void HeadlessHost::skipIdlePasses(Pc& pc, ReadPoint point, bool activity) {
 
 bool HeadlessHost::runScript(Pc& pc, ReadPoint point) {
     if (pc.closeRequested()) return false;
-    typeIntoBuffer(pc);
+    feed(pc, point);
     MouseDriver& mouse = pc.mouse();
     if (clickButton_ != 0) {
         // Hold everything after a click until the program has seen the button
@@ -91,26 +91,21 @@ bool HeadlessHost::runScript(Pc& pc, ReadPoint point) {
         pc.requestClose();
         return true;
     }
-    execute(pc, script_[next_++]);
+    execute(pc, point, script_[next_++]);
     return true;
 }
 
-void HeadlessHost::typeIntoBuffer(Pc& pc) {
-    // Keys go in as the BIOS ring has room: a long `type` loses none of them.
-    Keyboard& keyboard = pc.keyboard();
-    while (!typing_.empty() && keyboard.bufferedCount() < Keyboard::kBufferSize) {
-        const TypedKey key = typing_.front();
-        typing_.pop_front();
-        keyboard.keyEvent(key.makeCode, true, key.pair);
-        keyboard.keyEvent(key.makeCode, false, key.pair);
-    }
+void HeadlessHost::feed(Pc& pc, ReadPoint point) {
+    // A script has no screenshot key: its screenshots are commands of their own.
+    bool delivered = false;
+    input_.feed(pc, point, delivered);
 }
 
 bool HeadlessHost::keysUnread(Pc& pc, ReadPoint point) const {
-    return !typing_.empty() || pc.keysUnreadAt(point);
+    return !input_.empty() || pc.keysUnreadAt(point);
 }
 
-void HeadlessHost::execute(Pc& pc, const ScriptCommand& command) {
+void HeadlessHost::execute(Pc& pc, ReadPoint point, const ScriptCommand& command) {
     using Kind = ScriptCommand::Kind;
     MouseDriver& mouse = pc.mouse();
     bool mouseCommand = command.kind == Kind::Move || command.kind == Kind::Press ||
@@ -122,21 +117,29 @@ void HeadlessHost::execute(Pc& pc, const ScriptCommand& command) {
             for (size_t i = 0; i < command.keys.size(); ++i) {
                 uint8_t make =
                     i < command.keyScans.size() ? command.keyScans[i] : command.keys[i].scanCode;
-                typing_.push_back({make, command.keys[i]});
+                input_.press(make, command.keys[i]);
+                input_.release(make);
             }
-            typeIntoBuffer(pc);
+            // Keys go in as the BIOS ring has room: a long `type` loses none of them.
+            feed(pc, point);
             break;
         case Kind::Move:
-            mouse.hostMove(command.x, command.y);
+            input_.mouse(command.x, command.y, buttons_);
+            feed(pc, point);
             break;
         case Kind::Press:
-            if (command.hasPosition) mouse.hostMove(command.x, command.y);
             buttons_ = static_cast<uint16_t>(buttons_ | command.button);
-            mouse.hostButtons(buttons_);
+            if (command.hasPosition) {
+                input_.mouse(command.x, command.y, buttons_);
+            } else {
+                input_.buttons(buttons_);
+            }
+            feed(pc, point);
             break;
         case Kind::Release:
             buttons_ = static_cast<uint16_t>(buttons_ & ~command.button);
-            mouse.hostButtons(buttons_);
+            input_.buttons(buttons_);
+            feed(pc, point);
             // A press the program has not read yet stays latched in the driver:
             // like a click, the script holds until the program has seen it.
             clickButton_ = static_cast<uint16_t>(clickButton_ | command.button);
@@ -144,11 +147,11 @@ void HeadlessHost::execute(Pc& pc, const ScriptCommand& command) {
         case Kind::Click:
             // Down and up at once: the driver keeps the press until the program reads it.
             // A button the script held is let go first, so the click is a press of its own.
-            mouse.hostMove(command.x, command.y);
             buttons_ = static_cast<uint16_t>(buttons_ & ~command.button);
-            mouse.hostButtons(buttons_);
-            mouse.hostButtons(static_cast<uint16_t>(buttons_ | command.button));
-            mouse.hostButtons(buttons_);
+            input_.mouse(command.x, command.y, buttons_);
+            input_.mouse(command.x, command.y, static_cast<uint16_t>(buttons_ | command.button));
+            input_.mouse(command.x, command.y, buttons_);
+            feed(pc, point);
             clickButton_ = static_cast<uint16_t>(clickButton_ | command.button);
             break;
         case Kind::Wait:

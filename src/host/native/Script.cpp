@@ -1,4 +1,4 @@
-#include "host/Script.h"
+#include "host/native/Script.h"
 
 #include <cctype>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "common/Printable.h"
-#include "host/Keys.h"
+#include "host/shared/Keys.h"
 
 namespace tamo {
 

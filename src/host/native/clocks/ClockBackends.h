@@ -1,36 +1,24 @@
 #pragma once
-// The clocks the host side gives the emulated PC:
+// The clocks of the native program, built from the `--clock` choice:
 // - virtual: the host's clock plus an offset kept in a state file (the default);
 // - fixed:   starts at a given moment and runs on with the run's time, never stored;
-// - stopped: stands still at a given moment, or at the one last set, never stored;
 // - system:  the real system clock, set directly with CAP_SYS_TIME or else
 //            through systemd's timedated on the system bus.
-#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include "host/clocks/ClockOptions.h"
-#include "host/clocks/Timedated.h"
-#include "platform/hardware/Clock.h"
+#include "host/native/clocks/Timedated.h"
+#include "host/shared/clocks/ClockOptions.h"
+#include "host/shared/clocks/FixedClock.h"
+#include "host/shared/clocks/HostClock.h"
 
 namespace tamo {
 
 class Host;
-
-// Closer than one hundredth of a second, the finest a DOS time is set to: a
-// set that lands so near the time the clock reads changes nothing (the program
-// writes back the date it has just read, at start and on leaving).
-inline constexpr int64_t kSameTimeMicros = 10000;
-
-class HostClock : public ClockBackend {
-public:
-    // What went wrong since the last call without stopping the clock (its
-    // state file could not be written); each fault is said once a run.
-    virtual std::string takeWarnings() { return {}; }
-};
 
 // The system clock cannot be set by this process: the message says why and
 // how to allow it.
@@ -48,8 +36,6 @@ std::unique_ptr<HostClock> makeClockBackend(const ClockOptions& options, Host& h
 
 std::unique_ptr<HostClock> makeVirtualClock(Host& host, const std::filesystem::path& stateFile,
                                             std::string& warnings);
-std::unique_ptr<HostClock> makeFixedClock(Host& host, const CivilTime& start);
-std::unique_ptr<HostClock> makeStoppedClock(const CivilTime& at);
 // The system clock, set directly when this process may (see clockSetRightProblem),
 // else through timedated when it answers; ClockUnavailable otherwise.
 std::unique_ptr<HostClock> makeSystemClock(std::string& warnings);

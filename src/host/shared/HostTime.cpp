@@ -1,4 +1,4 @@
-#include "host/HostTime.h"
+#include "host/shared/HostTime.h"
 
 #include <time.h>
 

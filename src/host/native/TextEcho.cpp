@@ -1,4 +1,4 @@
-#include "host/TextEcho.h"
+#include "host/native/TextEcho.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "host/Screenshots.h"
+#include "host/native/Screenshots.h"
 
 #include <unistd.h>
 
@@ -9,7 +9,7 @@
 #include "common/Environment.h"
 #include "common/IndexedPng.h"
 #include "common/Printable.h"
-#include "host/Present.h"
+#include "host/shared/Present.h"
 
 namespace tamo {
 

@@ -1,9 +1,9 @@
-#include "host/clocks/OffsetClock.h"
+#include "host/shared/clocks/OffsetClock.h"
 
 #include <cstdlib>
 #include <utility>
 
-#include "host/clocks/StateFile.h"
+#include "host/shared/clocks/StateFile.h"
 #include "platform/Host.h"
 #include "platform/dos/Dos.h"
 

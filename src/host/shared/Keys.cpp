@@ -1,4 +1,4 @@
-#include "host/Keys.h"
+#include "host/shared/Keys.h"
 
 #include <array>
 
@@ -18,13 +18,18 @@ constexpr PcKey typing(std::string_view name, uint8_t make, char character, char
 constexpr PcKey modifier(std::string_view name, uint8_t make) {
     return {name, make, KeyKind::Modifier, 0, 0, 0};
 }
+// A key without a character that the program answers.
+constexpr PcKey answered(PcKey key) {
+    key.answered = true;
+    return key;
+}
 
 // The PC (set 1) keyboard, US layout. A key that types a character is named by
 // that character, unshifted.
 // One key a row reads as the table it is.
 // clang-format off
 constexpr auto kPcKeys = std::to_array<PcKey>({
-    fixed("Esc", scan::kEsc, 27),
+    answered(fixed("Esc", scan::kEsc, 27)),
     typing("1", 0x02, '1', '!'), typing("2", 0x03, '2', '@'), typing("3", 0x04, '3', '#'),
     typing("4", 0x05, '4', '$'), typing("5", 0x06, '5', '%'), typing("6", 0x07, '6', '^'),
     typing("7", 0x08, '7', '&'), typing("8", 0x09, '8', '*'), typing("9", 0x0A, '9', '('),
@@ -35,7 +40,7 @@ constexpr auto kPcKeys = std::to_array<PcKey>({
     typing("r", 0x13, 'r', 'R'), typing("t", 0x14, 't', 'T'), typing("y", 0x15, 'y', 'Y'),
     typing("u", 0x16, 'u', 'U'), typing("i", 0x17, 'i', 'I'), typing("o", 0x18, 'o', 'O'),
     typing("p", 0x19, 'p', 'P'), typing("[", 0x1A, '[', '{'), typing("]", 0x1B, ']', '}'),
-    fixed("Enter", scan::kEnter, 13),
+    answered(fixed("Enter", scan::kEnter, 13)),
     modifier("Ctrl", scan::kControl),
     typing("a", 0x1E, 'a', 'A'), typing("s", 0x1F, 's', 'S'), typing("d", 0x20, 'd', 'D'),
     typing("f", 0x21, 'f', 'F'), typing("g", 0x22, 'g', 'G'), typing("h", 0x23, 'h', 'H'),
@@ -50,13 +55,15 @@ constexpr auto kPcKeys = std::to_array<PcKey>({
     modifier("RightShift", scan::kRightShift),
     modifier("Alt", scan::kAlt),
     typing("Space", scan::kSpace, ' '),
-    fixed("F1", scan::kF1), fixed("F2", 60), fixed("F3", 61), fixed("F4", 62), fixed("F5", 63),
+    answered(fixed("F1", scan::kF1)), fixed("F2", 60), fixed("F3", 61), fixed("F4", 62), fixed("F5", 63),
     fixed("F6", 64), fixed("F7", 65), fixed("F8", 66), fixed("F9", 67), fixed("F10", scan::kF10),
     fixed("F11", scan::kF11Make, 0, scan::kF11), fixed("F12", scan::kF12Make, 0, scan::kF12),
     // The cursor keys are the keypad's keys with Num Lock off.
-    fixed("Home", scan::kHome), fixed("Up", scan::kUp), fixed("PgUp", scan::kPageUp),
-    fixed("Left", scan::kLeft), fixed("Right", scan::kRight),
-    fixed("End", scan::kEnd), fixed("Down", scan::kDown), fixed("PgDn", scan::kPageDown),
+    fixed("Home", scan::kHome), answered(fixed("Up", scan::kUp)),
+    answered(fixed("PgUp", scan::kPageUp)),
+    answered(fixed("Left", scan::kLeft)), answered(fixed("Right", scan::kRight)),
+    fixed("End", scan::kEnd), answered(fixed("Down", scan::kDown)),
+    answered(fixed("PgDn", scan::kPageDown)),
     fixed("Ins", scan::kInsert), fixed("Del", scan::kDelete),
     // The keypad's own keys; its 5 types nothing with Num Lock off.
     typing("Pad*", scan::kPadMultiply, '*'), typing("Pad-", scan::kPadMinus, '-'),

@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "common/Environment.h"
-#include "host/HostTime.h"
-#include "host/clocks/HostClock.h"
+#include "host/native/clocks/ClockBackends.h"
+#include "host/shared/HostTime.h"
 
 namespace tamo {
 

@@ -1,4 +1,4 @@
-#include "host/clocks/ClockOptions.h"
+#include "host/shared/clocks/ClockOptions.h"
 
 #include <string>
 

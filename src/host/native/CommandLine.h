@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/clocks/ClockOptions.h"
+#include "host/shared/clocks/ClockOptions.h"
 #include "platform/bios/Bios.h"
 
 namespace tamo {

@@ -1,4 +1,4 @@
-#include "host/Pacing.h"
+#include "host/shared/Pacing.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "host/clocks/StateFile.h"
+#include "host/shared/clocks/StateFile.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "host/PosixDrive.h"
+#include "host/shared/PosixDrive.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 
 #include "common/Ascii.h"
 #include "common/RegularFile.h"
-#include "host/HostTime.h"
+#include "host/shared/HostTime.h"
 #include "platform/dos/Dos.h"
 
 namespace tamo {

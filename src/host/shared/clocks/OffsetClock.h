@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "host/clocks/HostClock.h"
+#include "host/shared/clocks/HostClock.h"
 
 namespace tamo {
 

@@ -11,9 +11,9 @@
 #include "common/AtomicFile.h"
 #include "common/Printable.h"
 #include "common/RegularFile.h"
-#include "host/clocks/HostClock.h"
-#include "host/clocks/OffsetClock.h"
-#include "host/clocks/StateFile.h"
+#include "host/native/clocks/ClockBackends.h"
+#include "host/shared/clocks/OffsetClock.h"
+#include "host/shared/clocks/StateFile.h"
 
 namespace tamo {
 

@@ -1,4 +1,4 @@
-#include "host/Terminal.h"
+#include "host/native/Terminal.h"
 
 #include <poll.h>
 #include <signal.h>
