@@ -6,7 +6,11 @@
 // machine's clock.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <fstream>
 #include <sstream>
@@ -52,15 +56,28 @@ protected:
     }
     RunResult tamo(const std::string& script, const std::string& systemBus,
                    const std::optional<std::string>& waitMillis = std::nullopt) {
+        return tamoWhile(script, systemBus, waitMillis, [](pid_t) {});
+    }
+    // tamo as above, `meanwhile(its pid)` run while it runs.
+    template <class Meanwhile>
+    RunResult tamoWhile(const std::string& script, const std::string& systemBus,
+                        const std::optional<std::string>& waitMillis, Meanwhile meanwhile) {
         std::ofstream(work.path() / "run.script") << script;
         RunOptions options{work.path(), {}, 120};
         options.env["DBUS_SYSTEM_BUS_ADDRESS"] = systemBus;
         options.env["TAMO_TIMEDATED_WAIT_MS"] = waitMillis;
         options.env["TZ"] = "UTC";
-        return runProcess(withoutClockRight({(kBinDir / "tamo").string(), "--state-dir",
-                                             state.path().string(), "--clock", "system", "--script",
-                                             "run.script", "-C", library.path().string()}),
-                          options);
+        int out[2], err[2];
+        if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
+        const pid_t pid =
+            startProcess(withoutClockRight({(kBinDir / "tamo").string(), "--state-dir",
+                                            state.path().string(), "--clock", "system", "--script",
+                                            "run.script", "-C", library.path().string()}),
+                         options, out[1], err[1]);
+        ::close(out[1]);
+        ::close(err[1]);
+        meanwhile(pid);
+        return finishProcess(pid, out[0], err[0], options.limitSeconds);
     }
     std::string nowhere() const { return "unix:path=" + (busFolder.path() / "none").string(); }
 };
@@ -189,6 +206,52 @@ TEST_F(SystemClockThroughTimedated, NoAnswerInTimeIsSaidAsNotKnownAndTheChangeMa
     release.close();
     PrivateBus::waitForMark(busFolder.path() / "done");
     EXPECT_EQ(bus.setTimeCalls().size(), 1u);
+}
+
+// Whether `pid`, a child, has ended (it is left to be waited for).
+bool ended(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid;
+}
+
+// A signal that ends the program comes while timedated holds the call: the
+// program says it does not know whether the clock was set and why, then ends
+// by that signal, its status the signal's own; the change is made after.
+TEST_F(SystemClockThroughTimedated, AnEndingSignalDuringTheWaitIsSaidAndEndsTheProgramByIt) {
+    struct Case {
+        const char* name;
+        int signal;
+    };
+    const Case cases[] = {{"SIGHUP", SIGHUP},   {"SIGINT", SIGINT},    {"SIGQUIT", SIGQUIT},
+                          {"SIGTERM", SIGTERM}, {"SIGUSR1", SIGUSR1},  {"SIGALRM", SIGALRM},
+                          {"SIGPIPE", SIGPIPE}, {"SIGRTMIN", SIGRTMIN}};
+    bus.startTimedated(false);
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path marks = busFolder.path() / std::to_string(++round);
+        fs::create_directory(marks);
+        bus.holdSetTime(marks);
+        bool asked = false;
+        const RunResult r =
+            tamoWhile("key PgUp\nkey Esc\n", bus.address(), std::nullopt, [&](pid_t pid) {
+                // The mock's mark, made once the call is in.
+                while (!(asked = fs::exists(marks / "asked")) && !ended(pid)) ::usleep(10000);
+                if (asked) ::kill(pid, c.signal);
+            });
+        ASSERT_TRUE(asked) << "the program ended before it asked: " << r.err;
+        EXPECT_EQ(r.signal, c.signal) << "status " << r.status << ": " << r.err;
+        EXPECT_NE(r.err.find("not known whether the clock was set to the time "), std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find(std::string(c.name) +
+                             " came before timedated answered; the change may still happen"),
+                  std::string::npos)
+            << r.err;
+        std::ofstream(marks / "release").close();
+        PrivateBus::waitForMark(marks / "done");
+    }
+    EXPECT_EQ(bus.setTimeCalls().size(), std::size(cases));
 }
 
 }  // namespace
