@@ -111,6 +111,11 @@ bool Timedated::automaticSync() {
 }
 
 SetTimeAnswer Timedated::setTime(int64_t utcMicros) {
+    // The signals that end the program are held from before the call goes
+    // out until its answer is in, in every host (a window's handlers too):
+    // one that comes ends the wait, and the program says it does not know
+    // what timedated did before it ends as the signal asks.
+    SignalsHeld held;
     sd_bus_message* call = nullptr;
     int r =
         sd_bus_message_new_method_call(bus_->bus, &call, kService, kObject, kInterface, "SetTime");
@@ -140,13 +145,9 @@ SetTimeAnswer Timedated::setTime(int64_t utcMicros) {
     if (r < 0)
         return {SetTimeAnswer::Kind::Refused,
                 std::string("cannot ask timedated: ") + std::strerror(-r)};
-    // The wait for the answer. The signals that end the program are held for
-    // it, in every host (a window's handlers too): one that comes ends the
-    // wait, and the program says it does not know what timedated did before
-    // it ends as the signal asks. Another signal's handler interrupts the wait,
-    // which goes on. The bus ends the wait after answerWithinMicros_ with a
-    // NoReply error of its own.
-    SignalsHeld held;
+    // The wait for the answer, which an ending signal ends; another signal's
+    // handler only interrupts it, and it goes on. The bus ends it after
+    // answerWithinMicros_ with a NoReply error of its own.
     const sigset_t ending = held.ending();
     const int signals = ::signalfd(-1, &ending, SFD_CLOEXEC | SFD_NONBLOCK);
     int signal = 0;
