@@ -1,5 +1,6 @@
 // tamo: picks a host from the command line, builds the PC, runs the program
-// and turns its end into an exit status (0 normal, 1 fatal error, 2 usage).
+// and turns its end into an exit status (0 normal, 1 fatal error, 2 usage, or
+// the signal's own when one ended the clock's wait for timedated).
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "common/Ascii.h"
 #include "common/Environment.h"
 #include "common/Printable.h"
+#include "common/SignalsHeld.h"
 #include "common/StandardOutput.h"
 #include "editor/RunTamo.h"
 #include "host/native/CommandLine.h"
@@ -149,6 +151,9 @@ int run(const tamo::CommandLine& line) {
         leave();
         say(e.detail().empty() ? std::string(e.what())
                                : std::string(e.what()) + " (" + e.detail() + ")");
+        // A signal that ended the clock's wait ends the program as it asked,
+        // now that the window is closed and the terminal put back.
+        if (const int signal = hostClock.endingSignal(); signal != 0) tamo::endBySignal(signal);
         return kFatal;
     } catch (const std::exception& e) {
         leave();

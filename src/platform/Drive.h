@@ -51,6 +51,13 @@ public:
     // The names of folder `path` without "." and "..", sorted; nullopt when it
     // is no folder that can be read.
     virtual std::optional<std::vector<std::string>> names(const DrivePath& path) = 0;
+    // The names of folder `folder` that are `name` but for the case of a to z,
+    // sorted (more than one only where the host tells case apart); nullopt
+    // when `folder` is no folder that can be read. The DOS asks this at every
+    // open of a name spelled otherwise than on the drive, so it must not cost
+    // the folder's size each time.
+    virtual std::optional<std::vector<std::string>> namesInAnyCase(const DrivePath& folder,
+                                                                   const std::string& name) = 0;
 
     // A file (never a folder) opened for `access`. A file the host lets this
     // user read but not write, though it is not read-only, opens for

@@ -6,7 +6,11 @@
 // machine's clock.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <fstream>
 #include <sstream>
@@ -16,6 +20,7 @@
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/TestLibrary.h"
+#include "support/VirtualDisplay.h"
 
 namespace tamo::testing {
 namespace {
@@ -52,15 +57,40 @@ protected:
     }
     RunResult tamo(const std::string& script, const std::string& systemBus,
                    const std::optional<std::string>& waitMillis = std::nullopt) {
+        return tamoWhile(script, systemBus, waitMillis, [](pid_t) {});
+    }
+    // tamo as above, `meanwhile(its pid)` run while it runs. With `display`,
+    // in a window there and no script.
+    template <class Meanwhile>
+    RunResult tamoWhile(const std::string& script, const std::string& systemBus,
+                        const std::optional<std::string>& waitMillis, Meanwhile meanwhile,
+                        const std::optional<std::string>& display = std::nullopt) {
         std::ofstream(work.path() / "run.script") << script;
         RunOptions options{work.path(), {}, 120};
         options.env["DBUS_SYSTEM_BUS_ADDRESS"] = systemBus;
         options.env["TAMO_TIMEDATED_WAIT_MS"] = waitMillis;
         options.env["TZ"] = "UTC";
-        return runProcess(withoutClockRight({(kBinDir / "tamo").string(), "--state-dir",
-                                             state.path().string(), "--clock", "system", "--script",
-                                             "run.script", "-C", library.path().string()}),
-                          options);
+        std::vector<std::string> argv{(kBinDir / "tamo").string(),
+                                      "--state-dir",
+                                      state.path().string(),
+                                      "--clock",
+                                      "system",
+                                      "-C",
+                                      library.path().string()};
+        if (display) {
+            options.env["DISPLAY"] = display;
+            options.env["WAYLAND_DISPLAY"] = std::nullopt;
+            options.env["SDL_VIDEODRIVER"] = std::nullopt;
+        } else {
+            argv.insert(argv.end(), {"--script", "run.script"});
+        }
+        int out[2], err[2];
+        if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
+        const pid_t pid = startProcess(withoutClockRight(argv), options, out[1], err[1]);
+        ::close(out[1]);
+        ::close(err[1]);
+        meanwhile(pid);
+        return finishProcess(pid, out[0], err[0], options.limitSeconds);
     }
     std::string nowhere() const { return "unix:path=" + (busFolder.path() / "none").string(); }
 };
@@ -189,6 +219,96 @@ TEST_F(SystemClockThroughTimedated, NoAnswerInTimeIsSaidAsNotKnownAndTheChangeMa
     release.close();
     PrivateBus::waitForMark(busFolder.path() / "done");
     EXPECT_EQ(bus.setTimeCalls().size(), 1u);
+}
+
+// Whether `pid`, a child, has ended (it is left to be waited for).
+bool ended(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid;
+}
+
+// A signal that ends the program comes while timedated holds the call: the
+// program says it does not know whether the clock was set and why, then ends
+// by that signal, its status the signal's own; the change is made after.
+TEST_F(SystemClockThroughTimedated, AnEndingSignalDuringTheWaitIsSaidAndEndsTheProgramByIt) {
+    struct Case {
+        const char* name;
+        int signal;
+    };
+    const Case cases[] = {{"SIGHUP", SIGHUP},   {"SIGINT", SIGINT},    {"SIGQUIT", SIGQUIT},
+                          {"SIGTERM", SIGTERM}, {"SIGUSR1", SIGUSR1},  {"SIGALRM", SIGALRM},
+                          {"SIGPIPE", SIGPIPE}, {"SIGRTMIN", SIGRTMIN}};
+    bus.startTimedated(false);
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path marks = busFolder.path() / std::to_string(++round);
+        fs::create_directory(marks);
+        bus.holdSetTime(marks);
+        bool asked = false;
+        const RunResult r =
+            tamoWhile("key PgUp\nkey Esc\n", bus.address(), std::nullopt, [&](pid_t pid) {
+                // The mock's mark, made once the call is in.
+                while (!(asked = fs::exists(marks / "asked")) && !ended(pid)) ::usleep(10000);
+                if (asked) ::kill(pid, c.signal);
+            });
+        ASSERT_TRUE(asked) << "the program ended before it asked: " << r.err;
+        EXPECT_EQ(r.signal, c.signal) << "status " << r.status << ": " << r.err;
+        EXPECT_NE(r.err.find("not known whether the clock was set to the time "), std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find(std::string(c.name) +
+                             " came before timedated answered; the change may still happen"),
+                  std::string::npos)
+            << r.err;
+        std::ofstream(marks / "release").close();
+        PrivateBus::waitForMark(marks / "done");
+    }
+    EXPECT_EQ(bus.setTimeCalls().size(), std::size(cases));
+}
+
+// The same in the window, where SDL handles SIGINT and SIGTERM and SIGHUP
+// comes when the terminal it was started from closes: PgUp typed into the
+// window, the signal once the mock has the call.
+TEST_F(SystemClockThroughTimedated, InTheWindowAnEndingSignalDuringTheWaitIsSaidAndEndsItByIt) {
+    if (!haveVirtualDisplay()) GTEST_SKIP() << "Xvfb, xdotool or the X11 probe is missing";
+    VirtualDisplay server("1024x768");
+    ASSERT_TRUE(server.ready());
+    bus.startTimedated(false);
+    struct Case {
+        const char* name;
+        int signal;
+    };
+    int round = 0;
+    for (const Case c :
+         {Case{"SIGHUP", SIGHUP}, Case{"SIGTERM", SIGTERM}, Case{"SIGINT", SIGINT}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path marks = busFolder.path() / std::to_string(++round);
+        fs::create_directory(marks);
+        bus.holdSetTime(marks);
+        bool asked = false;
+        const RunResult r = tamoWhile(
+            "", bus.address(), std::nullopt,
+            [&](pid_t pid) {
+                const std::string window = server.waitForWindow("TAMO");
+                if (window.empty()) return;
+                const RunResult typed =
+                    server.run({"xdotool", "windowfocus", "--sync", window, "key", "Prior"});
+                EXPECT_EQ(typed.status, 0) << typed.err;
+                while (!(asked = fs::exists(marks / "asked")) && !ended(pid)) ::usleep(10000);
+                if (asked) ::kill(pid, c.signal);
+            },
+            server.name());
+        ASSERT_TRUE(asked) << "the program ended before it asked: " << r.err;
+        EXPECT_EQ(r.signal, c.signal) << "status " << r.status << ": " << r.err;
+        EXPECT_NE(r.err.find("not known whether the clock was set to the time "), std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find(std::string(c.name) + " came before timedated answered"),
+                  std::string::npos)
+            << r.err;
+        std::ofstream(marks / "release").close();
+        PrivateBus::waitForMark(marks / "done");
+    }
 }
 
 }  // namespace

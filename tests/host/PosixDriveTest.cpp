@@ -4,8 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+
+#include "common/Ascii.h"
 
 #include "platform/dos/Dos.h"
 #include "support/TempDir.h"
@@ -67,6 +75,136 @@ TEST(PosixDrive, NoNameLeavesTheRoot) {
     EXPECT_FALSE(drive.names({".."}));
     EXPECT_EQ(drive.names({}), (std::vector<std::string>{"inside.txt"}));
     EXPECT_EQ(drive.hostName({"inside.txt"}), (dir / "root" / "inside.txt").string());
+}
+
+// The names of `folder` that are `name` but for case, as the DOS found them
+// before the drive kept an index: from the whole listing, in its order.
+std::vector<std::string> fromListing(PosixDrive& drive, const DrivePath& folder,
+                                     const std::string& name) {
+    std::vector<std::string> found;
+    for (const std::string& entry : drive.names(folder).value_or(std::vector<std::string>{}))
+        if (equalIgnoringCase(entry, name)) found.push_back(entry);
+    return found;
+}
+
+// A lookup in any case answers what the listing would: every spelling there
+// is (a case-sensitive folder may hold several), sorted, a link that leads
+// nowhere among them, the root's mapped names too; a name of more letters
+// than the drive asks for spelling by spelling, from a listing.
+TEST(PosixDrive, ANameInAnyCaseIsWhatTheListingHolds) {
+    testing::TempDir dir;
+    for (const char* name : {"Tamo.Gsl", "TAMO.GSL", "readme.txt", "AVeryLongFileName.Text",
+                             "12345.678", "sub/Inner.Dat"}) {
+        fs::create_directories((dir / name).parent_path());
+        std::ofstream(dir / name) << "x";
+    }
+    fs::create_symlink(dir / "nowhere", dir / "Gone.Lnk");
+    PosixDrive drive(dir.path());
+    drive.mapFile("Mapped.Bin", dir / "readme.txt");
+    struct Case {
+        DrivePath folder;
+        const char* name;
+        std::vector<std::string> found;
+    };
+    const Case cases[] = {
+        {{}, "tamo.gsl", {"TAMO.GSL", "Tamo.Gsl"}},
+        {{}, "README.TXT", {"readme.txt"}},
+        {{}, "averylongfilename.TEXT", {"AVeryLongFileName.Text"}},
+        {{}, "12345.678", {"12345.678"}},
+        {{}, "GONE.LNK", {"Gone.Lnk"}},
+        {{}, "MAPPED.BIN", {"Mapped.Bin"}},
+        {{}, "nosuch.gsl", {}},
+        {{}, "sub", {"sub"}},
+        {{"sub"}, "inner.dat", {"Inner.Dat"}},
+        {{"sub"}, "readme.txt", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Asked twice: the second answer comes from what the first found.
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(drive.namesInAnyCase(c.folder, c.name), c.found);
+            EXPECT_EQ(fromListing(drive, c.folder, c.name), c.found);
+        }
+    }
+    EXPECT_EQ(drive.namesInAnyCase({}, "sub/inner.dat"), std::vector<std::string>{});
+    EXPECT_FALSE(drive.namesInAnyCase({"readme.txt"}, "x"));
+    EXPECT_FALSE(drive.namesInAnyCase({"nosuch"}, "x"));
+}
+
+// Waits until the real clock is well past `folder`'s last change: what the
+// drive finds there from now on it keeps until the folder changes (a change
+// within the times' grain of a look would not show in the folder's stamp).
+void waitUntilSettled(const fs::path& folder) {
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    const auto nanos = [](const timespec& t) { return t.tv_sec * 1'000'000'000LL + t.tv_nsec; };
+    const bool coarse = st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0;
+    const int64_t until =
+        std::max(nanos(st.st_mtim), nanos(st.st_ctim)) + (coarse ? 3'200'000'000LL : 200'000'000LL);
+    for (timespec now{}; ::clock_gettime(CLOCK_REALTIME, &now) == 0 && nanos(now) <= until;)
+        ::usleep(10000);
+}
+
+// Once the drive has looked a name up and listed the folder, a name added,
+// removed or renamed there, or the folder swapped for another, is seen at the
+// next lookup and the next listing.
+TEST(PosixDrive, ANameAddedRemovedOrRenamedAfterTheIndexIsSeenAtOnce) {
+    testing::TempDir dir;
+    std::ofstream(dir / "old.dat") << "x";
+    fs::create_directory(dir / "sub");
+    std::ofstream(dir / "sub" / "first.dat") << "x";
+    fs::create_directory(dir / "other");
+    std::ofstream(dir / "other" / "second.dat") << "x";
+    PosixDrive drive(dir.path());
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        DrivePath folder;
+        const char* name;
+        std::vector<std::string> before, after;
+    };
+    const Step steps[] = {
+        {"added", [&] { std::ofstream(dir / "New.Dat") << "x"; }, {}, "NEW.DAT", {}, {"New.Dat"}},
+        {"removed", [&] { fs::remove(dir / "New.Dat"); }, {}, "new.dat", {"New.Dat"}, {}},
+        {"renamed away",
+         [&] { fs::rename(dir / "old.dat", dir / "Renamed.Dat"); },
+         {},
+         "OLD.DAT",
+         {"old.dat"},
+         {}},
+        {"renamed in",
+         [&] { fs::rename(dir / "Renamed.Dat", dir / "OLD.dat"); },
+         {},
+         "old.DAT",
+         {},
+         {"OLD.dat"}},
+        {"another spelling added",
+         [&] { std::ofstream(dir / "old.dat") << "x"; },
+         {},
+         "Old.Dat",
+         {"OLD.dat"},
+         {"OLD.dat", "old.dat"}},
+        {"the folder swapped",
+         [&] {
+             fs::rename(dir / "sub", dir / "sub.was");
+             fs::rename(dir / "other", dir / "sub");
+         },
+         {"sub"},
+         "SECOND.DAT",
+         {},
+         {"second.dat"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        waitUntilSettled(dir.path());
+        if (!step.folder.empty()) waitUntilSettled(dir / step.folder.front());
+        EXPECT_EQ(drive.namesInAnyCase(step.folder, step.name), step.before);
+        const auto listed = drive.names(step.folder);
+        step.change();
+        EXPECT_EQ(drive.namesInAnyCase(step.folder, step.name), step.after);
+        EXPECT_EQ(fromListing(drive, step.folder, step.name), step.after);
+        EXPECT_NE(drive.names(step.folder), listed);
+    }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -118,32 +120,91 @@ bool signalWaiting(pid_t thread, int signal) {
     return false;
 }
 
-// A signal the program handles (a window turns SIGTERM into a quit) arrives
-// while SetTime is pending: the wait goes on, and the answer is the one
-// timedated gives, not a refusal made of the interrupted wait.
-TEST_F(TimedatedOnAPrivateBus, ASignalWhileTheAnswerIsAwaitedDoesNotEndTheWait) {
+// A signal that does not end the program (a window resized) arrives while
+// SetTime is pending: its handler interrupts the wait, which goes on, and the
+// answer is the one timedated gives, not a refusal made of the interrupted wait.
+TEST_F(TimedatedOnAPrivateBus, ASignalThatEndsNothingDoesNotEndTheWait) {
     auto timedated = connect(false);
     ASSERT_TRUE(timedated);
     bus.holdSetTime(dir.path());
     struct sigaction handled {
     }, before{};
     handled.sa_handler = [](int) {};  // no SA_RESTART: the wait is interrupted
-    ASSERT_EQ(::sigaction(SIGUSR1, &handled, &before), 0);
+    ASSERT_EQ(::sigaction(SIGWINCH, &handled, &before), 0);
     const pid_t self = static_cast<pid_t>(::syscall(SYS_gettid));
     const pthread_t main = ::pthread_self();
     std::thread signaller([&] {
         PrivateBus::waitForMark(dir.path() / "asked");
-        ::pthread_kill(main, SIGUSR1);
-        while (signalWaiting(self, SIGUSR1)) ::usleep(1000);
+        ::pthread_kill(main, SIGWINCH);
+        while (signalWaiting(self, SIGWINCH)) ::usleep(1000);
         std::ofstream release(dir.path() / "release");
         release.close();
     });
     const SetTimeAnswer answer = timedated->setTime(1'234'567'890'000'000);
     signaller.join();
-    ::sigaction(SIGUSR1, &before, nullptr);
+    ::sigaction(SIGWINCH, &before, nullptr);
     EXPECT_EQ(answer.kind, SetTimeAnswer::Kind::Done) << answer.words;
+    EXPECT_EQ(answer.signal, 0);
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "done"));
     EXPECT_EQ(bus.setTimeCalls().size(), 1u);
+}
+
+// A signal that would end the program arrives while SetTime is pending, with
+// its default action or with a handler (as the window's for SIGINT and
+// SIGTERM): it is held, ends the wait, and is handed back taken, for the
+// program to say what is not known and end with it. Neither the default
+// action nor the handler has run, and nothing is left held or waiting.
+TEST_F(TimedatedOnAPrivateBus, AnEndingSignalEndsTheWaitAsNotKnownAndIsHandedBack) {
+    struct Case {
+        const char* name;
+        int signal;
+        bool handled;
+    };
+    const Case cases[] = {
+        {"SIGHUP", SIGHUP, false},   {"SIGINT", SIGINT, true},    {"SIGQUIT", SIGQUIT, false},
+        {"SIGTERM", SIGTERM, true},  {"SIGTERM", SIGTERM, false}, {"SIGUSR1", SIGUSR1, false},
+        {"SIGALRM", SIGALRM, false}, {"SIGPIPE", SIGPIPE, false}, {"SIGRTMIN", SIGRTMIN, false},
+    };
+    auto timedated = connect(false);
+    ASSERT_TRUE(timedated);
+    const pthread_t main = ::pthread_self();
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.handled ? " handled" : ""));
+        const std::filesystem::path marks = dir.path() / std::to_string(++round);
+        std::filesystem::create_directory(marks);
+        bus.holdSetTime(marks);
+        struct sigaction action {
+        }, before{};
+        // A handler that ran would leave the wait going on (until the
+        // safety net below lets the mock answer) and the signal not handed back.
+        action.sa_handler = c.handled ? [](int) {} : SIG_DFL;
+        ASSERT_EQ(::sigaction(c.signal, &action, &before), 0);
+        std::atomic<bool> answered{false};
+        std::thread signaller([&] {
+            PrivateBus::waitForMark(marks / "asked");
+            ::pthread_kill(main, c.signal);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!answered && std::chrono::steady_clock::now() < deadline) ::usleep(1000);
+            std::ofstream release(marks / "release");
+        });
+        const SetTimeAnswer answer = timedated->setTime(1'234'567'890'000'000);
+        answered = true;
+        signaller.join();
+        sigset_t waiting, blocked;
+        ::sigpending(&waiting);
+        ::pthread_sigmask(SIG_SETMASK, nullptr, &blocked);
+        ::sigaction(c.signal, &before, nullptr);
+        EXPECT_EQ(answer.kind, SetTimeAnswer::Kind::Unknown) << answer.words;
+        EXPECT_EQ(answer.signal, c.signal);
+        EXPECT_EQ(answer.words, std::string(c.name) +
+                                    " came before timedated answered; the change may still happen");
+        EXPECT_EQ(::sigismember(&waiting, c.signal), 0) << "the signal was taken";
+        EXPECT_EQ(::sigismember(&blocked, c.signal), 0) << "the hold has ended";
+        // The call was delivered and is carried out after the wait.
+        PrivateBus::waitForMark(marks / "done");
+        EXPECT_EQ(bus.setTimeCalls().size(), static_cast<size_t>(round));
+    }
 }
 
 // No answer in time is no refusal: the call may still be carried out, and here is.

@@ -347,6 +347,44 @@ TEST_F(DosTest, FindFirstWildcardsAndAttributes) {
     EXPECT_EQ(dos().findFirst("D:*.*", 0x27).value, doserr::kInvalidDrive);
 }
 
+// A pattern without wildcards finds what a search of every name would: a name
+// of the same base and extension in any case, "ABC" and "ABC." alike, the
+// first in the folder's order, passing over one the mask does not take.
+TEST_F(DosTest, FindFirstWithoutWildcardsMatchesAsTheWholeSearch) {
+    for (const char* name : {"abc.", "Readme", "x.y.z", "Lib.Dat", "lib.dat"})
+        write(dir / name, "x");
+    std::filesystem::create_directory(dir / "LIB.DAT");
+    std::vector<uint8_t> dta(43);
+    dos().setDiskTransferArea(dta.data());
+    // The name and whether it is a folder, or nullopt when nothing is found.
+    auto find = [&](const char* pattern, uint8_t mask) -> std::optional<FoundEntry> {
+        std::fill(dta.begin(), dta.end(), 0xCC);
+        const DosResult r = dos().findFirst(pattern, mask);
+        if (r.carry) return std::nullopt;
+        return FoundEntry{reinterpret_cast<char*>(dta.data() + 30), dta[21], 0};
+    };
+    struct {
+        const char* pattern;
+        uint8_t mask;
+        const char* found;  // nullptr: nothing matches
+    } cases[] = {
+        {"ABC", 0x27, "ABC."},        {"abc.", 0x27, "ABC."},       {"README.", 0x27, "README"},
+        {"readme", 0x27, "README"},   {"X.Y.Z", 0x27, "X.Y.Z"},     {"x.y", 0x27, nullptr},
+        {"LIB.DAT", 0x10, "LIB.DAT"}, {"lib.dat", 0x27, "LIB.DAT"}, {"tamo.gsl.", 0x27, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const auto e = find(c.pattern, c.mask);
+        ASSERT_EQ(e.has_value(), c.found != nullptr);
+        if (e) {
+            EXPECT_EQ(e->name, c.found);
+            // The folder is first in the folder's order, then "Lib.Dat", then
+            // "lib.dat": a mask without folders passes over the first.
+            EXPECT_EQ((e->attribute & dosattr::kDirectory) != 0, c.mask == 0x10);
+        }
+    }
+}
+
 // Drive C: is the folder the host lends: "C:\" is its root, and a name that
 // would climb above it is a path not found, as a folder that is not there.
 TEST(DosDrive, NamesStayInsideTheDrivesFolder) {

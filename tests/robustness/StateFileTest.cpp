@@ -4,11 +4,14 @@
 // write; two runs changing it at once keep it whole, and neither undoes the
 // other's change; a damaged or foreign file (an offset outside the years DOS
 // keeps among them) is said once on stderr and counts as no offset; a state folder that cannot be
-// written is said once and the program runs on with the changed clock.
+// written is said once and the program runs on with the changed clock; a
+// folder its lock cannot be opened in is said once and written all the same;
+// a lock another process holds is said after 2 s and given up after 10.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +35,7 @@
 #include "support/ScreenPlaces.h"
 #include "support/TempDir.h"
 #include "support/TestLibrary.h"
+#include "support/WithoutWriteAccess.h"
 
 namespace tamo::testing {
 namespace {
@@ -398,6 +402,108 @@ TEST_F(StateFile, AStateFolderThatCannotBeWrittenIsSaidOnceAndTheProgramRunsOn) 
     // The changes held for the run: it printed the time on leaving.
     EXPECT_FALSE(r.out.empty());
     EXPECT_FALSE(fs::exists(stateDir));
+}
+
+// A state folder this user may write in but not read (0300) cannot be opened
+// to be locked. Root reads any folder, so under root the run is nobody's, in a
+// folder of nobody's. The program says so once, however often it writes, and
+// writes each change whole all the same.
+TEST_F(StateFile, AFolderTheLockCannotBeOpenedInIsSaidOnceAndTheChangeStillWrittenWhole) {
+    const fs::path stateDir = state.path() / "writeOnly";
+    fs::create_directory(stateDir);
+    // A clock kept before, so that its start says nothing.
+    std::ofstream(stateDir / "clock") << "offset-micros 0\n";
+    ASSERT_TRUE(letIn(state.path()) && letIn(work.path()) && letIn(library.path()));
+    if (testsRunAsRoot()) {
+        ASSERT_EQ(::chown(stateDir.c_str(), kNobodyUid, kNobodyGid), 0) << std::strerror(errno);
+    }
+    ASSERT_EQ(::chmod(stateDir.c_str(), 0300), 0);
+    std::ofstream(work.path() / "hours.script") << "key PgUp\nkey PgUp\nquit\n";
+    std::vector<std::string> argv = withoutWriteAccessCommand();
+    const std::vector<std::string> tamo = tamoArgs("hours.script", stateDir);
+    argv.insert(argv.end(), tamo.begin(), tamo.end());
+    const RunResult r = runProcess(argv, RunOptions{work.path(), {}, 120});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(countOf(r.err, "cannot be opened to be locked (Permission denied)"), 1u) << r.err;
+    EXPECT_EQ(countOf(r.err, "\n"), 1u) << r.err;
+    // Both hours, in a whole file (or 22 back, late in the day).
+    ASSERT_EQ(::chmod(stateDir.c_str(), 0700), 0);
+    const auto offset = offsetIn(readFile(stateDir / "clock"));
+    ASSERT_TRUE(offset) << readFile(stateDir / "clock");
+    EXPECT_TRUE(std::abs(*offset - 2 * kHourMicros) < kHourMicros / 30 ||
+                std::abs(*offset + 22 * kHourMicros) < kHourMicros / 30)
+        << *offset;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(stateDir)) names.push_back(e.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"clock"});
+}
+
+// Reads `fd` onto `text` until it holds `what` (true), or the pipe ends or a
+// minute passes (false: the safety net of a run that never says it).
+bool readUntil(int fd, std::string& text, const std::string& what) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (text.find(what) == std::string::npos) {
+        pollfd ready{fd, POLLIN, 0};
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (::poll(&ready, 1, 1000) <= 0) continue;
+        char buffer[4096];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// Another process holds the folder's lock while the program changes the hour:
+// after 2 s the program says it waits. Let go then, the change is written;
+// held on, the wait ends (at 10 s) with the change not kept, and said.
+TEST_F(StateFile, ALockHeldElsewhereIsSaidAsWaitedForAndTheWaitHasAnEnd) {
+    struct Case {
+        const char* name;
+        bool letGo;
+    };
+    for (const Case c : {Case{"let go once said", true}, Case{"held on", false}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::ofstream(dir.path() / "clock") << "offset-micros 0\n";
+        std::ofstream(work.path() / "hour.script") << "key PgUp\nquit\n";
+        const int holder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+        int out[2], err[2];
+        ASSERT_EQ(::pipe(out), 0);
+        ASSERT_EQ(::pipe(err), 0);
+        const pid_t pid = startProcess(tamoArgs("hour.script", dir.path()),
+                                       RunOptions{work.path(), {}, 120}, out[1], err[1]);
+        ::close(out[1]);
+        ::close(err[1]);
+        std::string said;
+        const bool waiting = readUntil(err[0], said, "waiting for another process to let go");
+        if (c.letGo) ::close(holder);
+        RunResult r = finishProcess(pid, out[0], err[0], 120);
+        if (!c.letGo) ::close(holder);
+        r.err = said + r.err;
+        EXPECT_TRUE(waiting) << r.err;
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(countOf(r.err,
+                          "waiting for another process to let go of the lock on the clock "
+                          "folder " +
+                              dir.path().string() + " (at most 10 s)"),
+                  1u)
+            << r.err;
+        if (c.letGo) {
+            EXPECT_EQ(countOf(r.err, "\n"), 1u) << r.err;
+            EXPECT_NE(offsetIn(readFile(dir.path() / "clock")).value_or(0), 0)
+                << "the change is kept";
+        } else {
+            EXPECT_EQ(countOf(r.err, "cannot keep the clock in " + (dir.path() / "clock").string() +
+                                         ": another process held the lock on its folder for 10 s"),
+                      1u)
+                << r.err;
+            EXPECT_EQ(readFile(dir.path() / "clock"), "offset-micros 0\n")
+                << "nothing written unlocked";
+        }
+    }
 }
 
 }  // namespace

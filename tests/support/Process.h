@@ -29,6 +29,7 @@ inline const fs::path kBinDir = TAMO_BIN_DIR;
 
 struct RunResult {
     int status = -1;  // exit status, or -1 when killed or ended by a signal
+    int signal = 0;   // the signal that ended it, when one did (not the limit's kill)
     bool killed = false;
     std::string out, err;
     std::vector<std::string> lines() const {
@@ -115,6 +116,7 @@ inline RunResult finishProcess(pid_t pid, int outRead, int errRead, int limitSec
     int status = 0;
     waitpid(pid, &status, 0);
     if (WIFEXITED(status) && !result.killed) result.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status) && !result.killed) result.signal = WTERMSIG(status);
     return result;
 }
 

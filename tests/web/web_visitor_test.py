@@ -442,6 +442,30 @@ class VisitorTest(page.WebPageTest):
         refusals = [m for m in self.message_lines() if "does not keep the clock" in m]
         self.assertEqual(len(refusals), 1, self.message_lines())
 
+    def test_a_stored_clock_it_cannot_read_is_said_whatever_its_length(self):
+        # (what, the text made in the page: JavaScript of n)
+        cases = [("garbage", "'offset-micros twelve'", 0),
+                 ("one byte longer than the longest", "'offset-micros ' + '1'.repeat(n)", 27),
+                 ("1 MiB", "'offset-micros ' + '9'.repeat(n)", 1 << 20),
+                 ("4 MiB", "'x'.repeat(n)", 4 << 20),
+                 ("a zero byte after a whole clock", "'offset-micros 3600000000\\n\\0' + 'x'", 0)]
+        for what, text, n in cases:
+            with self.subTest(what):
+                self.open(STOPPED)  # a clock that reads nothing stored
+                try:
+                    self.driver.execute_script(
+                        f"const n = arguments[0]; localStorage.setItem('tamo.clock', {text});", n)
+                    stored = self.driver.execute_script(
+                        "return localStorage.getItem('tamo.clock').length;")
+                    self.assertGreaterEqual(stored, n, "the browser kept it whole")
+                    self.open("")
+                    self.wait_message("the clock kept by this browser could not be read")
+                    said = [m for m in self.message_lines() if "could not be read" in m]
+                    self.assertEqual(len(said), 1, self.message_lines())
+                    self.assertIn("it starts at the computer's time", said[0])
+                finally:
+                    self.driver.execute_script("localStorage.removeItem('tamo.clock');")
+
     # No network once loaded -------------------------------------------------
 
     def test_after_one_visit_the_page_starts_with_its_server_gone(self):

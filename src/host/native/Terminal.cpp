@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "common/SignalsHeld.h"
@@ -38,16 +39,9 @@ class RawMode {
 public:
     explicit RawMode(int fd) : fd_(fd) {
         if (tcgetattr(fd_, &saved_) != 0) return;
-        sigset_t held = endingSignals();
-        for (int s = 1; s < NSIG; ++s) {
-            struct sigaction action {};
-            if (sigismember(&held, s) == 1 && sigaction(s, nullptr, &action) == 0 &&
-                action.sa_handler == SIG_IGN)
-                sigdelset(&held, s);
-        }
-        if (pthread_sigmask(SIG_BLOCK, &held, &before_) != 0) return;
-        masked_ = true;
-        signals_ = signalfd(-1, &held, SFD_CLOEXEC | SFD_NONBLOCK);
+        held_.emplace();
+        const sigset_t ending = held_->ending();
+        signals_ = signalfd(-1, &ending, SFD_CLOEXEC | SFD_NONBLOCK);
         termios raw = saved_;
         raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG | IEXTEN));
         raw.c_iflag &= static_cast<tcflag_t>(~(ICRNL | IXON));
@@ -58,7 +52,8 @@ public:
     ~RawMode() {
         if (active_) tcsetattr(fd_, TCSANOW, &saved_);
         if (signals_ >= 0) close(signals_);
-        if (masked_) pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+        // A signal that came meanwhile takes its course here.
+        held_.reset();
     }
     RawMode(const RawMode&) = delete;
     RawMode& operator=(const RawMode&) = delete;
@@ -80,9 +75,8 @@ public:
 private:
     int fd_;
     termios saved_{};
-    sigset_t before_{};
+    std::optional<SignalsHeld> held_;
     int signals_ = -1;
-    bool masked_ = false;
     bool active_ = false;
 };
 

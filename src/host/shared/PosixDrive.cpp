@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <ctime>
 
 #include "common/Ascii.h"
 #include "common/RegularFile.h"
@@ -53,6 +55,7 @@ PosixDrive::~PosixDrive() {
 
 void PosixDrive::mapFile(const std::string& name, std::filesystem::path hostFile) {
     mapped_[name] = std::move(hostFile);
+    indexes_.erase(DrivePath{});
 }
 
 std::optional<std::filesystem::path> PosixDrive::hostPath(const DrivePath& path) const {
@@ -91,11 +94,69 @@ DriveEntry PosixDrive::entry(const DrivePath& path) {
     return out;
 }
 
-std::optional<std::vector<std::string>> PosixDrive::names(const DrivePath& path) {
+namespace {
+
+bool sameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether what is found in a folder stamped `st` after `before` (the real
+// clock read before the stamp was taken) holds for good while the stamp stays:
+// any change after the stamp was taken stamps the folder anew. A change is stamped with the
+// kernel's coarse clock, which lags the real one by a tick (at most 10 ms), cut to the file
+// system's grain: nothing on ext4, tmpfs, btrfs and xfs, a second on some, two
+// on FAT. So a stamp older than `before` by more than the lag and the grain
+// cannot be the stamp of a later change. A stamp with no nanoseconds is taken
+// for a coarse file system (or, one time in a thousand million, an exact
+// second on a fine one, which only costs a listing more).
+bool settledStamp(const struct stat& st, const timespec& before) {
+    const timespec& m = st.st_mtim;
+    const timespec& c = st.st_ctim;
+    const bool coarse = m.tv_nsec == 0 && c.tv_nsec == 0;
+    const int64_t marginNanos = coarse ? 3'000'000'000LL : 50'000'000LL;
+    const auto nanos = [](const timespec& t) {
+        return static_cast<int64_t>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
+    };
+    return std::max(nanos(m), nanos(c)) + marginNanos < nanos(before);
+}
+
+}  // namespace
+
+// A folder's index is kept while the folder's stamp stays as it was: the same
+// device and inode (not another folder renamed into its place) and the same
+// modification and change times to the nanosecond. Adding, removing or
+// renaming a name in the folder changes both times, so the next lookup starts
+// a new index. An index made while the folder may still change within the
+// times' grain (it changed just before) is not trusted: lookups in such a
+// folder are answered afresh each time, until one comes long enough after its
+// last change.
+PosixDrive::FolderIndex* PosixDrive::index(const DrivePath& path) {
     const auto at = hostPath(path);
-    if (!at) return std::nullopt;
-    DIR* d = ::opendir(at->c_str());
-    if (!d) return std::nullopt;
+    if (!at) return nullptr;
+    timespec before{};
+    ::clock_gettime(CLOCK_REALTIME, &before);
+    struct stat st {};
+    if (::stat(at->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        indexes_.erase(path);
+        return nullptr;
+    }
+    FolderIndex& index = indexes_[path];
+    if (index.settled && index.device == st.st_dev && index.inode == st.st_ino &&
+        sameTime(index.modified, st.st_mtim) && sameTime(index.changed, st.st_ctim))
+        return &index;
+    index = FolderIndex{};
+    index.device = st.st_dev;
+    index.inode = st.st_ino;
+    index.modified = st.st_mtim;
+    index.changed = st.st_ctim;
+    index.settled = settledStamp(st, before);
+    return &index;
+}
+
+bool PosixDrive::list(const DrivePath& path, FolderIndex& index) const {
+    const auto at = hostPath(path);
+    DIR* d = at ? ::opendir(at->c_str()) : nullptr;
+    if (!d) return false;
     std::vector<std::string> names;
     while (dirent* e = ::readdir(d)) {
         const std::string_view name = e->d_name;
@@ -107,7 +168,72 @@ std::optional<std::vector<std::string>> PosixDrive::names(const DrivePath& path)
             if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
     }
     std::sort(names.begin(), names.end());
-    return names;
+    index.byLowerCase.clear();
+    index.byLowerCase.reserve(names.size());
+    for (const std::string& name : names) index.byLowerCase[lowerAscii(name)].push_back(name);
+    index.names = std::move(names);
+    index.listed = true;
+    return true;
+}
+
+namespace {
+
+// A name of more letters than this is looked up in a listing of its folder,
+// not by asking for each of its 2^letters spellings (1,024 here, a few
+// milliseconds; the name of an 8.3 file has at most 11 letters).
+constexpr int kMostProbedLetters = 10;
+
+}  // namespace
+
+std::optional<std::vector<std::string>> PosixDrive::probe(const DrivePath& path,
+                                                          const std::string& lowerName) const {
+    std::vector<size_t> letters;
+    for (size_t i = 0; i < lowerName.size(); ++i)
+        if (isAsciiLetter(lowerName[i])) letters.push_back(i);
+    if (letters.size() > static_cast<size_t>(kMostProbedLetters)) return std::nullopt;
+    std::vector<std::string> found;
+    const auto at = hostPath(path);
+    if (!at) return found;
+    // Each spelling is asked for as a listing would show it: a link, even
+    // one that leads nowhere, is a name.
+    std::string spelling = lowerName;
+    for (uint32_t upper = 0; upper < (1u << letters.size()); ++upper) {
+        for (size_t bit = 0; bit < letters.size(); ++bit)
+            spelling[letters[bit]] = (upper >> bit & 1) != 0 ? upperAscii(lowerName[letters[bit]])
+                                                             : lowerName[letters[bit]];
+        struct stat st {};
+        if (::fstatat(AT_FDCWD, (*at / spelling).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            found.push_back(spelling);
+    }
+    if (path.empty()) {
+        for (const auto& [name, host] : mapped_)
+            if (equalIgnoringCase(name, lowerName) &&
+                std::find(found.begin(), found.end(), name) == found.end())
+                found.push_back(name);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::optional<std::vector<std::string>> PosixDrive::names(const DrivePath& path) {
+    FolderIndex* known = index(path);
+    if (!known || (!known->listed && !list(path, *known))) return std::nullopt;
+    return known->names;
+}
+
+std::optional<std::vector<std::string>> PosixDrive::namesInAnyCase(const DrivePath& folder,
+                                                                   const std::string& name) {
+    FolderIndex* known = index(folder);
+    if (!known) return std::nullopt;
+    if (!nameStaysInside(name)) return std::vector<std::string>{};
+    const std::string key = lowerAscii(name);
+    if (const auto found = known->byLowerCase.find(key); found != known->byLowerCase.end())
+        return found->second;
+    if (known->listed) return std::vector<std::string>{};
+    if (auto probed = probe(folder, key)) return known->byLowerCase[key] = std::move(*probed);
+    if (!list(folder, *known)) return std::nullopt;
+    const auto found = known->byLowerCase.find(key);
+    return found == known->byLowerCase.end() ? std::vector<std::string>{} : found->second;
 }
 
 DriveFile PosixDrive::open(const DrivePath& path, DriveAccess access) {
@@ -204,12 +330,12 @@ void PosixDrive::close(int file) {
 namespace {
 
 // Whether `folder` holds the library, under any letter case (DOS names
-// resolve so).
+// resolve so), asked as the DOS asks the drive.
 bool holdsLibrary(const std::filesystem::path& folder, std::string_view libraryName) {
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-        if (equalIgnoringCase(entry.path().filename().string(), libraryName)) return true;
-    return false;
+    PosixDrive drive(folder);
+    const std::string name(libraryName);
+    const auto spelled = drive.namesInAnyCase({}, name);
+    return drive.entry({name}).error == 0 || (spelled && !spelled->empty());
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 // program's folder for the program, a scratch folder for a tool, a test's
 // temporary folder. Nothing above that folder can be named, file times are the
 // host's local time, and the host's refusals come back as DOS errors.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/Drive.h"
 
@@ -21,6 +24,8 @@ public:
 
     DriveEntry entry(const DrivePath& path) override;
     std::optional<std::vector<std::string>> names(const DrivePath& path) override;
+    std::optional<std::vector<std::string>> namesInAnyCase(const DrivePath& folder,
+                                                           const std::string& name) override;
     DriveFile open(const DrivePath& path, DriveAccess access) override;
     DriveAnswer read(int file, uint8_t* destination, uint16_t count) override;
     DriveAnswer write(int file, const uint8_t* source, uint16_t count) override;
@@ -34,6 +39,32 @@ public:
     void mapFile(const std::string& name, std::filesystem::path hostFile);
 
 private:
+    // What is known of a folder's names while its stamp stays as it was:
+    // all of them once it has been listed, else the answers of the lookups
+    // made so far (see index()).
+    struct FolderIndex {
+        dev_t device = 0;
+        ino_t inode = 0;
+        timespec modified{}, changed{};
+        // Made long enough after the folder's last change that any later
+        // change shows in the stamp; an index that is not is made anew each time.
+        bool settled = false;
+        bool listed = false;
+        std::vector<std::string> names;  // once listed: sorted; for the root, with the mapped names
+        // A name lower-cased, to the names it is, sorted (none when none is).
+        std::unordered_map<std::string, std::vector<std::string>> byLowerCase;
+    };
+    // The index of folder `path`, made anew when the folder has changed since
+    // the last; nullptr when it is no folder.
+    FolderIndex* index(const DrivePath& path);
+    // Lists the folder into `index`; false when it cannot be read.
+    bool list(const DrivePath& path, FolderIndex& index) const;
+    // The names of the folder that are `lowerName` but for case, found by
+    // asking for each of its spellings; nullopt when it has too many letters
+    // for that (the folder is then listed instead).
+    std::optional<std::vector<std::string>> probe(const DrivePath& path,
+                                                  const std::string& lowerName) const;
+
     // The host's path of `path`; nullopt for a name that could leave the root
     // or is no name at all ("..", ".", empty, a slash or a zero byte in it).
     std::optional<std::filesystem::path> hostPath(const DrivePath& path) const;
@@ -42,6 +73,7 @@ private:
     // reading only because the host would not let this user write the file).
     std::map<int, bool> files_;
     std::map<std::string, std::filesystem::path> mapped_;
+    std::map<DrivePath, FolderIndex> indexes_;
 };
 
 // The folder the program's drive is rooted at: `runFolder` when it holds the

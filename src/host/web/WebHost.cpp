@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/shared/clocks/StateFile.h"
 #include "layout/ScreenLayout.h"
 #include "platform/Pc.h"
 
@@ -38,9 +39,11 @@ EM_JS(void, page_finish, (), { Module.page.finish(); });
 EM_JS(void, page_state, (int settled, double received, double applied, int keyWait), {
     Module.page.state(!!settled, received, applied, !!keyWait);
 });
+// The kept clock's bytes, as many as `size` - 1 holds (a longer text comes
+// cut, whole characters only); -1 when none is kept.
 EM_JS(int, page_store_load, (char* buffer, int size), {
     var text = Module.page.loadClock();
-    if (text === null || lengthBytesUTF8(text) + 1 > size) return -1;
+    if (text === null) return -1;
     return stringToUTF8(text, buffer, size);
 });
 EM_JS(int, page_store_save, (const char* text), {
@@ -150,9 +153,14 @@ void listen(WebHost* host) {
 }  // namespace
 
 std::optional<std::string> WebHost::Storage::load() {
-    char buffer[64];
-    if (page_store_load(buffer, sizeof buffer) < 0) return std::nullopt;
-    return std::string(buffer);
+    // Room for the longest text the clock writes, one character more (of up
+    // to four bytes) and the zero: a text of any length longer than the
+    // longest comes cut to one still longer, which the clock says it cannot
+    // read, as any other text it did not write. A zero byte in it stays part of it.
+    char buffer[kLongestClockOffsetText + 5];
+    const int length = page_store_load(buffer, sizeof buffer);
+    if (length < 0) return std::nullopt;
+    return std::string(buffer, static_cast<size_t>(length));
 }
 
 bool WebHost::Storage::save(const std::string& text) {

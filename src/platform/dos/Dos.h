@@ -160,6 +160,11 @@ private:
     ResolvedName resolve(std::string_view name);
     // The entry of folder `folder` named `name` in any letter case, an exact match first.
     std::optional<std::string> findEntry(const DrivePath& folder, const std::string& name);
+    // The names of `folder` that may match the last part of a search
+    // `pattern`, sorted: every name when it has wildcards, else only those
+    // spelled as it in some case. nullopt when the folder cannot be read.
+    std::optional<std::vector<std::string>> candidates(const DrivePath& folder,
+                                                       std::string_view pattern);
     bool isFolder(const DrivePath& path);
     Drive& drive_;
     uint8_t lastCriticalAction_ = 0;

@@ -86,15 +86,36 @@ bool matchDosPattern(std::string_view pattern, std::string_view name) {
 
 }  // namespace
 
+std::optional<std::vector<std::string>> Dos::candidates(const DrivePath& folder,
+                                                        std::string_view pattern) {
+    if (pattern.find_first_of("*?") != std::string_view::npos) return drive_.names(folder);
+    // Without wildcards only a name of the same base and extension matches:
+    // the pattern itself, or with an empty extension its base with or
+    // without the dot ("ABC" and "ABC." match each other).
+    std::string_view base, ext;
+    splitExtension(pattern, base, ext);
+    std::vector<std::string> spellings{std::string(pattern)};
+    if (ext.empty()) spellings = {std::string(base), std::string(base) + "."};
+    std::vector<std::string> names;
+    for (const std::string& spelling : spellings) {
+        if (spelling.empty() || spelling == ".") continue;
+        const std::optional<std::vector<std::string>> found =
+            drive_.namesInAnyCase(folder, spelling);
+        if (!found) return std::nullopt;
+        names.insert(names.end(), found->begin(), found->end());
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
 std::optional<std::string> Dos::findEntry(const DrivePath& folder, const std::string& name) {
     DrivePath exact = folder;
     exact.push_back(name);
     if (drive_.entry(exact).error == 0) return name;
-    const std::optional<std::vector<std::string>> names = drive_.names(folder);
-    if (!names) return std::nullopt;
-    for (const std::string& entry : *names)
-        if (equalIgnoringCase(entry, name)) return entry;
-    return std::nullopt;
+    const std::optional<std::vector<std::string>> names = drive_.namesInAnyCase(folder, name);
+    if (!names || names->empty()) return std::nullopt;
+    return names->front();
 }
 
 bool Dos::isFolder(const DrivePath& path) {
@@ -322,7 +343,7 @@ DosResult Dos::findFirst(std::string_view pattern, uint8_t attributeMask) {
     }
     if (filePart.empty()) return fail(doserr::kNoMoreFiles);
 
-    const std::optional<std::vector<std::string>> names = drive_.names(dir);
+    const std::optional<std::vector<std::string>> names = candidates(dir, filePart);
     if (!names) return fail(doserr::kPathNotFound);
     // Hidden, system and directory entries match only when the mask names them;
     // ordinary, read-only and archive files always match.

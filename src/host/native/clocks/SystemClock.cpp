@@ -29,6 +29,7 @@ public:
     bool setMicros(int64_t micros) override {
         refusal_.clear();
         unknown_ = false;
+        signal_ = 0;
         // The clock already reads that time (the program writes back the date
         // it has just read): nothing to set, nothing to ask of anyone.
         if (std::llabs(micros - nowMicros()) < kSameTimeMicros) return true;
@@ -41,6 +42,7 @@ public:
             const SetTimeAnswer answer = timedated_->setTime(*utc);
             refusal_ = answer.words;
             unknown_ = answer.kind == SetTimeAnswer::Kind::Unknown;
+            signal_ = answer.signal;
             return answer.kind == SetTimeAnswer::Kind::Done;
         }
         timespec ts{};
@@ -59,11 +61,13 @@ public:
 
     std::string refusal() const override { return refusal_; }
     bool outcomeUnknown() const override { return unknown_; }
+    int endingSignal() const override { return signal_; }
 
 private:
     std::unique_ptr<Timedated> timedated_;
     std::string refusal_;
     bool unknown_ = false;
+    int signal_ = 0;
 };
 
 std::string readText(const char* path) {

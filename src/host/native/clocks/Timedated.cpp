@@ -1,10 +1,17 @@
 #include "host/native/clocks/Timedated.h"
 
+#include <poll.h>
+#include <sys/signalfd.h>
 #include <systemd/sd-bus.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+
+#include "common/SignalsHeld.h"
 
 namespace tamo {
 
@@ -25,6 +32,30 @@ std::string secondsText(int64_t micros) {
 std::string errorText(int negativeErrno, const sd_bus_error& error) {
     if (error.message && *error.message) return error.message;
     return std::strerror(-negativeErrno);
+}
+
+// Waits until the bus has something to do, its own deadline passes or
+// `signals` (a signalfd, or -1) has a signal to read; a handled signal's
+// interruption is no failure. A negative errno when the wait fails.
+int waitForBus(sd_bus* bus, int signals) {
+    const int fd = sd_bus_get_fd(bus);
+    const int events = sd_bus_get_events(bus);
+    if (fd < 0) return fd;
+    if (events < 0) return events;
+    uint64_t until = UINT64_MAX;
+    int timeout = -1;
+    if (sd_bus_get_timeout(bus, &until) >= 0 && until != UINT64_MAX) {
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        const uint64_t nowMicros = static_cast<uint64_t>(now.tv_sec) * 1000000u +
+                                   static_cast<uint64_t>(now.tv_nsec) / 1000u;
+        const uint64_t left = until > nowMicros ? until - nowMicros : 0;
+        // Rounded up: woken before the deadline, the bus would find nothing to do.
+        timeout = static_cast<int>(std::min<uint64_t>((left + 999) / 1000, 60000));
+    }
+    pollfd p[2] = {{fd, static_cast<short>(events), 0}, {signals, POLLIN, 0}};
+    if (::poll(p, signals >= 0 ? 2 : 1, timeout) < 0 && errno != EINTR) return -errno;
+    return 0;
 }
 
 }  // namespace
@@ -80,6 +111,11 @@ bool Timedated::automaticSync() {
 }
 
 SetTimeAnswer Timedated::setTime(int64_t utcMicros) {
+    // The signals that end the program are held from before the call goes
+    // out until its answer is in, in every host (a window's handlers too):
+    // one that comes ends the wait, and the program says it does not know
+    // what timedated did before it ends as the signal asks.
+    SignalsHeld held;
     sd_bus_message* call = nullptr;
     int r =
         sd_bus_message_new_method_call(bus_->bus, &call, kService, kObject, kInterface, "SetTime");
@@ -109,18 +145,29 @@ SetTimeAnswer Timedated::setTime(int64_t utcMicros) {
     if (r < 0)
         return {SetTimeAnswer::Kind::Refused,
                 std::string("cannot ask timedated: ") + std::strerror(-r)};
-    // The wait for the answer, resumed after a signal (a window turns SIGTERM
-    // into a quit event, read once the answer is in): an interrupted wait says
-    // nothing of what timedated did. The bus ends the wait after
+    // The wait for the answer, which an ending signal ends; another signal's
+    // handler only interrupts it, and it goes on. The bus ends it after
     // answerWithinMicros_ with a NoReply error of its own.
+    const sigset_t ending = held.ending();
+    const int signals = ::signalfd(-1, &ending, SFD_CLOEXEC | SFD_NONBLOCK);
+    int signal = 0;
     while (!reply.in) {
         r = sd_bus_process(bus_->bus, nullptr);
         if (r < 0 || reply.in) break;
         if (r > 0) continue;
-        r = sd_bus_wait(bus_->bus, UINT64_MAX);
-        if (r < 0 && r != -EINTR) break;
+        if ((signal = held.take()) != 0) break;
+        r = waitForBus(bus_->bus, signals);
+        if (r < 0) break;
     }
+    if (signals >= 0) ::close(signals);
     sd_bus_slot_unref(slot);
+    if (signal != 0 && !reply.in) {
+        SetTimeAnswer answer{
+            SetTimeAnswer::Kind::Unknown,
+            signalName(signal) + " came before timedated answered; the change may still happen"};
+        answer.signal = signal;
+        return answer;
+    }
     if (!reply.in)
         return {SetTimeAnswer::Kind::Unknown,
                 std::string("the connection to timedated broke before it answered (") +

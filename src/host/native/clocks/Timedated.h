@@ -14,6 +14,9 @@ namespace tamo {
 struct SetTimeAnswer {
     enum class Kind { Done, Refused, Unknown } kind = Kind::Done;
     std::string words;
+    // The signal that ended the wait (Unknown), taken out of waiting: the
+    // program ends with it once it has put things back and said so. 0 when none.
+    int signal = 0;
 };
 
 // Long enough for a user to answer polkit's password prompt.
@@ -35,7 +38,9 @@ public:
     // Whether automatic time synchronization is on (timedated then refuses SetTime).
     bool automaticSync();
     // Sets the clock to `utcMicros` (microseconds since the epoch, UTC). A
-    // signal that interrupts the wait for the answer does not end it.
+    // signal that would end the program ends the wait for the answer instead
+    // (the answer is then not known and names it); another signal's handler
+    // does not end it.
     SetTimeAnswer setTime(int64_t utcMicros);
 
 private:

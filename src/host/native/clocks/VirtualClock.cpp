@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "common/AtomicFile.h"
@@ -32,16 +36,49 @@ void makeFolders(const fs::path& folder) {
     ::mkdir(folder.c_str(), 0700);
 }
 
+// How long a change waits for another process's lock on the clock folder
+// before it says it waits, and before it gives up (the change is then not
+// kept). An instance holds the lock for a read and a write of a few bytes.
+constexpr std::chrono::milliseconds kLockSaidAfter{2000};
+constexpr std::chrono::milliseconds kLockGivenUpAfter{10000};
+
 // An exclusive flock on the folder that holds the state file, for as long as
 // it lives: the instances sharing the file take turns to read, change and
 // write it. The file itself is replaced at every write, so a lock on it would
 // not hold. Where the folder cannot be locked (no locks on that file system)
-// each goes without.
+// each goes without; where it cannot be opened (a folder with no read right)
+// too, and the store says so.
 class FolderLock {
 public:
-    explicit FolderLock(const fs::path& folder)
+    FolderLock(const fs::path& folder, const std::string& folderName)
         : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        if (fd_ < 0) {
+            openError_ = errno;
+            return;
+        }
+        // Tried again and again rather than waited for, so that the wait has
+        // an end: at first often, as a lock is held for a moment, then every 50 ms.
+        const auto start = std::chrono::steady_clock::now();
+        bool said = false;
+        std::chrono::milliseconds pause{1};
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK) return;  // no locks here
+            const auto waited = std::chrono::steady_clock::now() - start;
+            if (waited >= kLockGivenUpAfter) {
+                notHad_ = true;
+                return;
+            }
+            if (!said && waited >= kLockSaidAfter) {
+                std::fprintf(stderr,
+                             "tamo: waiting for another process to let go of the lock on the "
+                             "clock folder %s (at most %lld s)\n",
+                             folderName.c_str(),
+                             static_cast<long long>(kLockGivenUpAfter.count() / 1000));
+                said = true;
+            }
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::milliseconds{50});
         }
     }
     ~FolderLock() {
@@ -50,8 +87,15 @@ public:
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
+    // The errno of a folder that could not be opened to be locked; 0 when it was.
+    int openError() const { return openError_; }
+    // Another process held the lock past the wait's end.
+    bool notHad() const { return notHad_; }
+
 private:
     int fd_;
+    int openError_ = 0;
+    bool notHad_ = false;
 };
 
 class StateFileStore : public OffsetStore {
@@ -77,7 +121,20 @@ public:
         try {
             if (file_.has_parent_path()) makeFolders(file_.parent_path());
             fs::path folder = atomicWriteTarget(file_).parent_path();
-            const FolderLock lock(folder.empty() ? fs::path(".") : folder);
+            if (folder.empty()) folder = ".";
+            const FolderLock lock(folder, escapedPath(folder));
+            if (lock.notHad())
+                return escapedPath(file_) + ": another process held the lock on its folder for " +
+                       std::to_string(kLockGivenUpAfter.count() / 1000) + " s";
+            if (lock.openError() != 0 && !unlockedSaid_) {
+                // Written all the same, whole as ever; only the turn-taking is lost.
+                std::fprintf(stderr,
+                             "tamo: the clock folder %s cannot be opened to be locked (%s): "
+                             "the clock is kept without the lock, so a tamo changing it at the "
+                             "same moment may undo this change\n",
+                             escapedPath(folder).c_str(), std::strerror(lock.openError()));
+                unlockedSaid_ = true;
+            }
             writeFileAtomically(file_, next(load()));
             return std::nullopt;
         } catch (const FileWriteError& e) {
@@ -110,6 +167,7 @@ private:
     }
 
     fs::path file_;
+    bool unlockedSaid_ = false;
 };
 
 }  // namespace

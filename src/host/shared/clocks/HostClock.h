@@ -20,6 +20,10 @@ public:
     // What went wrong since the last call without stopping the clock (its
     // state file could not be written); each fault is said once a run.
     virtual std::string takeWarnings() { return {}; }
+    // The signal that ended the last set's wait for an answer (the set is then
+    // not known to have happened), taken out of waiting: the program ends with
+    // it once it has put things back and said so. 0 when none.
+    virtual int endingSignal() const { return 0; }
 };
 
 }  // namespace tamo
