@@ -16,6 +16,7 @@
 #include "common/Ascii.h"
 #include "common/Environment.h"
 #include "common/Printable.h"
+#include "common/StandardDescriptors.h"
 #include "common/StandardOutput.h"
 #include "editor/RunTamo.h"
 #include "host/CommandLine.h"
@@ -185,6 +186,7 @@ int runCommandLine(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tamo::openClosedStandardDescriptors();
     const int status = runCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     // The date line on leaving, --help and --version are the output: losing them is a failure.
     if (!tamo::flushStandardOutput()) {

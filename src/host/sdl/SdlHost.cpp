@@ -45,6 +45,22 @@ std::optional<KeyStroke> immediateKey(const SDL_Keysym& key) {
     return keyForName(name);
 }
 
+// Marks a stretch whose calls into Xlib all return when the connection
+// breaks (reading events, pushing pixels, asking sizes): a loss found there is
+// left to the host. Elsewhere SDL may be waiting for an event that will never
+// come, and the loss ends the process (see X11Listener).
+class ReturnsOnLoss {
+public:
+    explicit ReturnsOnLoss(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+    ~ReturnsOnLoss() { flag_ = was_; }
+    ReturnsOnLoss(const ReturnsOnLoss&) = delete;
+    ReturnsOnLoss& operator=(const ReturnsOnLoss&) = delete;
+
+private:
+    bool& flag_;
+    bool was_;
+};
+
 constexpr int kTitleBarPx = 64;  // room left for a window's frame
 constexpr uint64_t kSmallPushPixels = 256 * 256;
 
@@ -263,8 +279,15 @@ void SdlHost::watchX11() {
     x11_ = watchX11Window(window_, *this);
 }
 
-void SdlHost::displayLost() {
+bool SdlHost::displayLost() {
+    if (!xReturns_) return false;
     lost_ = true;
+    return true;
+}
+
+bool SdlHost::pollEvent(SDL_Event& event) {
+    ReturnsOnLoss returns(xReturns_);
+    return SDL_PollEvent(&event) == 1;
 }
 
 void SdlHost::xRequestFailed(unsigned long resource) {
@@ -279,6 +302,7 @@ void SdlHost::realWindowSize(int& width, int& height) const {
 }
 
 void SdlHost::layOut() {
+    ReturnsOnLoss returns(xReturns_);
     layoutStale_ = false;
     surfaceBytes_.clear();
     int width = 0, height = 0;
@@ -325,8 +349,14 @@ void SdlHost::layOut() {
 void SdlHost::closeWindow() {
     canvas_.reset();
     if (!lost_) {
+        // Unmapped first, where a server that has gone is found and left in
+        // order: SDL would wait for the window to be unmapped, for ever then.
+        ReturnsOnLoss returns(xReturns_);
         if (arrow_) SDL_FreeCursor(arrow_);
         if (blank_) SDL_FreeCursor(blank_);
+        x11Unmap(x11_);
+    }
+    if (!lost_) {
         if (window_) SDL_DestroyWindow(window_);
         // A window another program destroyed makes these requests fail;
         // their errors are ours to drop, before SDL puts Xlib's own handler back.
@@ -356,7 +386,7 @@ void SdlHost::service(Pc& pc, ReadPoint point) {
     // pass, so display writes alone say nothing about whether it is idle.
     bool activity = false;
     SDL_Event event;
-    while (window_ && !lost_ && SDL_PollEvent(&event)) activity |= handleEvent(pc, event);
+    while (window_ && !lost_ && pollEvent(event)) activity |= handleEvent(pc, event);
     // What SDL does not tell: leave as closing the window does, and say why.
     const char* gone = lost_         ? "the connection to the display was lost"
                        : windowGone_ ? "the window was closed by another program"
@@ -404,9 +434,11 @@ void SdlHost::sleep(Pc& pc, ReadPoint point, int64_t micros) {
     if (x11_.display) {
         // On X11 the host waits on the connection itself: SDL would go on
         // waiting on one that broke, which is always ready to read.
-        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0)
+        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0) {
+            ReturnsOnLoss returns(xReturns_);
             x11WaitForInput(x11_, millis);
-        while (!lost_ && SDL_PollEvent(&event)) input |= handleEvent(pc, event);
+        }
+        while (!lost_ && pollEvent(event)) input |= handleEvent(pc, event);
     } else if (SDL_WaitEventTimeout(&event, millis) == 1) {
         input = handleEvent(pc, event);
     }
@@ -611,8 +643,9 @@ void SdlHost::updatePointer(Pc& pc) {
     if (overPicture) want = pc.mouse().cursorVisible() ? Pointer::Arrow : Pointer::Hidden;
     if (want == Pointer::Arrow && !arrow_) want = Pointer::Desktop;
     if (want == Pointer::Hidden && !blank_) want = Pointer::Desktop;
-    if (want == pointer_) return;
+    if (want == pointer_ || lost_) return;
     pointer_ = want;
+    ReturnsOnLoss returns(xReturns_);
     SDL_SetCursor(want == Pointer::Arrow    ? arrow_
                   : want == Pointer::Hidden ? blank_
                                             : SDL_GetDefaultCursor());
@@ -637,6 +670,7 @@ void SdlHost::presentIfDue(Pc& pc) {
 }
 
 bool SdlHost::present() {
+    ReturnsOnLoss returns(xReturns_);
     if (layoutStale_) layOut();
     // On Wayland each frame goes to a buffer the compositor is not reading.
     if (canvas_ && !(surface_ = canvas_->drawing())) return false;

@@ -65,12 +65,14 @@ public:
     Letterbox letterbox() const { return box_; }
 
 private:
-    // The X server went away: the host stops talking to it and leaves.
-    void displayLost() override;
+    // The X server went away: the host stops talking to it and leaves, when
+    // Xlib was where the host said it returns.
+    bool displayLost() override;
     void xRequestFailed(unsigned long resource) override;
 
     enum class Pointer { None, Arrow, Hidden, Desktop };
 
+    bool pollEvent(SDL_Event& event);
     bool handleEvent(Pc& pc, const SDL_Event& event);
     void handleKeyDown(Pc& pc, const SDL_Event& event);
     void openWindow(int frameWidth, int frameHeight);
@@ -110,6 +112,8 @@ private:
     bool switchedDriver_ = false;            // the other video driver was tried
     bool lost_ = false;                      // the display connection broke
     bool windowGone_ = false;                // another program destroyed the window
+    // In an Xlib call that returns when the connection breaks.
+    bool xReturns_ = false;
     int frameWidth_ = 640, frameHeight_ = 480;
     bool fullscreen_ = false;
     struct {
