@@ -97,7 +97,7 @@ int run(const tamo::CommandLine& line) {
 
     tamo::ClockOptions clockOptions = line.clock;
     clockOptions.stateFile = fs::absolute(tamo::clockStateFile(
-        line.stateDir, tamo::environmentValue("XDG_STATE_HOME"), tamo::environmentValue("HOME")));
+        line.stateDir, tamo::environmentValue("XDG_STATE_HOME"), tamo::homeFolder()));
 
     // The clock, before any window or display is touched: a system clock that
     // cannot be set stops here. The others need the host's time, so they follow it.

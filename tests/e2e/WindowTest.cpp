@@ -133,7 +133,9 @@ TEST_P(RealWindowAtScale, AnOddSizeThenAClickLandsOnTheButton) {
 }
 
 // Without --scale the window takes the largest whole scale the screen holds
-// with room for a title bar; too large a scale is brought down and said.
+// with room for a frame (its title bar and its edges: 1280 pixels wide and a
+// window manager's border do not fit a 1280x1024 screen); too large a scale
+// is brought down and said.
 TEST_F(RealWindow, TheScreenDecidesTheScaleAndLimitsIt) {
     struct Case {
         const char* screen;
@@ -143,7 +145,8 @@ TEST_F(RealWindow, TheScreenDecidesTheScaleAndLimitsIt) {
     };
     const Case cases[] = {
         {"1920x1200", {}, 1280, 960, ""},
-        {"1280x1024", {}, 1280, 960, ""},
+        {"1280x1024", {}, 640, 480, ""},
+        {"1360x1024", {}, 1280, 960, ""},
         {"1024x768", {}, 640, 480, ""},
         {"1920x1200", {"--scale", "3"}, 1280, 960, "--scale 3 does not fit the screen"},
     };
@@ -158,6 +161,8 @@ TEST_F(RealWindow, TheScreenDecidesTheScaleAndLimitsIt) {
             EXPECT_EQ(g[2], c.width);
             EXPECT_EQ(g[3], c.height);
             EXPECT_GE(g[1], 0) << "the window starts above the screen";
+            EXPECT_GE(g[0], 0) << "the window starts left of the screen";
+            EXPECT_LE(g[0] + g[2], std::stoi(c.screen)) << "the window ends right of the screen";
             EXPECT_EQ(g[4], 640) << "smallest width";
             EXPECT_EQ(g[5], 480) << "smallest height";
             run.give(key("Esc", "Escape"));

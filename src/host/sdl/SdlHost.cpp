@@ -61,7 +61,8 @@ private:
     bool was_;
 };
 
-constexpr int kTitleBarPx = 64;  // room left for a window's frame
+constexpr int kTitleBarPx = 64;    // room left for a window's frame: its title bar
+constexpr int kFrameSidesPx = 16;  // and its edges, left and right
 constexpr uint64_t kSmallPushPixels = 256 * 256;
 
 bool environmentNames(const char* name) {
@@ -184,7 +185,7 @@ void SdlHost::modeChanged(Pc&, ScreenMode mode) {
 int SdlHost::chooseScale() {
     SDL_Rect usable{0, 0, 640, 480 + kTitleBarPx};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 640, 480 + kTitleBarPx};
-    const int fits = largestScale(usable.w, usable.h - kTitleBarPx, 640, 480);
+    const int fits = largestScale(usable.w - kFrameSidesPx, usable.h - kTitleBarPx, 640, 480);
     if (options_.scale <= 0) return fits;
     if (options_.scale > fits) {
         std::fprintf(stderr,
