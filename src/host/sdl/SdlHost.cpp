@@ -204,7 +204,7 @@ void SdlHost::openWindow(int frameWidth, int frameHeight) {
     if (window_) return;
     const int scale = chooseScale();
     window_ = SDL_CreateWindow("TAMO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
-                               480 * scale, SDL_WINDOW_RESIZABLE);
+                               480 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
     SDL_SetWindowMinimumSize(window_, 640, 480);
     const IconImage icon = windowIcon();
@@ -299,7 +299,8 @@ void SdlHost::realWindowSize(int& width, int& height) const {
     // SDL takes a fullscreen window for the size of the screen even when no
     // window manager made it so; the X server knows what it is.
     if (!lost_ && x11WindowSize(x11_, width, height)) return;
-    SDL_GetWindowSize(window_, &width, &height);
+    // On Wayland in the output's own pixels: the window's size times its scale.
+    SDL_GetWindowSizeInPixels(window_, &width, &height);
 }
 
 void SdlHost::layOut() {
@@ -308,11 +309,16 @@ void SdlHost::layOut() {
     surfaceBytes_.clear();
     int width = 0, height = 0;
     realWindowSize(width, height);
+    // The output's pixels to a point of the window: 2 on a screen at 200 %,
+    // where the compositor shows the buffers as they are.
+    int logicalW = 0, logicalH = 0;
+    SDL_GetWindowSize(window_, &logicalW, &logicalH);
+    pixelsPerPoint_ = logicalW > 0 ? std::max(1, width / logicalW) : 1;
     if (canvas_) {
         // New buffers are black; where the picture moved on old ones they are made again.
         const bool moved = box_ != fitLetterbox(width, height, frameWidth_, frameHeight_);
         std::string why;
-        if (!canvas_->resize(width, height, moved, why))
+        if (!canvas_->resize(width, height, pixelsPerPoint_, moved, why))
             throw std::runtime_error("cannot draw in the window: " + why);
         surface_ = canvas_->drawing();
     } else {
@@ -588,9 +594,10 @@ void SdlHost::handleKeyDown(Pc& pc, const SDL_Event& event) {
 
 void SdlHost::mouseAt(int windowX, int windowY) {
     if (layoutStale_) layOut();
-    pointerX_ = windowX;
-    pointerY_ = windowY;
-    FramePoint p = outputToFrame(box_, frameWidth_, frameHeight_, windowX, windowY);
+    // The middle of the output's pixels the point covers.
+    pointerX_ = windowX * pixelsPerPoint_ + pixelsPerPoint_ / 2;
+    pointerY_ = windowY * pixelsPerPoint_ + pixelsPerPoint_ / 2;
+    FramePoint p = outputToFrame(box_, frameWidth_, frameHeight_, pointerX_, pointerY_);
     input_.mouse(p.x, p.y, buttons_);
 }
 
@@ -613,11 +620,12 @@ void SdlHost::makeArrow(const Frame& frame) {
     uint32_t argb[16];
     frameColours(frame, PixelOrder::Argb, argb);
     const uint32_t black = argb[0], white = argb[15];
-    if (arrow_ && arrowScale_ == box_.scale && arrowColours_[0] == black &&
-        arrowColours_[1] == white)
+    // A pointer's picture is in the window's points.
+    const int scale = std::max(1, box_.scale / pixelsPerPoint_);
+    if (arrow_ && arrowScale_ == scale && arrowColours_[0] == black && arrowColours_[1] == white)
         return;
-    std::vector<uint32_t> image = arrowCursorImage(box_.scale, black, white);
-    const int side = 16 * box_.scale;
+    std::vector<uint32_t> image = arrowCursorImage(scale, black, white);
+    const int side = 16 * scale;
     SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(image.data(), side, side, 32,
                                                               side * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!picture) return;
@@ -630,7 +638,7 @@ void SdlHost::makeArrow(const Frame& frame) {
         SDL_FreeCursor(arrow_);
     }
     arrow_ = made;
-    arrowScale_ = box_.scale;
+    arrowScale_ = scale;
     arrowColours_[0] = black;
     arrowColours_[1] = white;
 }

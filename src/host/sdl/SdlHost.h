@@ -61,7 +61,7 @@ public:
     // What the window has done so far, for tests and the frame log.
     uint64_t framesPresented() const { return framesPresented_; }
     uint64_t pixelsPushed() const { return pixelsPushed_; }
-    // Where the frame sits in the window now, in window pixels.
+    // Where the frame sits in the window now, in the output's pixels.
     Letterbox letterbox() const { return box_; }
 
 private:
@@ -125,6 +125,7 @@ private:
     // The layout, taken from the size the window really has.
     bool layoutStale_ = true;
     Letterbox box_;
+    int pixelsPerPoint_ = 1;  // the window's scale on the output (Wayland's buffer scale)
 
     // What the surface shows (shown bytes, see takeShownBytes), and what the
     // display last held when looked at.

@@ -74,7 +74,8 @@ public:
         return true;
     }
 
-    bool resize(int width, int height, bool black, std::string& why) override {
+    bool resize(int width, int height, int scale, bool black, std::string& why) override {
+        scale_ = scale;
         if (width == width_ && height == height_ && !buffers_.empty() && !black) return true;
         dropBuffers();
         width_ = width;
@@ -106,6 +107,8 @@ public:
         if (!drawing_) return;
         SDL_Rect changed{};
         wl_surface_attach(surface_, drawing_->buffer, 0, 0);
+        if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) >= 3)
+            wl_surface_set_buffer_scale(surface_, scale_);
         const bool inBuffer = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) >= 4;
         for (int i = 0; i < count; ++i) {
             const SDL_Rect& r = rects[i];
@@ -192,7 +195,7 @@ private:
     wl_event_queue* queue_ = nullptr;
     wl_registry* registry_ = nullptr;
     wl_shm* shm_ = nullptr;
-    int width_ = 0, height_ = 0;
+    int width_ = 0, height_ = 0, scale_ = 1;
     std::vector<std::unique_ptr<Buffer>> buffers_;
     Buffer* drawing_ = nullptr;
     Buffer* shown_ = nullptr;

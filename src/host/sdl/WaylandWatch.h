@@ -22,8 +22,10 @@ public:
     virtual ~WaylandCanvas() = default;
 
     // Buffers of `width` x `height` pixels, new and black when the size
-    // changes or `black` asks; false, and why, when there is no memory for them.
-    virtual bool resize(int width, int height, bool black, std::string& why) = 0;
+    // changes or `black` asks, shown `scale` pixels to the window's point
+    // (the output's scale: the compositor shows each pixel as one of its
+    // own); false, and why, when there is no memory for them.
+    virtual bool resize(int width, int height, int scale, bool black, std::string& why) = 0;
     // Where to draw the next frame: 32-bit pixels holding what was last shown.
     // Null while the compositor still reads every buffer there is.
     virtual SDL_Surface* drawing() = 0;
