@@ -116,7 +116,8 @@ protected:
                        {"WAYLAND_DISPLAY", kSocket},
                        {"XDG_RUNTIME_DIR", weston.runtime().string()},
                        {"SDL_VIDEODRIVER", std::nullopt},
-                       {"XDG_PICTURES_DIR", pictures.path().string()}};
+                       {"XDG_PICTURES_DIR", pictures.path().string()},
+                       {"TAMO_FRAME_LOG", frames_.file().string()}};
         options.cwd = library.path();
         int out[2], err[2];
         if (pipe(out) != 0 || pipe(err) != 0) return -1;
@@ -182,6 +183,8 @@ protected:
     }
 
     std::unique_ptr<PipeReader> out_, err_;
+    TempDir logFolder_;
+    FrameLog frames_{logFolder_ / "frames"};
 };
 
 class WaylandAtScale : public Wayland, public ::testing::WithParamInterface<Output> {};
@@ -248,6 +251,68 @@ INSTANTIATE_TEST_SUITE_P(Outputs, WaylandAtScale,
                          [](const auto& info) {
                              return "Scale" + std::to_string(info.param.scale);
                          });
+
+// The moments the compositor can go at, each found by what the run has shown:
+// the first picture drawn, a key taken, Esc on its way. Not as the host
+// starts: SDL 2.26's Wayland driver itself can crash (SIGSEGV in SDL_Init)
+// when the compositor goes during its first round trips.
+enum class Moment { Presented, KeyTaken, EscapeSent };
+struct CompositorEnd {
+    const char* name;
+    Moment moment;
+};
+void PrintTo(const CompositorEnd& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CompositorGoing : public Wayland, public ::testing::WithParamInterface<CompositorEnd> {};
+
+// Wherever the compositor goes, the run ends and says why: left in order with
+// its exit line, or, where SDL would wait on the dead connection, at once with
+// status 1.
+// A run that had left already on Esc says nothing.
+TEST_P(CompositorGoing, EndsTheRunAndIsSaid) {
+    const Moment moment = GetParam().moment;
+    XServer server("1600x1200", false);
+    ASSERT_TRUE(server.ready());
+    Weston weston(server);
+    ASSERT_TRUE(weston.ready()) << weston.log();
+    const pid_t pid = start(weston, server);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(frames_.waitUntil([&] { return frames_.count("frame") > 0; })) << err_->sofar();
+    if (moment == Moment::KeyTaken) {
+        give(weston, key("Right", "Right"));
+        ASSERT_FALSE(screenshot(weston).empty()) << err_->sofar();
+    } else if (moment == Moment::EscapeSent) {
+        give(weston, key("Esc", "Escape"));
+    }
+    weston.stop();
+    RunResult r = finishProcess(pid, out_->release(), err_->release(), kLimitSeconds);
+    r.err = err_->sofar() + r.err;
+    ASSERT_FALSE(r.killed) << "tamo did not end; stderr: " << r.err;
+    if (r.status == 1) {
+        EXPECT_TRUE(r.err.ends_with("tamo: the connection to the display was lost\n")) << r.err;
+        return;
+    }
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto lines = r.lines();
+    ASSERT_FALSE(lines.empty()) << r.err;
+    EXPECT_TRUE(std::regex_match(lines.back(), kExitLine)) << "'" << lines.back() << "'";
+    const bool told =
+        r.err.find(
+            "tamo: the connection to the display was lost; leaving without writing the "
+            "date\n") != std::string::npos ||
+        r.err.find("tamo: no display could be opened") != std::string::npos;
+    if (moment != Moment::EscapeSent) {
+        EXPECT_TRUE(told) << r.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, CompositorGoing,
+                         ::testing::Values(CompositorEnd{"Presented", Moment::Presented},
+                                           CompositorEnd{"KeyTaken", Moment::KeyTaken},
+                                           CompositorEnd{"EscapeSent", Moment::EscapeSent}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A Wayland session whose compositor does not answer: the window opens on X11.
 TEST_F(Wayland, NoCompositorAnsweringFallsBackToX11) {

@@ -203,9 +203,17 @@ void SdlHost::openWindow(int frameWidth, int frameHeight) {
     surfaceBytes_.clear();
     if (window_) return;
     const int scale = chooseScale();
+    std::optional<WaylandWatchdog> watch;
+    if (driverName() == "wayland") watch.emplace();
     window_ = SDL_CreateWindow("TAMO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
                                480 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!window_) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+    if (!window_) {
+        // A compositor that went away as the window was made fails it with
+        // a reason of its own (EGL not initialized): said for what it is.
+        if (driverName() == "wayland" && !waylandCompositorAnswers())
+            throw std::runtime_error("the connection to the display was lost");
+        throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+    }
     SDL_SetWindowMinimumSize(window_, 640, 480);
     const IconImage icon = windowIcon();
     if (SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(

@@ -4,13 +4,18 @@
 
 #ifdef TAMO_HAVE_WAYLAND
 #include <SDL_syswm.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 #endif
 
@@ -203,6 +208,56 @@ private:
 
 }  // namespace
 
+struct WaylandWatchdog::Watch {
+    wl_display* display = nullptr;
+    int stop[2] = {-1, -1};  // written to end the watch
+    std::thread thread;
+};
+
+WaylandWatchdog::WaylandWatchdog() : watch_(std::make_unique<Watch>()) {
+    Watch& w = *watch_;
+    w.display = wl_display_connect(nullptr);
+    if (!w.display || pipe2(w.stop, O_CLOEXEC) != 0) return;
+    w.thread = std::thread([display = w.display, stop = w.stop[0]] {
+        pollfd ready[2] = {{wl_display_get_fd(display), POLLIN, 0}, {stop, POLLIN, 0}};
+        while (true) {
+            if (poll(ready, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            if (ready[1].revents != 0) return;
+            // Nothing is asked on this connection: all it can bring is its end.
+            if (wl_display_dispatch(display) < 0) break;
+        }
+        std::fflush(stdout);
+        std::fputs("tamo: the connection to the display was lost\n", stderr);
+        std::_Exit(1);  // a run that cannot go on
+    });
+}
+
+WaylandWatchdog::~WaylandWatchdog() {
+    Watch& w = *watch_;
+    if (w.thread.joinable()) {
+        const char stop = 0;
+        if (write(w.stop[1], &stop, 1) == 1) {
+            w.thread.join();
+        } else {
+            w.thread.detach();
+        }
+    }
+    for (const int fd : w.stop)
+        if (fd >= 0) close(fd);
+    if (w.display) wl_display_disconnect(w.display);
+}
+
+bool waylandCompositorAnswers() {
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display) return false;
+    const bool answers = wl_display_roundtrip(display) >= 0;
+    wl_display_disconnect(display);
+    return answers;
+}
+
 std::unique_ptr<WaylandCanvas> WaylandCanvas::of(SDL_Window* window, std::string& why) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -216,6 +271,16 @@ std::unique_ptr<WaylandCanvas> WaylandCanvas::of(SDL_Window* window, std::string
 }
 
 #else
+
+struct WaylandWatchdog::Watch {};
+
+WaylandWatchdog::WaylandWatchdog() = default;
+
+WaylandWatchdog::~WaylandWatchdog() = default;
+
+bool waylandCompositorAnswers() {
+    return false;
+}
 
 std::unique_ptr<WaylandCanvas> WaylandCanvas::of(SDL_Window*, std::string& why) {
     why = "this build of tamo was made without Wayland";

@@ -14,6 +14,27 @@ struct SDL_Surface;
 
 namespace tamo {
 
+// Whether the compositor the environment names takes a new connection: one
+// that has gone makes opening a window fail with a reason that is not this.
+bool waylandCompositorAnswers();
+
+// While it lives, ends the process, saying why, once the compositor the
+// environment names goes away. SDL 2.26 opens a window on Wayland by
+// dispatching until the compositor has configured it, and goes on for ever,
+// at full speed, when the compositor is gone: the watch, on a connection of
+// its own and a thread of its own, is there to end that.
+class WaylandWatchdog {
+public:
+    WaylandWatchdog();
+    ~WaylandWatchdog();
+    WaylandWatchdog(const WaylandWatchdog&) = delete;
+    WaylandWatchdog& operator=(const WaylandWatchdog&) = delete;
+
+private:
+    struct Watch;
+    std::unique_ptr<Watch> watch_;
+};
+
 class WaylandCanvas {
 public:
     // The canvas of a window SDL runs on Wayland; null, with why in `why`,
