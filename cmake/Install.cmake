@@ -3,7 +3,7 @@
 #   share/tamo/tamo.gsl                        the picture library
 #   share/man/man1/tamo.1.gz, tamo-gsl.1.gz, tamo-specimen.1.gz
 #   share/applications/ID.desktop, share/metainfo/ID.metainfo.xml
-#   share/icons/hicolor/{32x32,64x64,128x128}/apps/ID.png
+#   share/icons/hicolor/{16x16,24x24,32x32,48x48,64x64,128x128,256x256}/apps/ID.png
 #   share/doc/tamo/copyright, changelog.gz
 # An installed tamo finds the library as ../share/tamo/tamo.gsl from its own
 # folder when the folder it runs in has none.
@@ -89,7 +89,7 @@ install(FILES ${staged}/tamo.1.gz ${staged}/tamo-gsl.1.gz ${staged}/tamo-specime
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${staged}/${TAMO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${staged}/${TAMO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-foreach(size 32 64 128)
+foreach(size 16 24 32 48 64 128 256)
   install(FILES ${TAMO_ICON_DIR}/tamo-${size}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME ${TAMO_APP_ID}.png)
@@ -116,6 +116,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_TAMO_OBJCOPY ${CMAKE_OBJCOPY})
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/PackageStrip.cmake)
+# SDL draws a Wayland window's title bar and edges through libdecor, which
+# draws none without a plugin: Debian's SDL brings the plugin only as a
+# recommendation of a recommendation, which apt does not follow.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libdecor-0-plugin-1-cairo")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
 # Only what the program needs: the test and benchmark targets install nothing.

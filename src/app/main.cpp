@@ -18,6 +18,7 @@
 #include "common/Environment.h"
 #include "common/Printable.h"
 #include "common/SignalsHeld.h"
+#include "common/StandardDescriptors.h"
 #include "common/StandardOutput.h"
 #include "editor/RunTamo.h"
 #include "host/native/CommandLine.h"
@@ -98,7 +99,7 @@ int run(const tamo::CommandLine& line) {
 
     tamo::ClockOptions clockOptions = line.clock;
     clockOptions.stateFile = fs::absolute(tamo::clockStateFile(
-        line.stateDir, tamo::environmentValue("XDG_STATE_HOME"), tamo::environmentValue("HOME")));
+        line.stateDir, tamo::environmentValue("XDG_STATE_HOME"), tamo::homeFolder()));
 
     // The clock, before any window or display is touched: a system clock that
     // cannot be set stops here. The others need the host's time, so they follow it.
@@ -190,6 +191,7 @@ int runCommandLine(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    tamo::openClosedStandardDescriptors();
     const int status = runCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     // The date line on leaving, --help and --version are the output: losing them is a failure.
     if (!tamo::flushStandardOutput()) {

@@ -9,4 +9,9 @@ namespace tamo {
 // variable set to the empty string gives "").
 std::optional<std::string> environmentValue(const char* name);
 
+// The account's home folder: HOME, or when that is unset or empty the one the
+// password database gives the user (as the shell and other programs fall back
+// on); nullopt when neither says.
+std::optional<std::string> homeFolder();
+
 }  // namespace tamo

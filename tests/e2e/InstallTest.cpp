@@ -103,7 +103,11 @@ const std::vector<std::string> kInstalledFiles = {
     "share/doc/tamo/changelog.gz",
     "share/doc/tamo/copyright",
     "share/icons/hicolor/128x128/apps/" + std::string(kAppId) + ".png",
+    "share/icons/hicolor/16x16/apps/" + std::string(kAppId) + ".png",
+    "share/icons/hicolor/24x24/apps/" + std::string(kAppId) + ".png",
+    "share/icons/hicolor/256x256/apps/" + std::string(kAppId) + ".png",
     "share/icons/hicolor/32x32/apps/" + std::string(kAppId) + ".png",
+    "share/icons/hicolor/48x48/apps/" + std::string(kAppId) + ".png",
     "share/icons/hicolor/64x64/apps/" + std::string(kAppId) + ".png",
     "share/man/man1/tamo-gsl.1.gz",
     "share/man/man1/tamo-specimen.1.gz",
@@ -115,7 +119,7 @@ const std::vector<std::string> kInstalledFiles = {
 // What the installed files must hold beyond being there.
 void expectInstalledTree(const fs::path& prefix) {
     EXPECT_EQ(filesUnder(prefix), kInstalledFiles);
-    for (int size : {32, 64, 128}) {
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
         const auto header = readPngHeader(prefix / "share/icons/hicolor" /
                                           (std::to_string(size) + "x" + std::to_string(size)) /
                                           "apps" / (std::string(kAppId) + ".png"));
@@ -216,6 +220,11 @@ TEST(Package, TheDebPassesLintianAndRunsFromAScratchRoot) {
     for (const char* library : {"libsdl2-2.0-0", "libpng16-16", "libstdc++6", "libc6"})
         EXPECT_NE(depends.out.find(library), std::string::npos) << depends.out;
 
+    // A Wayland window's title bar is drawn by libdecor's plugin, which
+    // nothing else brings in.
+    EXPECT_EQ(runProcess({"dpkg-deb", "-f", deb.string(), "Recommends"}).out,
+              "libdecor-0-plugin-1-cairo\n");
+
     // The section tells the story the menu entry does: a utility.
     EXPECT_EQ(runProcess({"dpkg-deb", "-f", deb.string(), "Section"}).out, "utils\n");
     const RunResult homepage = runProcess({"dpkg-deb", "-f", deb.string(), "Homepage"});
@@ -235,6 +244,7 @@ TEST(Package, TheDebPassesLintianAndRunsFromAScratchRoot) {
             EXPECT_EQ(line.find("hardening-"), std::string::npos) << line;
         }
         EXPECT_EQ(line.find("manpage-"), std::string::npos) << line;
+        EXPECT_EQ(line.find("binary-has-unneeded-section"), std::string::npos) << line;
     }
 
     ASSERT_EQ(runProcess({"dpkg-deb", "-x", deb.string(), root.path().string()}).status, 0);

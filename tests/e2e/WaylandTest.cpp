@@ -1,14 +1,17 @@
 // The window natively on Wayland: a weston compositor of the test's own (its
 // X11 back end and pixman, in a virtual X server, which carries xdotool's keys
-// and clicks to it and shows its pixels in its output window, 1280x960 in a
-// larger screen), and tamo in a Wayland session there.
-// The window shows what a headless run of the same inputs shows, keys and
-// clicks act, and the compositor going away ends the run as a display going
-// away does. A session whose compositor does not answer falls back to X11.
+// and clicks to it and shows its pixels in its output window, in a larger
+// screen), and tamo in a Wayland session there.
+// The window shows what a headless run of the same inputs shows, at whole
+// output pixels on outputs at scale 1, 2 and 3, keys and clicks act, and the
+// compositor going away ends the run as a display going away does. A session
+// whose compositor does not answer falls back to X11.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,26 +26,39 @@ bool haveWeston() {
     return haveVirtualDisplay() && commandExists("weston");
 }
 
+// What weston's output is: its size in the compositor's points, and how many
+// of the X server's pixels make one.
+struct Output {
+    int width = 1280, height = 960, scale = 1;
+};
+
 // weston on a virtual X server, its socket in a runtime folder of its own.
 class Weston {
 public:
-    explicit Weston(const XServer& server) : display_(server.name()) {
+    explicit Weston(const XServer& server, Output output = {})
+        : display_(server.name()), output_(output) {
         fs::permissions(runtime_.path(), fs::perms::owner_all, fs::perm_options::replace);
         log_ = std::fopen((runtime_.path() / "weston.log").c_str(), "w");
         RunOptions options;
         options.env = {{"DISPLAY", display_},
                        {"XDG_RUNTIME_DIR", runtime_.path().string()},
                        {"WAYLAND_DISPLAY", std::nullopt}};
-        pid_ = startProcess({"weston", "--backend=x11-backend.so", "--use-pixman", "--idle-time=0",
-                             "--width=1280", "--height=960", std::string("--socket=") + kSocket},
-                            options, fileno(log_), fileno(log_));
+        pid_ = startProcess(
+            {"weston", "--backend=x11-backend.so", "--use-pixman", "--idle-time=0",
+             "--width=" + std::to_string(output.width), "--height=" + std::to_string(output.height),
+             "--scale=" + std::to_string(output.scale), std::string("--socket=") + kSocket},
+            options, fileno(log_), fileno(log_));
         // Ready once its output window shows on the X server (its socket
         // takes clients from before then).
         RunResult shown = runX({kX11Probe, "wait-class", "0", "Weston Compositor"});
         window_ = shown.out.substr(0, shown.out.find('\n'));
         // It has the X server's keyboard from the start, and follows the
-        // pointer from when it first comes in.
-        runX({"xdotool", "windowfocus", "--sync", window_, "mousemove", "1500", "1100"});
+        // pointer from when it first comes in (the pointer is put outside:
+        // one already in when the window maps is never followed). The X
+        // screen is larger than the output window.
+        runX({"xdotool", "windowfocus", "--sync", window_, "mousemove",
+              std::to_string(output.width * output.scale + 100),
+              std::to_string(output.height * output.scale + 100)});
     }
     ~Weston() {
         stop();
@@ -56,6 +72,8 @@ public:
         }
     }
     bool ready() const { return pid_ > 0 && !window_.empty(); }
+    // The output's pixels to a frame pixel of a fullscreen window.
+    int frameScale() const { return output_.width * output_.scale / 640; }
     const std::string& window() const { return window_; }
     const fs::path& runtime() const { return runtime_.path(); }
     std::string log() const { return readFile(runtime_.path() / "weston.log"); }
@@ -74,6 +92,7 @@ public:
 
 private:
     std::string display_;
+    Output output_;
     TempDir runtime_;
     pid_t pid_ = -1;
     std::string window_;
@@ -96,7 +115,8 @@ protected:
                        {"WAYLAND_DISPLAY", kSocket},
                        {"XDG_RUNTIME_DIR", weston.runtime().string()},
                        {"SDL_VIDEODRIVER", std::nullopt},
-                       {"XDG_PICTURES_DIR", pictures.path().string()}};
+                       {"XDG_PICTURES_DIR", pictures.path().string()},
+                       {"TAMO_FRAME_LOG", frames_.file().string()}};
         options.cwd = library.path();
         int out[2], err[2];
         if (pipe(out) != 0 || pipe(err) != 0) return -1;
@@ -113,8 +133,12 @@ protected:
     // client. The pointer rests over the seconds: the compositor draws it (the
     // driver's arrow, 16x16 frame pixels from its tip) into its output, and
     // the seconds run on with real time and are not compared.
+    static std::string atFrame(const Weston& weston, int frameX) {
+        return std::to_string(weston.frameScale() * frameX + weston.frameScale() / 2);
+    }
     void pointAtSeconds(const Weston& weston) {
-        weston.runX({"xdotool", "mousemove", "--window", weston.window(), "481", "161"});
+        weston.runX({"xdotool", "mousemove", "--window", weston.window(), atFrame(weston, 240),
+                     atFrame(weston, 80)});
     }
     void give(const Weston& weston, const Input& input) {
         const std::string& w = weston.window();
@@ -125,9 +149,9 @@ protected:
             args.insert(args.end(), input.keys.begin(), input.keys.end());
         } else {
             args.insert(args.end(),
-                        {"mousemove", "--window", w, std::to_string(2 * input.clickX + 1),
-                         std::to_string(2 * input.clickY + 1), "click", input.button, "mousemove",
-                         "--window", w, "481", "161"});
+                        {"mousemove", "--window", w, atFrame(weston, input.clickX),
+                         atFrame(weston, input.clickY), "click", input.button, "mousemove",
+                         "--window", w, atFrame(weston, 240), atFrame(weston, 80)});
         }
         const RunResult r = weston.runX(args);
         EXPECT_EQ(r.status, 0) << r.err;
@@ -158,14 +182,23 @@ protected:
     }
 
     std::unique_ptr<PipeReader> out_, err_;
+    TempDir logFolder_;
+    FrameLog frames_{logFolder_ / "frames"};
 };
 
+class WaylandAtScale : public Wayland, public ::testing::WithParamInterface<Output> {};
+
 // Natively (no X window of its own), the picture, a key and a click as
-// headless; then the compositor stops and the run ends with its exit line.
-TEST_F(Wayland, TheWindowRunsNativelyAndEndsWithTheCompositor) {
-    XServer server("1600x1200", false);
+// headless, each frame pixel a whole block of the output's pixels (16 colours
+// at most, none smeared between them, at every output scale); then the
+// compositor stops and the run ends with its exit line.
+TEST_P(WaylandAtScale, TheWindowRunsNativelyAndEndsWithTheCompositor) {
+    const Output output = GetParam();
+    XServer server(std::to_string(output.width * output.scale + 320) + "x" +
+                       std::to_string(output.height * output.scale + 240),
+                   false);
     ASSERT_TRUE(server.ready());
-    Weston weston(server);
+    Weston weston(server, output);
     ASSERT_TRUE(weston.ready()) << weston.log();
     const pid_t pid = start(weston, server);
     ASSERT_GT(pid, 0);
@@ -187,6 +220,12 @@ TEST_F(Wayland, TheWindowRunsNativelyAndEndsWithTheCompositor) {
         EXPECT_EQ(differences(fromPng(file), expected[i]), "") << "F12's file";
         EXPECT_EQ(shownDiffersFrom(weston, expected[i]), "") << "what the compositor shows";
     }
+    // The window's middle: the screen's colours, and no blend of them.
+    const Rgb shown = weston.grab(work.path() / "middle.ppm");
+    std::set<std::array<uint8_t, 3>> colours;
+    for (int y = shown.height / 4; y < shown.height * 3 / 4; ++y)
+        for (int x = shown.width / 4; x < shown.width * 3 / 4; ++x) colours.insert(shown.at(x, y));
+    EXPECT_LE(colours.size(), 16u);
     // Native: nothing on the X server is ours.
     EXPECT_NE(weston.runX({"xdotool", "search", "--name", "^TAMO$"}).status, 0)
         << "a window through X11";
@@ -204,6 +243,75 @@ TEST_F(Wayland, TheWindowRunsNativelyAndEndsWithTheCompositor) {
     EXPECT_TRUE(lines.back().starts_with("06-05-1995")) << "'" << lines.back() << "'";
     EXPECT_TRUE(std::regex_match(lines.back(), kExitLine)) << "'" << lines.back() << "'";
 }
+
+INSTANTIATE_TEST_SUITE_P(Outputs, WaylandAtScale,
+                         ::testing::Values(Output{1280, 960, 1}, Output{1280, 960, 2},
+                                           Output{640, 480, 3}),
+                         [](const auto& info) {
+                             return "Scale" + std::to_string(info.param.scale);
+                         });
+
+// The moments the compositor can go at, each found by what the run has shown:
+// the first picture drawn, a key taken, Esc on its way. Not as the host
+// starts: SDL 2.26's Wayland driver itself can crash (SIGSEGV in SDL_Init)
+// when the compositor goes during its first round trips.
+enum class Moment { Presented, KeyTaken, EscapeSent };
+struct CompositorEnd {
+    const char* name;
+    Moment moment;
+};
+void PrintTo(const CompositorEnd& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CompositorGoing : public Wayland, public ::testing::WithParamInterface<CompositorEnd> {};
+
+// Wherever the compositor goes, the run ends and says why: left in order with
+// its exit line, or, where SDL would wait on the dead connection, at once with
+// status 1.
+// A run that had left already on Esc says nothing.
+TEST_P(CompositorGoing, EndsTheRunAndIsSaid) {
+    const Moment moment = GetParam().moment;
+    XServer server("1600x1200", false);
+    ASSERT_TRUE(server.ready());
+    Weston weston(server);
+    ASSERT_TRUE(weston.ready()) << weston.log();
+    const pid_t pid = start(weston, server);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(frames_.waitUntil([&] { return frames_.count("frame") > 0; })) << err_->sofar();
+    if (moment == Moment::KeyTaken) {
+        give(weston, key("Right", "Right"));
+        ASSERT_FALSE(screenshot(weston).empty()) << err_->sofar();
+    } else if (moment == Moment::EscapeSent) {
+        give(weston, key("Esc", "Escape"));
+    }
+    weston.stop();
+    RunResult r = finishProcess(pid, out_->release(), err_->release(), kLimitSeconds);
+    r.err = err_->sofar() + r.err;
+    ASSERT_FALSE(r.killed) << "tamo did not end; stderr: " << r.err;
+    if (r.status == 1) {
+        EXPECT_TRUE(r.err.ends_with("tamo: the connection to the display was lost\n")) << r.err;
+        return;
+    }
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto lines = r.lines();
+    ASSERT_FALSE(lines.empty()) << r.err;
+    EXPECT_TRUE(std::regex_match(lines.back(), kExitLine)) << "'" << lines.back() << "'";
+    const bool told =
+        r.err.find(
+            "tamo: the connection to the display was lost; leaving without writing the "
+            "date\n") != std::string::npos ||
+        r.err.find("tamo: no display could be opened") != std::string::npos;
+    if (moment != Moment::EscapeSent) {
+        EXPECT_TRUE(told) << r.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, CompositorGoing,
+                         ::testing::Values(CompositorEnd{"Presented", Moment::Presented},
+                                           CompositorEnd{"KeyTaken", Moment::KeyTaken},
+                                           CompositorEnd{"EscapeSent", Moment::EscapeSent}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A Wayland session whose compositor does not answer: the window opens on X11.
 TEST_F(Wayland, NoCompositorAnsweringFallsBackToX11) {

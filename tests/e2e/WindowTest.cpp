@@ -133,7 +133,9 @@ TEST_P(RealWindowAtScale, AnOddSizeThenAClickLandsOnTheButton) {
 }
 
 // Without --scale the window takes the largest whole scale the screen holds
-// with room for a title bar; too large a scale is brought down and said.
+// with room for a frame (its title bar and its edges: 1280 pixels wide and a
+// window manager's border do not fit a 1280x1024 screen); too large a scale
+// is brought down and said.
 TEST_F(RealWindow, TheScreenDecidesTheScaleAndLimitsIt) {
     struct Case {
         const char* screen;
@@ -143,7 +145,8 @@ TEST_F(RealWindow, TheScreenDecidesTheScaleAndLimitsIt) {
     };
     const Case cases[] = {
         {"1920x1200", {}, 1280, 960, ""},
-        {"1280x1024", {}, 1280, 960, ""},
+        {"1280x1024", {}, 640, 480, ""},
+        {"1360x1024", {}, 1280, 960, ""},
         {"1024x768", {}, 640, 480, ""},
         {"1920x1200", {"--scale", "3"}, 1280, 960, "--scale 3 does not fit the screen"},
     };
@@ -158,6 +161,8 @@ TEST_F(RealWindow, TheScreenDecidesTheScaleAndLimitsIt) {
             EXPECT_EQ(g[2], c.width);
             EXPECT_EQ(g[3], c.height);
             EXPECT_GE(g[1], 0) << "the window starts above the screen";
+            EXPECT_GE(g[0], 0) << "the window starts left of the screen";
+            EXPECT_LE(g[0] + g[2], std::stoi(c.screen)) << "the window ends right of the screen";
             EXPECT_EQ(g[4], 640) << "smallest width";
             EXPECT_EQ(g[5], 480) << "smallest height";
             run.give(key("Esc", "Escape"));
@@ -332,6 +337,98 @@ TEST_F(RealWindow, AWindowOrDisplayThatGoesAwayEndsTheRunCleanly) {
             std::string::npos)
             << said;
     }
+}
+
+// The moments the display can go at, each found by what the run has shown:
+// the host has started (it opens the display next), the window is on the
+// screen, its first picture is drawn, a key has been taken, Esc is on its way.
+enum class Moment { Started, Mapped, Presented, KeyTaken, EscapeSent };
+struct DisplayEnd {
+    const char* name;
+    Moment moment;
+};
+void PrintTo(const DisplayEnd& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DisplayGoing : public RealWindow, public ::testing::WithParamInterface<DisplayEnd> {};
+
+// Wherever the X server goes, the run ends (Xlib never waits on in a loop for
+// an event the dead connection cannot bring) and says why: left in order with
+// its exit line, or, where Xlib could not be let go on (starting, mapping or
+// unmapping the window), at once with status 1. A run that had left already
+// on Esc says nothing.
+TEST_P(DisplayGoing, EndsTheRunAndIsSaid) {
+    const Moment moment = GetParam().moment;
+    XServer server("1280x1024", false);
+    ASSERT_TRUE(server.ready());
+    WindowRun run(server, {"--scale", "1"}, library.path(), state.path(), pictures.path(), {},
+                  Output::Captured, WindowStart::Started);
+    FrameLog& frames = run.frames();
+    switch (moment) {
+        case Moment::Started:
+            ASSERT_TRUE(frames.waitUntil([&] { return frames.count("start") > 0; }));
+            break;
+        case Moment::Mapped:
+            ASSERT_FALSE(server.waitForWindow("TAMO").empty()) << run.err().sofar();
+            break;
+        case Moment::Presented:
+            ASSERT_TRUE(frames.waitUntil([&] { return frames.count("frame") > 0; }));
+            break;
+        case Moment::KeyTaken:
+            ASSERT_TRUE(run.waitUntilShown()) << run.err().sofar();
+            run.give(key("Right", "Right"));
+            ASSERT_FALSE(run.screenshot().empty()) << run.err().sofar();
+            break;
+        case Moment::EscapeSent:
+            ASSERT_TRUE(run.waitUntilShown()) << run.err().sofar();
+            run.give(key("Esc", "Escape"));
+            break;
+    }
+    server.stop();
+    const RunResult r = run.finish();
+    ASSERT_FALSE(r.killed) << "tamo did not end; stderr: " << r.err;
+    const bool toldInOrder =
+        r.err.find(
+            "tamo: the connection to the display was lost; leaving without writing the "
+            "date\n") != std::string::npos ||
+        r.err.find("tamo: no display could be opened") != std::string::npos;
+    const bool toldAtOnce = r.err.ends_with("tamo: the connection to the display was lost\n");
+    if (r.status == 1) {
+        EXPECT_TRUE(toldAtOnce) << r.err;
+        return;
+    }
+    EXPECT_EQ(r.status, 0) << r.err;
+    const auto lines = r.lines();
+    ASSERT_FALSE(lines.empty()) << r.err;
+    EXPECT_TRUE(std::regex_match(lines.back(), kExitLine)) << "'" << lines.back() << "'";
+    if (moment != Moment::EscapeSent) {
+        EXPECT_TRUE(toldInOrder) << r.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, DisplayGoing,
+                         ::testing::Values(DisplayEnd{"Started", Moment::Started},
+                                           DisplayEnd{"Mapped", Moment::Mapped},
+                                           DisplayEnd{"Presented", Moment::Presented},
+                                           DisplayEnd{"KeyTaken", Moment::KeyTaken},
+                                           DisplayEnd{"EscapeSent", Moment::EscapeSent}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Standard output closed from the start (`tamo >&-`): the display's connection
+// does not take its number (the exit line would go into it, and the run wait
+// there for ever); the line's loss is said and the status is 1.
+TEST_F(RealWindow, AStandardOutputClosedFromTheStartIsSaidOnLeaving) {
+    XServer server("1280x1024", false);
+    ASSERT_TRUE(server.ready());
+    WindowRun run(server, {"--scale", "1"}, library.path(), state.path(), pictures.path(), {},
+                  Output::Closed);
+    ASSERT_FALSE(run.window().empty()) << run.err().sofar();
+    run.give(key("Esc", "Escape"));
+    const RunResult r = run.finish();
+    ASSERT_FALSE(r.killed) << "tamo did not leave; stderr: " << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(r.err.ends_with("tamo: cannot write to standard output\n")) << r.err;
 }
 
 // Ctrl+C on the terminal: the terminal shows ^C where its cursor is; the exit

@@ -310,15 +310,21 @@ inline void PrintTo(const Pointer& p, std::ostream* os) {
     *os << p.width << "x" << p.height << " hot spot " << p.xhot << "," << p.yhot
         << (p.blank() ? ", blank" : "");
 }
+// How far a WindowRun waits before its constructor returns: until its window
+// shows its first picture, or not at all (window() then stays empty).
+enum class WindowStart { Shown, Started };
+
 // tamo in a window on a server; what it says on stderr and in its frame log
 // is read as it comes.
 class WindowRun {
 public:
     WindowRun(const VirtualDisplay& server, std::vector<std::string> args, const fs::path& library,
               const fs::path& state, const fs::path& pictures,
-              const std::map<std::string, std::optional<std::string>>& extraEnv = {})
+              const std::map<std::string, std::optional<std::string>>& extraEnv = {},
+              Output output = Output::Captured, WindowStart start = WindowStart::Shown)
         : server_(server) {
         RunOptions options;
+        options.output = output;
         options.env = {{"DISPLAY", server.name()},
                        {"WAYLAND_DISPLAY", std::nullopt},
                        {"SDL_VIDEODRIVER", std::nullopt},
@@ -337,16 +343,21 @@ public:
         close(err[1]);
         out_ = std::make_unique<PipeReader>(out[0]);
         err_ = std::make_unique<PipeReader>(err[0]);
-        window_ = server.waitForWindow("TAMO");
-        // The window is mapped before SDL gives it its smallest size and icon:
-        // it is ready once its first picture is shown.
-        if (!frames_.waitUntil([&] { return frames_.count("frame") > 0; })) window_.clear();
+        if (start == WindowStart::Shown) waitUntilShown();
     }
     ~WindowRun() {
         if (pid_ > 0) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
+    }
+    // Waits for the window; false when it never showed a picture.
+    bool waitUntilShown() {
+        window_ = server_.waitForWindow("TAMO");
+        // The window is mapped before SDL gives it its smallest size and icon:
+        // it is ready once its first picture is shown.
+        if (!frames_.waitUntil([&] { return frames_.count("frame") > 0; })) window_.clear();
+        return !window_.empty();
     }
     pid_t pid() const { return pid_; }
     const std::string& window() const { return window_; }

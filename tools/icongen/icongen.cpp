@@ -1,10 +1,12 @@
 // Draws the application icon from one of our pictures: the watch of the clock
 // face, its grey surround made transparent, centred on a 32-pixel square and
-// enlarged by whole factors (nearest neighbour) for the larger sizes.
+// enlarged by whole factors (nearest neighbour) for the larger sizes; centred
+// on a 24-pixel square for 24 and 48; the 32-pixel one halved (each pixel the
+// mean of four) for 16, the one size smaller than the watch.
 // Usage: tamo-icongen PICTURE.png OUT.cpp OUT-DIR
 //   OUT.cpp     the 64-pixel icon as a table the window shows (windowIcon())
-//   OUT-DIR     tamo-32.png, tamo-64.png, tamo-128.png (RGBA) for the desktop,
-//               tamo-256.png for the web page's app manifest
+//   OUT-DIR     tamo-N.png (RGBA) for N 16, 24, 32, 48, 64, 128 and 256: the
+//               desktop's sizes, 256 also the web page's app manifest
 #include <png.h>
 
 #include <cstdint>
@@ -39,34 +41,60 @@ RgbaImage readPicture(const char* file) {
 // Where the watch is in montre.gmp, and the colour around it there.
 constexpr int kCropX = 4, kCropY = 28, kCropW = 22, kCropH = 22;
 constexpr uint8_t kSurround[3] = {0xAA, 0xAA, 0xAA};
-constexpr int kBase = 32;
+constexpr int kBase = 32, kSmallBase = 24;
 
-// The 32-pixel icon as 0xAARRGGBB.
-std::vector<uint32_t> baseIcon(const RgbaImage& picture) {
+// The watch centred on a square of `side` pixels, as 0xAARRGGBB.
+std::vector<uint32_t> baseIcon(const RgbaImage& picture, int side) {
     if (picture.width < kCropX + kCropW || picture.height < kCropY + kCropH)
         throw std::runtime_error("the picture is too small for the icon");
-    std::vector<uint32_t> icon(kBase * kBase, 0);
-    const int left = (kBase - kCropW) / 2, top = (kBase - kCropH) / 2;
+    std::vector<uint32_t> icon(size_t(side) * size_t(side), 0);
+    const int left = (side - kCropW) / 2, top = (side - kCropH) / 2;
     for (int y = 0; y < kCropH; ++y) {
         for (int x = 0; x < kCropW; ++x) {
             const uint8_t* p =
                 &picture
                      .rgba[(size_t(kCropY + y) * size_t(picture.width) + size_t(kCropX + x)) * 4];
             if (p[0] == kSurround[0] && p[1] == kSurround[1] && p[2] == kSurround[2]) continue;
-            icon[size_t(top + y) * kBase + size_t(left + x)] =
+            icon[size_t(top + y) * size_t(side) + size_t(left + x)] =
                 0xFF000000u | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
         }
     }
     return icon;
 }
 
-std::vector<uint32_t> enlarged(const std::vector<uint32_t>& base, int factor) {
-    const int side = kBase * factor;
+std::vector<uint32_t> enlarged(const std::vector<uint32_t>& base, int baseSide, int factor) {
+    const int side = baseSide * factor;
     std::vector<uint32_t> out(size_t(side) * size_t(side));
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x)
             out[size_t(y) * size_t(side) + size_t(x)] =
-                base[size_t(y / factor) * kBase + size_t(x / factor)];
+                base[size_t(y / factor) * size_t(baseSide) + size_t(x / factor)];
+    return out;
+}
+
+// Half the size: each pixel the mean of the four it covers, the colours
+// weighted by how opaque each is (a transparent pixel's colour counts for nothing).
+std::vector<uint32_t> halved(const std::vector<uint32_t>& base, int baseSide) {
+    const int side = baseSide / 2;
+    std::vector<uint32_t> out(size_t(side) * size_t(side));
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            uint32_t alpha = 0, sum[3] = {0, 0, 0};
+            for (int dy = 0; dy < 2; ++dy) {
+                for (int dx = 0; dx < 2; ++dx) {
+                    const uint32_t c =
+                        base[size_t(2 * y + dy) * size_t(baseSide) + size_t(2 * x + dx)];
+                    const uint32_t a = c >> 24;
+                    alpha += a;
+                    for (int i = 0; i < 3; ++i) sum[i] += ((c >> (16 - 8 * i)) & 0xFF) * a;
+                }
+            }
+            uint32_t pixel = ((alpha + 2) / 4) << 24;
+            for (int i = 0; i < 3; ++i)
+                if (alpha > 0) pixel |= ((sum[i] + alpha / 2) / alpha) << (16 - 8 * i);
+            out[size_t(y) * size_t(side) + size_t(x)] = pixel;
+        }
+    }
     return out;
 }
 
@@ -125,13 +153,18 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        const std::vector<uint32_t> base = baseIcon(readPicture(argv[1]));
+        const RgbaImage picture = readPicture(argv[1]);
+        const std::vector<uint32_t> base = baseIcon(picture, kBase);
+        const std::vector<uint32_t> small = baseIcon(picture, kSmallBase);
         const std::filesystem::path dir = argv[3];
         std::filesystem::create_directories(dir);
-        for (int factor : {1, 2, 4, 8})
-            writeRgbaPng(dir / ("tamo-" + std::to_string(kBase * factor) + ".png"),
-                         enlarged(base, factor), kBase * factor);
-        writeTable(argv[2], enlarged(base, 2), kBase * 2);
+        auto write = [&](const std::vector<uint32_t>& argb, int side) {
+            writeRgbaPng(dir / ("tamo-" + std::to_string(side) + ".png"), argb, side);
+        };
+        write(halved(base, kBase), kBase / 2);
+        for (int factor : {1, 2}) write(enlarged(small, kSmallBase, factor), kSmallBase * factor);
+        for (int factor : {1, 2, 4, 8}) write(enlarged(base, kBase, factor), kBase * factor);
+        writeTable(argv[2], enlarged(base, kBase, 2), kBase * 2);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tamo-icongen: %s\n", e.what());
         return 1;

@@ -95,7 +95,7 @@ void writeDesktopScreenshot(const Frame& frame, const CivilTime& when) {
     const fs::path here = fs::current_path(ec);
     const PicturesFolder chosen =
         choosePicturesFolder(environmentValue("XDG_PICTURES_DIR"), xdgUserDir("PICTURES"),
-                             environmentValue("HOME"), here, folderProblem);
+                             homeFolder(), here, folderProblem);
     for (const std::string& passed : chosen.passedOver)
         std::fprintf(stderr, "tamo: screenshot folder passed over: %s\n", passed.c_str());
     auto exists = [](const fs::path& p) {

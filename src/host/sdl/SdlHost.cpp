@@ -45,7 +45,24 @@ std::optional<KeyStroke> immediateKey(const SDL_Keysym& key) {
     return keyForName(name);
 }
 
-constexpr int kTitleBarPx = 64;  // room left for a window's frame
+// Marks a stretch whose calls into Xlib all return when the connection
+// breaks (reading events, pushing pixels, asking sizes): a loss found there is
+// left to the host. Elsewhere SDL may be waiting for an event that will never
+// come, and the loss ends the process (see X11Listener).
+class ReturnsOnLoss {
+public:
+    explicit ReturnsOnLoss(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+    ~ReturnsOnLoss() { flag_ = was_; }
+    ReturnsOnLoss(const ReturnsOnLoss&) = delete;
+    ReturnsOnLoss& operator=(const ReturnsOnLoss&) = delete;
+
+private:
+    bool& flag_;
+    bool was_;
+};
+
+constexpr int kTitleBarPx = 64;    // room left for a window's frame: its title bar
+constexpr int kFrameSidesPx = 16;  // and its edges, left and right
 constexpr uint64_t kSmallPushPixels = 256 * 256;
 
 bool environmentNames(const char* name) {
@@ -168,7 +185,7 @@ void SdlHost::modeChanged(Pc&, ScreenMode mode) {
 int SdlHost::chooseScale() {
     SDL_Rect usable{0, 0, 640, 480 + kTitleBarPx};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {0, 0, 640, 480 + kTitleBarPx};
-    const int fits = largestScale(usable.w, usable.h - kTitleBarPx, 640, 480);
+    const int fits = largestScale(usable.w - kFrameSidesPx, usable.h - kTitleBarPx, 640, 480);
     if (options_.scale <= 0) return fits;
     if (options_.scale > fits) {
         std::fprintf(stderr,
@@ -186,9 +203,17 @@ void SdlHost::openWindow(int frameWidth, int frameHeight) {
     surfaceBytes_.clear();
     if (window_) return;
     const int scale = chooseScale();
+    std::optional<WaylandWatchdog> watch;
+    if (driverName() == "wayland") watch.emplace();
     window_ = SDL_CreateWindow("TAMO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
-                               480 * scale, SDL_WINDOW_RESIZABLE);
-    if (!window_) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+                               480 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+        // A compositor that went away as the window was made fails it with
+        // a reason of its own (EGL not initialized): said for what it is.
+        if (driverName() == "wayland" && !waylandCompositorAnswers())
+            throw std::runtime_error("the connection to the display was lost");
+        throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+    }
     SDL_SetWindowMinimumSize(window_, 640, 480);
     const IconImage icon = windowIcon();
     if (SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -263,8 +288,15 @@ void SdlHost::watchX11() {
     x11_ = watchX11Window(window_, *this);
 }
 
-void SdlHost::displayLost() {
+bool SdlHost::displayLost() {
+    if (!xReturns_) return false;
     lost_ = true;
+    return true;
+}
+
+bool SdlHost::pollEvent(SDL_Event& event) {
+    ReturnsOnLoss returns(xReturns_);
+    return SDL_PollEvent(&event) == 1;
 }
 
 void SdlHost::xRequestFailed(unsigned long resource) {
@@ -275,19 +307,26 @@ void SdlHost::realWindowSize(int& width, int& height) const {
     // SDL takes a fullscreen window for the size of the screen even when no
     // window manager made it so; the X server knows what it is.
     if (!lost_ && x11WindowSize(x11_, width, height)) return;
-    SDL_GetWindowSize(window_, &width, &height);
+    // On Wayland in the output's own pixels: the window's size times its scale.
+    SDL_GetWindowSizeInPixels(window_, &width, &height);
 }
 
 void SdlHost::layOut() {
+    ReturnsOnLoss returns(xReturns_);
     layoutStale_ = false;
     surfaceBytes_.clear();
     int width = 0, height = 0;
     realWindowSize(width, height);
+    // The output's pixels to a point of the window: 2 on a screen at 200 %,
+    // where the compositor shows the buffers as they are.
+    int logicalW = 0, logicalH = 0;
+    SDL_GetWindowSize(window_, &logicalW, &logicalH);
+    pixelsPerPoint_ = logicalW > 0 ? std::max(1, width / logicalW) : 1;
     if (canvas_) {
         // New buffers are black; where the picture moved on old ones they are made again.
         const bool moved = box_ != fitLetterbox(width, height, frameWidth_, frameHeight_);
         std::string why;
-        if (!canvas_->resize(width, height, moved, why))
+        if (!canvas_->resize(width, height, pixelsPerPoint_, moved, why))
             throw std::runtime_error("cannot draw in the window: " + why);
         surface_ = canvas_->drawing();
     } else {
@@ -325,8 +364,14 @@ void SdlHost::layOut() {
 void SdlHost::closeWindow() {
     canvas_.reset();
     if (!lost_) {
+        // Unmapped first, where a server that has gone is found and left in
+        // order: SDL would wait for the window to be unmapped, for ever then.
+        ReturnsOnLoss returns(xReturns_);
         if (arrow_) SDL_FreeCursor(arrow_);
         if (blank_) SDL_FreeCursor(blank_);
+        x11Unmap(x11_);
+    }
+    if (!lost_) {
         if (window_) SDL_DestroyWindow(window_);
         // A window another program destroyed makes these requests fail;
         // their errors are ours to drop, before SDL puts Xlib's own handler back.
@@ -356,7 +401,7 @@ void SdlHost::service(Pc& pc, ReadPoint point) {
     // pass, so display writes alone say nothing about whether it is idle.
     bool activity = false;
     SDL_Event event;
-    while (window_ && !lost_ && SDL_PollEvent(&event)) activity |= handleEvent(pc, event);
+    while (window_ && !lost_ && pollEvent(event)) activity |= handleEvent(pc, event);
     // What SDL does not tell: leave as closing the window does, and say why.
     const char* gone = lost_         ? "the connection to the display was lost"
                        : windowGone_ ? "the window was closed by another program"
@@ -404,9 +449,11 @@ void SdlHost::sleep(Pc& pc, ReadPoint point, int64_t micros) {
     if (x11_.display) {
         // On X11 the host waits on the connection itself: SDL would go on
         // waiting on one that broke, which is always ready to read.
-        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0)
+        if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 0) {
+            ReturnsOnLoss returns(xReturns_);
             x11WaitForInput(x11_, millis);
-        while (!lost_ && SDL_PollEvent(&event)) input |= handleEvent(pc, event);
+        }
+        while (!lost_ && pollEvent(event)) input |= handleEvent(pc, event);
     } else if (SDL_WaitEventTimeout(&event, millis) == 1) {
         input = handleEvent(pc, event);
     }
@@ -555,9 +602,10 @@ void SdlHost::giveKey(Pc& pc, const KeyStroke& stroke, bool repeat) {
 
 void SdlHost::mouseAt(int windowX, int windowY) {
     if (layoutStale_) layOut();
-    pointerX_ = windowX;
-    pointerY_ = windowY;
-    FramePoint p = outputToFrame(box_, frameWidth_, frameHeight_, windowX, windowY);
+    // The middle of the output's pixels the point covers.
+    pointerX_ = windowX * pixelsPerPoint_ + pixelsPerPoint_ / 2;
+    pointerY_ = windowY * pixelsPerPoint_ + pixelsPerPoint_ / 2;
+    FramePoint p = outputToFrame(box_, frameWidth_, frameHeight_, pointerX_, pointerY_);
     input_.mouse(p.x, p.y, buttons_);
 }
 
@@ -580,11 +628,12 @@ void SdlHost::makeArrow(const Frame& frame) {
     uint32_t argb[16];
     frameColours(frame, PixelOrder::Argb, argb);
     const uint32_t black = argb[0], white = argb[15];
-    if (arrow_ && arrowScale_ == box_.scale && arrowColours_[0] == black &&
-        arrowColours_[1] == white)
+    // A pointer's picture is in the window's points.
+    const int scale = std::max(1, box_.scale / pixelsPerPoint_);
+    if (arrow_ && arrowScale_ == scale && arrowColours_[0] == black && arrowColours_[1] == white)
         return;
-    std::vector<uint32_t> image = arrowCursorImage(box_.scale, black, white);
-    const int side = 16 * box_.scale;
+    std::vector<uint32_t> image = arrowCursorImage(scale, black, white);
+    const int side = 16 * scale;
     SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(image.data(), side, side, 32,
                                                               side * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!picture) return;
@@ -597,7 +646,7 @@ void SdlHost::makeArrow(const Frame& frame) {
         SDL_FreeCursor(arrow_);
     }
     arrow_ = made;
-    arrowScale_ = box_.scale;
+    arrowScale_ = scale;
     arrowColours_[0] = black;
     arrowColours_[1] = white;
 }
@@ -611,8 +660,9 @@ void SdlHost::updatePointer(Pc& pc) {
     if (overPicture) want = pc.mouse().cursorVisible() ? Pointer::Arrow : Pointer::Hidden;
     if (want == Pointer::Arrow && !arrow_) want = Pointer::Desktop;
     if (want == Pointer::Hidden && !blank_) want = Pointer::Desktop;
-    if (want == pointer_) return;
+    if (want == pointer_ || lost_) return;
     pointer_ = want;
+    ReturnsOnLoss returns(xReturns_);
     SDL_SetCursor(want == Pointer::Arrow    ? arrow_
                   : want == Pointer::Hidden ? blank_
                                             : SDL_GetDefaultCursor());
@@ -637,6 +687,7 @@ void SdlHost::presentIfDue(Pc& pc) {
 }
 
 bool SdlHost::present() {
+    ReturnsOnLoss returns(xReturns_);
     if (layoutStale_) layOut();
     // On Wayland each frame goes to a buffer the compositor is not reading.
     if (canvas_ && !(surface_ = canvas_->drawing())) return false;

@@ -63,16 +63,18 @@ public:
     // What the window has done so far, for tests and the frame log.
     uint64_t framesPresented() const { return framesPresented_; }
     uint64_t pixelsPushed() const { return pixelsPushed_; }
-    // Where the frame sits in the window now, in window pixels.
+    // Where the frame sits in the window now, in the output's pixels.
     Letterbox letterbox() const { return box_; }
 
 private:
-    // The X server went away: the host stops talking to it and leaves.
-    void displayLost() override;
+    // The X server went away: the host stops talking to it and leaves, when
+    // Xlib was where the host said it returns.
+    bool displayLost() override;
     void xRequestFailed(unsigned long resource) override;
 
     enum class Pointer { None, Arrow, Hidden, Desktop };
 
+    bool pollEvent(SDL_Event& event);
     bool handleEvent(Pc& pc, const SDL_Event& event);
     void handleKeyDown(Pc& pc, const SDL_Event& event);
     void giveKey(Pc& pc, const KeyStroke& stroke, bool repeat);
@@ -113,6 +115,8 @@ private:
     bool switchedDriver_ = false;            // the other video driver was tried
     bool lost_ = false;                      // the display connection broke
     bool windowGone_ = false;                // another program destroyed the window
+    // In an Xlib call that returns when the connection breaks.
+    bool xReturns_ = false;
     int frameWidth_ = 640, frameHeight_ = 480;
     bool fullscreen_ = false;
     struct {
@@ -124,6 +128,7 @@ private:
     // The layout, taken from the size the window really has.
     bool layoutStale_ = true;
     Letterbox box_;
+    int pixelsPerPoint_ = 1;  // the window's scale on the output (Wayland's buffer scale)
 
     // What the surface shows (shown bytes, see takeShownBytes), and what the
     // display last held when looked at.

@@ -4,13 +4,18 @@
 
 #ifdef TAMO_HAVE_WAYLAND
 #include <SDL_syswm.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 #endif
 
@@ -74,7 +79,8 @@ public:
         return true;
     }
 
-    bool resize(int width, int height, bool black, std::string& why) override {
+    bool resize(int width, int height, int scale, bool black, std::string& why) override {
+        scale_ = scale;
         if (width == width_ && height == height_ && !buffers_.empty() && !black) return true;
         dropBuffers();
         width_ = width;
@@ -106,6 +112,8 @@ public:
         if (!drawing_) return;
         SDL_Rect changed{};
         wl_surface_attach(surface_, drawing_->buffer, 0, 0);
+        if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) >= 3)
+            wl_surface_set_buffer_scale(surface_, scale_);
         const bool inBuffer = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface_)) >= 4;
         for (int i = 0; i < count; ++i) {
             const SDL_Rect& r = rects[i];
@@ -192,13 +200,63 @@ private:
     wl_event_queue* queue_ = nullptr;
     wl_registry* registry_ = nullptr;
     wl_shm* shm_ = nullptr;
-    int width_ = 0, height_ = 0;
+    int width_ = 0, height_ = 0, scale_ = 1;
     std::vector<std::unique_ptr<Buffer>> buffers_;
     Buffer* drawing_ = nullptr;
     Buffer* shown_ = nullptr;
 };
 
 }  // namespace
+
+struct WaylandWatchdog::Watch {
+    wl_display* display = nullptr;
+    int stop[2] = {-1, -1};  // written to end the watch
+    std::thread thread;
+};
+
+WaylandWatchdog::WaylandWatchdog() : watch_(std::make_unique<Watch>()) {
+    Watch& w = *watch_;
+    w.display = wl_display_connect(nullptr);
+    if (!w.display || pipe2(w.stop, O_CLOEXEC) != 0) return;
+    w.thread = std::thread([display = w.display, stop = w.stop[0]] {
+        pollfd ready[2] = {{wl_display_get_fd(display), POLLIN, 0}, {stop, POLLIN, 0}};
+        while (true) {
+            if (poll(ready, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            if (ready[1].revents != 0) return;
+            // Nothing is asked on this connection: all it can bring is its end.
+            if (wl_display_dispatch(display) < 0) break;
+        }
+        std::fflush(stdout);
+        std::fputs("tamo: the connection to the display was lost\n", stderr);
+        std::_Exit(1);  // a run that cannot go on
+    });
+}
+
+WaylandWatchdog::~WaylandWatchdog() {
+    Watch& w = *watch_;
+    if (w.thread.joinable()) {
+        const char stop = 0;
+        if (write(w.stop[1], &stop, 1) == 1) {
+            w.thread.join();
+        } else {
+            w.thread.detach();
+        }
+    }
+    for (const int fd : w.stop)
+        if (fd >= 0) close(fd);
+    if (w.display) wl_display_disconnect(w.display);
+}
+
+bool waylandCompositorAnswers() {
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display) return false;
+    const bool answers = wl_display_roundtrip(display) >= 0;
+    wl_display_disconnect(display);
+    return answers;
+}
 
 std::unique_ptr<WaylandCanvas> WaylandCanvas::of(SDL_Window* window, std::string& why) {
     SDL_SysWMinfo info;
@@ -213,6 +271,16 @@ std::unique_ptr<WaylandCanvas> WaylandCanvas::of(SDL_Window* window, std::string
 }
 
 #else
+
+struct WaylandWatchdog::Watch {};
+
+WaylandWatchdog::WaylandWatchdog() = default;
+
+WaylandWatchdog::~WaylandWatchdog() = default;
+
+bool waylandCompositorAnswers() {
+    return false;
+}
 
 std::unique_ptr<WaylandCanvas> WaylandCanvas::of(SDL_Window*, std::string& why) {
     why = "this build of tamo was made without Wayland";

@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <poll.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #ifdef TAMO_HAVE_X11
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
@@ -32,14 +35,24 @@ int onRequestFailed(Display* display, XErrorEvent* error) {
     return 0;
 }
 
-// Said by the host instead, in its own words.
-int onConnectionError(Display*) {
-    return 0;
+// A run that cannot go on.
+constexpr int kCannotGoOn = 1;
+
+// Xlib calls this with the connection broken and, should it return, either
+// ends the process in silence or (with an exit handler of ours) goes back
+// into whatever it was doing: a wait for an event that will never come
+// spins there for ever. It returns only where the listener can go on.
+int onConnectionError(Display* display) {
+    X11Listener* listener = listenerOf(display);
+    if (listener && listener->displayLost()) return 0;
+    // What the program printed reaches its output; the window is gone with the server.
+    std::fflush(stdout);
+    std::fputs("tamo: the connection to the display was lost\n", stderr);
+    std::_Exit(kCannotGoOn);
 }
 
-void onConnectionLost(Display*, void* listener) {
-    static_cast<X11Listener*>(listener)->displayLost();
-}
+// Keeps Xlib from ending the process once the handler above has returned.
+void onConnectionLost(Display*, void*) {}
 
 }  // namespace
 
@@ -67,6 +80,12 @@ X11Window watchX11Window(SDL_Window* window, X11Listener& listener) {
 
 void x11Flush(const X11Window& window) {
     if (window.display) XSync(static_cast<Display*>(window.display), False);
+}
+
+void x11Unmap(const X11Window& window) {
+    if (!window.display) return;
+    XUnmapWindow(static_cast<Display*>(window.display), window.window);
+    XSync(static_cast<Display*>(window.display), False);
 }
 
 void x11Forget(const X11Window& window) {
@@ -143,6 +162,8 @@ bool x11PutRects(X11Window&, void*, int, int, int, const SDL_Rect*, int) {
 }
 
 void x11Flush(const X11Window&) {}
+
+void x11Unmap(const X11Window&) {}
 
 void x11Forget(const X11Window&) {}
 

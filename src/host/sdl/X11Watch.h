@@ -23,14 +23,21 @@ class X11Listener {
 public:
     // A request naming `resource` failed (the window destroyed by another client).
     virtual void xRequestFailed(unsigned long resource) = 0;
-    // The connection broke; Xlib sends nothing from now on.
-    virtual void displayLost() = 0;
+    // The connection broke; Xlib sends nothing from now on. True when the
+    // host can go on from where Xlib is (reading events, pushing pixels: the
+    // call returns and the host leaves in order). False, and wherever the
+    // host has not said so, Xlib would wait for ever on the dead connection
+    // (as it does for a window to be mapped or unmapped): the process says
+    // why and ends there, with status 1.
+    virtual bool displayLost() = 0;
 
 protected:
     ~X11Listener() = default;
 };
 
-// Replaces Xlib's error handlers, which print a dump and end the process.
+// Replaces Xlib's error handlers, which print a dump and end the process
+// (a connection that breaks with no listener yet, while SDL starts or opens
+// the window, is said in one line and ends the process with status 1).
 // Called before SDL starts its video, so that SDL, which puts back the
 // handlers it found when it stops, puts back these.
 void installX11ErrorHandlers();
@@ -38,6 +45,8 @@ void installX11ErrorHandlers();
 // Finds the X window; from now on the errors of its connection go to
 // `listener` (until x11Forget).
 X11Window watchX11Window(SDL_Window* window, X11Listener& listener);
+// Unmaps the window and waits until the server has done so.
+void x11Unmap(const X11Window& window);
 // Stops telling the listener about the window's connection.
 void x11Forget(const X11Window& window);
 
