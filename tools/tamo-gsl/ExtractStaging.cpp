@@ -194,6 +194,10 @@ void ExtractStaging::write(const std::string& name, std::span<const uint8_t> byt
     const std::string shown = (dir_ / name).string();
     const Fd fd(::openat(hidden_.get(), name.c_str(),
                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!fd.ok() && errno == ENOENT)
+        throw ToolError(dir_.string() +
+                        ": the folder made for the run was removed or replaced;"
+                        " nothing was put in place");
     if (!fd.ok()) throw ToolError(shown + ": cannot write: " + errnoText(errno));
     written_.push_back(name);
     size_t done = 0;
