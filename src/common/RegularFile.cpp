@@ -57,25 +57,26 @@ int reopen(const std::filesystem::path& file, int looked, const struct stat& see
         const int fd = ::open(proc.c_str(), flags);
         if (fd >= 0 || errno != ENOENT) return fd;
     }
+#ifndef __EMSCRIPTEN__  // the web page's file system has no file handles
     if (from != Reopen::ByName) {
-        struct {
-            file_handle head;
-            unsigned char bytes[MAX_HANDLE_SZ];
-        } handle{};
-        handle.head.handle_bytes = MAX_HANDLE_SZ;
+        // A handle is its header and up to MAX_HANDLE_SZ bytes behind it.
+        alignas(file_handle) unsigned char storage[sizeof(file_handle) + MAX_HANDLE_SZ]{};
+        auto* handle = reinterpret_cast<file_handle*>(storage);
+        handle->handle_bytes = MAX_HANDLE_SZ;
         int mountId = 0;
         // The handle is opened on the mount of a folder open for reading (an
         // O_PATH descriptor will not do): the one holding the name, normally
         // the file's own mount. Another mount fails, or opens another file,
         // which the check of the file's identity below then refuses.
         const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
-        if (::name_to_handle_at(looked, "", &handle.head, &mountId, AT_EMPTY_PATH) == 0) {
+        if (::name_to_handle_at(looked, "", handle, &mountId, AT_EMPTY_PATH) == 0) {
             const int mount = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            const int fd = mount < 0 ? -1 : ::open_by_handle_at(mount, &handle.head, flags);
+            const int fd = mount < 0 ? -1 : ::open_by_handle_at(mount, handle, flags);
             if (mount >= 0) ::close(mount);
             if (fd >= 0) return fd;
         }
     }
+#endif
     const int fd = ::open(file.c_str(), flags | O_NONBLOCK);
     struct stat st {};
     if (fd >= 0 && (::fstat(fd, &st) != 0 || !sameFile(st, seen))) {
