@@ -55,7 +55,10 @@ int reopen(const std::filesystem::path& file, int looked, const struct stat& see
     if (from == Reopen::ThroughProc) {
         const std::string proc = "/proc/self/fd/" + std::to_string(looked);
         const int fd = ::open(proc.c_str(), flags);
-        if (fd >= 0 || errno != ENOENT) return fd;
+        // Any failure tries the next way: no /proc (ENOENT), a /proc that will
+        // not reopen (the web page's answers EACCES); a file that may not be
+        // opened so is refused by the last way all the same.
+        if (fd >= 0) return fd;
     }
 #ifndef __EMSCRIPTEN__  // the web page's file system has no file handles
     if (from != Reopen::ByName) {

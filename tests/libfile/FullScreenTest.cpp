@@ -428,9 +428,8 @@ TEST_F(DecoderTest, TheLastByteOfDataEndingWithTheLookAheadIsDrawn) {
     for (const int blocks : {1, 2}) {
         SCOPED_TRACE(blocks);
         SetUp();
-        std::vector<uint8_t> data;
-        for (int i = 0; i < 512 * blocks; ++i) data.push_back(static_cast<uint8_t>(i % 0xC0));
-        data.push_back(0x42);
+        std::vector<uint8_t> data(512 * static_cast<size_t>(blocks) + 1, 0x42);
+        for (size_t i = 0; i + 1 < data.size(); ++i) data[i] = static_cast<uint8_t>(i % 0xC0);
         const int lineBytes = 80;
         const int rows = static_cast<int>(data.size() + lineBytes - 1) / lineBytes;
         draw(handMadePcx(639, rows - 1, 1, lineBytes, data));

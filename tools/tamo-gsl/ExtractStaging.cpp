@@ -160,7 +160,7 @@ void ExtractStaging::makeHidden() {
         if (!folder.ok() || ::fstat(folder.get(), &st) != 0 || st.st_uid != ::geteuid() ||
             st.st_nlink != 2 || !namesIn(folder.get()).empty()) {
             // Not the folder just made: its name was given to something else meanwhile.
-            throw ToolError(where + "/" + name +
+            throw ToolError((fs::path(where) / name).string() +
                             ": the folder made for the run was replaced; nothing was written");
         }
         lock(folder.get());
