@@ -15,6 +15,7 @@
 #include <string>
 #include <utility>
 
+#include "common/Fd.h"
 #include "common/Printable.h"
 #include "common/RegularFile.h"
 #include "common/SignalsHeld.h"
@@ -57,26 +58,6 @@ FileWriteError refusal(const fs::path& file, const fs::path& at, mode_t mode) {
                           where + "; it was left as it is");
 }
 
-// Owns one descriptor.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    int get() const { return fd_; }
-    bool ok() const { return fd_ >= 0; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
 // Where the bytes go: a name in a folder held open, so that every step after
 // the checks works in that same folder whatever happens to the path meanwhile.
 struct Target {
@@ -104,11 +85,11 @@ Fd openFolder(const fs::path& file, int base, const fs::path& folder, const fs::
 }
 
 // A path ending in a folder's name (a slash, "." or ".."): no file to write.
-void checkNamesAFile(const fs::path& file, const fs::path& at) {
+void checkNamesAFile(const fs::path& file, int base, const fs::path& at) {
     const fs::path leaf = at.filename();
     if (!leaf.empty() && leaf != "." && leaf != "..") return;
     struct stat st {};
-    if (::stat(at.c_str(), &st) == 0) throw refusal(file, at, st.st_mode);
+    if (::fstatat(base, at.c_str(), &st, 0) == 0) throw refusal(file, at, st.st_mode);
     throw failure(file, "names a folder, not a file");
 }
 
@@ -123,12 +104,13 @@ std::string readLink(const fs::path& file, int folder, const std::string& name) 
 }
 
 // Follows `file`'s symbolic links, each step in the folder the step before
-// reached, to a regular file or a free name in an existing folder.
-Target resolve(const fs::path& file) {
+// reached (the first in `base`), to a regular file or a free name in an
+// existing folder.
+Target resolve(int base, const fs::path& file) {
     if (file.empty()) throw FileWriteError("no file name given");
     fs::path at = file;
-    checkNamesAFile(file, at);
-    Fd folder = openFolder(file, AT_FDCWD, folderOf(at), folderOf(at));
+    checkNamesAFile(file, base, at);
+    Fd folder = openFolder(file, base, folderOf(at), folderOf(at));
     for (int links = 0;; ++links) {
         std::string name = at.filename().string();
         struct stat st {};
@@ -142,7 +124,7 @@ Target resolve(const fs::path& file) {
             if (links >= kMaxLinks) throw failure(file, "too many levels of symbolic links");
             const fs::path next = readLink(file, folder.get(), name);
             at = next.is_absolute() ? next : at.parent_path() / next;
-            checkNamesAFile(file, at);
+            checkNamesAFile(file, next.is_absolute() ? AT_FDCWD : folder.get(), next);
             folder = openFolder(file, next.is_absolute() ? AT_FDCWD : folder.get(), folderOf(next),
                                 folderOf(at));
             continue;
@@ -378,12 +360,17 @@ void settle(const Target& t, Leftovers leftovers) {
 }  // namespace
 
 fs::path atomicWriteTarget(const fs::path& file) {
-    return resolve(file).path;
+    return resolve(AT_FDCWD, file).path;
 }
 
 void writeFileAtomically(const fs::path& file, std::span<const uint8_t> bytes, NewFile how,
                          Leftovers leftovers) {
-    const Target target = resolve(file);
+    writeFileAtomicallyAt(AT_FDCWD, file, bytes, how, leftovers);
+}
+
+void writeFileAtomicallyAt(int base, const fs::path& file, std::span<const uint8_t> bytes,
+                           NewFile how, Leftovers leftovers) {
+    const Target target = resolve(base, file);
     for (int attempt = 1;; ++attempt) {
         if ((how == NewFile::UnnamedFirst && writeUnnamed(file, target, bytes)) ||
             writeNamed(file, target, bytes))

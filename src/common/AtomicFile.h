@@ -60,6 +60,13 @@ void writeFileAtomically(const std::filesystem::path& file, std::span<const uint
 void writeFileAtomically(const std::filesystem::path& file, std::string_view text,
                          NewFile how = NewFile::UnnamedFirst,
                          Leftovers leftovers = Leftovers::LookedFor);
+// The same with a relative `file` taken from the folder `base` (a descriptor,
+// as openat takes it) rather than the working folder: a caller that holds
+// the folder open writes there whatever becomes of its path. Messages name
+// `file` as given.
+void writeFileAtomicallyAt(int base, const std::filesystem::path& file,
+                           std::span<const uint8_t> bytes, NewFile how = NewFile::UnnamedFirst,
+                           Leftovers leftovers = Leftovers::LookedFor);
 
 // Where writeFileAtomically(file, ...) puts the bytes: `file` with its symbolic
 // links followed. Throws FileWriteError when that is not a regular file or a

@@ -1,8 +1,8 @@
 #pragma once
-// The one way the programs open a file to read it. The open does not wait (a
-// FIFO with no writer, or a device, could hold a plain open for ever), and the
-// descriptor is kept only when it names a regular file: what it names is asked
-// of the descriptor itself, so nothing can be swapped in between a look and
+// The one way the programs open a file to read it. What the path names is
+// looked at first through a descriptor that opens nothing (O_PATH: no device's
+// open runs, a FIFO does not wait), and only a regular file is then opened,
+// through that descriptor, so nothing can be swapped in between the look and
 // the open. The clock's state, tamo-gsl's inputs and every file the emulated
 // DOS opens come through it.
 #include <fcntl.h>
@@ -34,11 +34,18 @@ private:
     const char* kind_;
 };
 
+// How the file looked at is opened: through /proc/self/fd, else by a handle
+// of the file (open_by_handle_at, with CAP_DAC_READ_SEARCH), else by its name
+// once more and kept only when that is still the file looked at. A way later
+// in that list is where the ones before it are missing; tests start there.
+enum class Reopen { ThroughProc, ByHandle, ByName };
+
 class RegularFile {
 public:
     // `access` is O_RDONLY, O_WRONLY or O_RDWR. Throws RegularFileError:
     // "PATH: REASON", or "PATH is a FIFO, not a regular file" (any kind).
-    explicit RegularFile(const std::filesystem::path& file, int access = O_RDONLY);
+    explicit RegularFile(const std::filesystem::path& file, int access = O_RDONLY,
+                         Reopen from = Reopen::ThroughProc);
     ~RegularFile();
     RegularFile(RegularFile&& other) noexcept;
     RegularFile& operator=(RegularFile&& other) noexcept;

@@ -2,8 +2,8 @@
 // A folder of one's own for files that live only as long as the object: made
 // fresh (mode 0700) under a base folder, the system's temporary directory
 // unless told, and removed with everything in it when the object goes. The
-// tool's scratch library, the fuzz harnesses' inputs, the benchmarks' and the
-// tests' files all live in one.
+// fuzz harnesses' inputs, the benchmarks' and the tests' files live in one
+// (tamo-gsl extract's hidden folder is its own: ExtractStaging).
 #include <filesystem>
 #include <stdexcept>
 #include <string_view>

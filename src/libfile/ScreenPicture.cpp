@@ -114,9 +114,9 @@ int16_t ScreenPicture::readHeader(const std::string& fileName, std::string& head
     return -1;
 }
 
-bool ScreenPicture::refill(uint16_t at, uint16_t count) {
+int ScreenPicture::refill(uint16_t at, uint16_t count) {
     const DosResult r = pc_.dos().read(handle_, input_.data() + at, count);  // 3Fh
-    return !r.carry && r.value > 0;
+    return r.carry ? -1 : static_cast<int>(r.value);
 }
 
 void ScreenPicture::DrawScreenPicture(int16_t page) {
@@ -147,8 +147,10 @@ void ScreenPicture::DrawScreenPicture(int16_t page) {
     };
 
     const bool drawable = handle_ != 0 && width > 0 && height > 0 && lineBytes > 0;
-    if (drawable && refill(0, firstReadCount_)) {
+    if (drawable && refill(0, firstReadCount_) > 0) {
         int32_t counted = 512;  // the 513th byte is look-ahead for a run's value
+        // The file ended with the look-ahead byte: it is the data's last.
+        bool lastByte = false;
         size_t next = 0;
         int32_t bitsLeft = width;
         int32_t position = origin_;
@@ -158,13 +160,16 @@ void ScreenPicture::DrawScreenPicture(int16_t page) {
         vga.writeSequencer(SeqIndex::MapMask, 1);
         for (;;) {
             if (counted <= 0) {
+                if (lastByte) break;
                 if (counted == 0) {
                     input_[0] = input_[512];
-                    if (!refill(1, 512)) break;
-                } else if (!refill(0, 513)) {
+                    const int got = refill(1, 512);
+                    if (got < 0) break;
+                    lastByte = got == 0;
+                } else if (refill(0, 513) <= 0) {
                     break;
                 }
-                counted = 512;
+                counted = lastByte ? 1 : 512;
                 next = 0;
             }
             const uint8_t code = input_[next++];
@@ -172,6 +177,7 @@ void ScreenPicture::DrawScreenPicture(int16_t page) {
             int repeat = 1;
             uint8_t value = code;
             if (code >= 0xC1) {
+                if (lastByte) break;  // a run whose value byte never came
                 repeat = code - 0xC0;
                 value = input_[next++];
                 --counted;

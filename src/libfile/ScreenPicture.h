@@ -78,8 +78,8 @@ public:
 private:
     int16_t readHeader(const std::string& fileName, std::string& header);
     void closeFile();
-    // Refills the input buffer; false when the read failed or delivered nothing.
-    bool refill(uint16_t at, uint16_t count);
+    // Refills the input buffer: the bytes the read delivered, -1 when it failed.
+    int refill(uint16_t at, uint16_t count);
 
     Pc& pc_;
     uint16_t handle_ = 0;  // 0: no picture open

@@ -287,6 +287,12 @@ std::optional<TextEntry> parseTextEntrySource(std::string_view source, std::stri
         reason = e.what();
         return std::nullopt;
     }
+    // What a library holds with no item or no block is not told from other
+    // bytes when it is read back (findStoredTextEntry): a raw entry, not this one.
+    if (entry.records.size() < 2 || entry.blocks.empty()) {
+        reason = "a text entry holds at least one item and one block";
+        return std::nullopt;
+    }
     return entry;
 }
 

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <functional>
 #include <regex>
 
+#include "support/OpenWitness.h"
 #include "support/PngHeader.h"
 #include "support/Process.h"
 #include "support/ScreenPlaces.h"
@@ -217,6 +219,43 @@ TEST_F(App, ALibraryThatIsNoRegularFileIsSaidAsADamagedOneIs) {
                       ", not a regular file); the screen will lack the pictures that fail\n");
         EXPECT_TRUE(!r.lines().empty() && isExitLine(r.lines().back())) << r.out;
     }
+}
+
+// A device that tamo reads is looked at before it is opened: a device node of
+// the test's own (/dev/zero's numbers), linked as the library and as the
+// clock's state file, is never opened, by tamo or by tamo-gsl list, extract
+// and show.
+TEST_F(App, ADeviceIsNeverOpened) {
+    const fs::path node = work.path() / "zero";
+    if (::mknod(node.c_str(), S_IFCHR | 0600, ::makedev(1, 5)) != 0)
+        GTEST_SKIP() << "no device node can be made here (CAP_MKNOD)";
+    const OpenWitness witness(node);
+    ASSERT_TRUE(witness.watching());
+    const fs::path file = library.path() / "tamo.gsl";
+    fs::remove(file);
+    fs::create_symlink(node, file);
+    fs::create_symlink(node, state.path() / "clock");
+    std::ofstream(work.path() / "quit.script") << "wait 300ms\nkey Esc\n";
+    RunResult r = tamo({"--headless", "--script", "quit.script", "-C", library.path().string()},
+                       RunOptions{{}, {}, 20});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("it is a character device, not a regular file"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find((state.path() / "clock").string() +
+                         " is a character device, not a regular file"),
+              std::string::npos)
+        << r.err;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"list", node.string()},
+          std::vector<std::string>{"extract", file.string(), "out"},
+          std::vector<std::string>{"show", file.string(), "VILLE.GMP", "out.png"}}) {
+        SCOPED_TRACE(args[0]);
+        const RunResult g = runTamoGsl(work.path(), args);
+        EXPECT_EQ(g.status, 1);
+        EXPECT_NE(g.err.find("is a character device, not a regular file"), std::string::npos)
+            << g.err;
+    }
+    EXPECT_EQ(witness.opens(), 0) << "the device was opened";
 }
 
 TEST_F(App, AClockChangeThatCannotBeKeptIsSaid) {

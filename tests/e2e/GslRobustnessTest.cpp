@@ -3,13 +3,20 @@
 // ends with status 0 or 1, never a signal; a refusal names the library and
 // leaves no output behind; list accepts exactly the libraries whose directory
 // is whole and inside the file and whose NAME.GMP entries are whole pictures.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <set>
+#include <thread>
 
 #include "libfile/DamagedLibraries.h"
 #include "libfile/GslFormat.h"
@@ -182,6 +189,169 @@ TEST_P(ExtractStopped, LeavesTheDestinationAsItWasOrWhole) {
 INSTANTIATE_TEST_SUITE_P(Signals, ExtractStopped,
                          ::testing::Values(std::pair{SIGINT, false}, std::pair{SIGTERM, false},
                                            std::pair{SIGINT, true}, std::pair{SIGHUP, true}));
+
+constexpr std::string_view kHiddenPrefix = ".tamo-gsl-extract-";
+
+// The names in `dir` of the hidden folders' form.
+std::vector<std::string> hiddenNames(const fs::path& dir) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        const std::string name = e.path().filename();
+        if (name.starts_with(kHiddenPrefix)) out.push_back(name);
+    }
+    return out;
+}
+
+// A library of `count` small raw entries: the run writes for a while.
+void writeManyEntries(const fs::path& file, int count) {
+    std::vector<gsl::Entry> entries;
+    entries.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) entries.push_back({"E" + std::to_string(i), {1, 2, 3}});
+    writeBytes(file, gsl::buildLibrary(entries));
+}
+
+// Every regular file under `dir`, links not followed, relative to it.
+std::set<std::string> filesUnder(const fs::path& dir) {
+    std::set<std::string> out;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_regular_file(ec) && !it->is_symlink(ec))
+            out.insert(fs::relative(it->path(), dir).string());
+    }
+    return out;
+}
+
+// extract while another process of the machine exchanges its hidden folder
+// with a link to a folder elsewhere (renameat2 RENAME_EXCHANGE), over and over
+// for the whole run: the run is refused or completes, and no file of it ever
+// lands in the folder the link leads to. The destination either does not
+// exist (the hidden folder beside it) or does (the hidden folder inside it).
+// Run with --gtest_repeat to repeat the race.
+class ExtractSwapped : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ExtractSwapped, WritesNothingWhereTheLinkLeads) {
+    const bool destinationExists = GetParam();
+    constexpr int kEntries = 400;
+    TempDir temp;
+    const fs::path work = temp.path() / "work";
+    const fs::path elsewhere = temp.path() / "elsewhere";
+    fs::create_directories(work);
+    fs::create_directories(elsewhere);
+    writeManyEntries(work / "lib.gsl", kEntries);
+    const fs::path out = work / "out";
+    if (destinationExists) fs::create_directory(out);
+    // Where the hidden folder is made, and the link beside it.
+    const fs::path home = destinationExists ? out : work;
+    fs::create_directory_symlink(elsewhere, home / "bait");
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> exchanges{0};
+    std::thread swapper([&] {
+        while (!stop.load()) {
+            for (const std::string& name : hiddenNames(home)) {
+                if (::renameat2(AT_FDCWD, (home / name).c_str(), AT_FDCWD, (home / "bait").c_str(),
+                                RENAME_EXCHANGE) == 0)
+                    ++exchanges;
+            }
+        }
+    });
+    const RunResult r = runTamoGsl(work, {"extract", "lib.gsl", "out"});
+    stop = true;
+    swapper.join();
+
+    ASSERT_TRUE(r.status == 0 || r.status == 1) << r.status << r.err;
+    EXPECT_TRUE(fs::is_empty(elsewhere)) << "a file landed where the link leads";
+    // Every file there is is the library or in the destination.
+    std::set<std::string> expected{"lib.gsl"};
+    if (r.status == 0) {
+        expected.insert("out/ORDER");
+        for (int i = 0; i < kEntries; ++i) expected.insert("out/e" + std::to_string(i));
+    } else {
+        EXPECT_NE(r.err.find("replaced"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(filesUnder(work), expected);
+    if (exchanges.load() == 0) GTEST_SKIP() << "the run ended before its folder was exchanged";
+    std::printf("exchanges %d, status %d\n", exchanges.load(), r.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Destination, ExtractSwapped, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Exists" : "New"; });
+
+// An extract ended by SIGKILL leaves its hidden folder; the next one removes
+// it, and every other one of the form that is this user's and not held by a
+// live run, and leaves the rest: a folder whose lock a live process holds, a
+// folder of another user's, names of another form.
+TEST(ExtractKilled, TheNextRunRemovesTheFoldersKilledRunsLeft) {
+    TempDir temp;
+    const fs::path& work = temp.path();
+    writeManyEntries(work / "lib.gsl", 3000);
+
+    const int devNull = ::open("/dev/null", O_WRONLY);
+    ASSERT_GE(devNull, 0);
+    testing::RunOptions options;
+    options.cwd = work;
+    const pid_t pid = testing::startProcess(
+        {(testing::kBinDir / "tamo-gsl").string(), "extract", "lib.gsl", "out"}, options, devNull,
+        devNull);
+    ::close(devNull);
+    ASSERT_GT(pid, 0);
+    // Killed once its hidden folder holds a file.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    for (;;) {
+        const std::vector<std::string> hidden = hiddenNames(work);
+        if (!hidden.empty() && !fs::is_empty(work / hidden[0])) break;
+        ASSERT_NE(::waitpid(pid, &status, WNOHANG), pid) << "ended before it was killed";
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "nothing written";
+    }
+    ::kill(pid, SIGKILL);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const std::vector<std::string> killed = hiddenNames(work);
+    ASSERT_EQ(killed.size(), 1u);
+    EXPECT_FALSE(fs::exists(work / "out"));
+
+    // Beside it: a folder of the form with a file whose lock this process
+    // holds, as a live run does; one of another user's (as root only); an
+    // unlocked one of this user's; names of another form.
+    const std::string held = std::string(kHiddenPrefix) + "held00";
+    const std::string unlocked = std::string(kHiddenPrefix) + "Left99";
+    const std::string others = std::string(kHiddenPrefix) + "nobody";
+    for (const std::string& name : {held, unlocked, others}) {
+        fs::create_directory(work / name);
+        writeBytes(work / name / "e1", {1});
+    }
+    const int lock = ::open((work / held).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown((work / others).c_str(), 65534, 65534), 0);
+    }
+    for (const char* name :
+         {".tamo-gsl-extract-abc", ".tamo-gsl-extract-abcdefg", "tamo-gsl-extract-abcdef"})
+        fs::create_directory(work / name);
+
+    const RunResult second = runTamoGsl(work, {"extract", "lib.gsl", "out"});
+    ASSERT_EQ(second.status, 0) << second.err;
+    std::vector<std::string> left = hiddenNames(work);
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected{".tamo-gsl-extract-abc", ".tamo-gsl-extract-abcdefg", held};
+    if (root) expected.push_back(others);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+    EXPECT_TRUE(fs::exists(work / held / "e1"));
+    EXPECT_TRUE(fs::exists(work / "tamo-gsl-extract-abcdef"));
+    EXPECT_TRUE(fs::exists(work / "out" / "e2999"));
+
+    // Its lock let go, the held folder goes with the next run.
+    ::close(lock);
+    ASSERT_EQ(runTamoGsl(work, {"extract", "lib.gsl", "out2"}).status, 0);
+    left = hiddenNames(work);
+    EXPECT_EQ(std::count(left.begin(), left.end(), held), 0);
+}
 
 }  // namespace
 }  // namespace tamo

@@ -421,6 +421,30 @@ TEST_F(DecoderTest, DataEndingEarlyStopsTheDecodingWithTheRowsDrawnSoFar) {
     for (int x = 0; x < 640; ++x) ASSERT_EQ(pc_.vga().pixel(x, 479), 15) << x;
 }
 
+// Data of 512 × k + 1 bytes ends with the first read's look-ahead byte (or a
+// later one's) at the end of the file: that byte is drawn before the decoding
+// stops. A run code in its place has no value byte and draws nothing.
+TEST_F(DecoderTest, TheLastByteOfDataEndingWithTheLookAheadIsDrawn) {
+    for (const int blocks : {1, 2}) {
+        SCOPED_TRACE(blocks);
+        SetUp();
+        std::vector<uint8_t> data(512 * static_cast<size_t>(blocks) + 1, 0x42);
+        for (size_t i = 0; i + 1 < data.size(); ++i) data[i] = static_cast<uint8_t>(i % 0xC0);
+        const int lineBytes = 80;
+        const int rows = static_cast<int>(data.size() + lineBytes - 1) / lineBytes;
+        draw(handMadePcx(639, rows - 1, 1, lineBytes, data));
+        for (size_t i = 0; i < data.size(); ++i)
+            ASSERT_EQ(plane0(static_cast<int>(i)), data[i]) << i;
+        EXPECT_EQ(plane0(static_cast<int>(data.size())), 0xFF) << "nothing behind the data";
+
+        SetUp();
+        data.back() = 0xC5;
+        draw(handMadePcx(639, rows - 1, 1, lineBytes, data));
+        EXPECT_EQ(plane0(512 * blocks - 1), data[512 * blocks - 1]);
+        EXPECT_EQ(plane0(512 * blocks), 0xFF) << "a run without its value draws nothing";
+    }
+}
+
 TEST_F(DecoderTest, DamagedHeadersNeitherHangNorWriteOutsideDisplayMemory) {
     // Plenty of data behind each header, so a decoder that misreads it would
     // go on writing; every case must end, and page 0 stays as it was drawn.

@@ -399,6 +399,13 @@ TEST(TextEntries, RefuseWhatIsNotLaidOutExactly) {
         {"tamo-gsl text entry\nblock \\q\n", "neither \\\\ nor \\xNN"},
         {"tamo-gsl text entry\nblock HH\n", "one byte"},
         {"tamo-gsl text entry\nwhat\n", "neither a record, a block"},
+        // Stored, neither would be found again as a text entry.
+        {"tamo-gsl text entry\nrecord 0: 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "
+         "0 0 0 0\nblock H\n",
+         "at least one item and one block"},
+        {"tamo-gsl text entry\nrecord 0: 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "
+         "0 0 0 0\nrecord 1: 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n",
+         "at least one item and one block"},
     };
     for (const auto& c : sources) {
         SCOPED_TRACE(c.source);

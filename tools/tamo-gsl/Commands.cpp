@@ -1,5 +1,7 @@
 #include "Commands.h"
 
+#include "ExtractStaging.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,7 +23,6 @@
 #include "common/IndexedPng.h"
 #include "common/Printable.h"
 #include "common/RegularFile.h"
-#include "common/ScratchFolder.h"
 #include "common/SignalsHeld.h"
 #include "host/native/OfflineHost.h"
 #include "host/shared/PosixDrive.h"
@@ -38,10 +39,6 @@
 namespace tamo::gsltool {
 namespace fs = std::filesystem;
 namespace {
-
-std::string errnoText() {
-    return std::strerror(errno);
-}
 
 // Offsets and lengths are 32-bit signed: nothing larger can be a library or an entry.
 constexpr int64_t kLargestFile = std::numeric_limits<int32_t>::max();
@@ -66,16 +63,10 @@ std::vector<uint8_t> readBytes(const RegularFile& file, int64_t offset, int64_t 
     }
 }
 
-std::vector<uint8_t> readWholeFile(const fs::path& file) {
-    const RegularFile opened = openInput(file);
-    return readBytes(opened, 0, opened.size());
-}
-
 // Every output goes through the one atomic writer; its refusals are the tool's errors.
-void writeOutput(const fs::path& file, std::span<const uint8_t> bytes,
-                 Leftovers leftovers = Leftovers::LookedFor) {
+void writeOutput(const fs::path& file, std::span<const uint8_t> bytes) {
     try {
-        writeFileAtomically(file, bytes, NewFile::UnnamedFirst, leftovers);
+        writeFileAtomically(file, bytes);
     } catch (const FileWriteError& e) {
         throw ToolError(e.what());
     }
@@ -288,10 +279,17 @@ IndexedImage indexedFromPixels(const gsl::Pixels& pixels) {
     return image;
 }
 
-void writePng(const fs::path& file, const gsl::Pixels& pixels,
-              Leftovers leftovers = Leftovers::LookedFor) {
+void writePng(const fs::path& file, const gsl::Pixels& pixels) {
     try {
-        writeIndexedPng(file, indexedFromPixels(pixels), leftovers);
+        writeIndexedPng(file, indexedFromPixels(pixels));
+    } catch (const std::runtime_error& e) {
+        throw ToolError(e.what());
+    }
+}
+
+std::vector<uint8_t> pngBytes(const gsl::Pixels& pixels) {
+    try {
+        return encodeIndexedPng(indexedFromPixels(pixels));
     } catch (const std::runtime_error& e) {
         throw ToolError(e.what());
     }
@@ -375,118 +373,6 @@ void showFullScreen(const Library& lib, const std::string& entry, const fs::path
     }
 }
 
-// Where extract writes: a hidden folder of its own, moved into place once
-// every file is in it, so that a run that fails, or is asked to end, leaves
-// nothing half made. A destination that does not exist yet is the hidden
-// folder, renamed; into one that exists, the files are renamed one by one
-// with the signals that end a process held back.
-class Staging {
-public:
-    static constexpr Leftovers kStaged = Leftovers::NoneCanBeThere;
-
-    // "out/" is the folder out, not a name inside it.
-    explicit Staging(const fs::path& dir) : dir_(dir.has_filename() ? dir : dir.parent_path()) {
-        std::error_code ec;
-        const fs::file_status status = fs::status(dir_, ec);
-        if (fs::exists(status)) {
-            if (!fs::is_directory(status)) throw ToolError(dir_.string() + " is not a folder");
-            existed_ = true;
-        } else {
-            makeParents();
-        }
-        try {
-            folder_.emplace(".tamo-gsl-extract", existed_ ? dir_ : parent());
-        } catch (const std::runtime_error& e) {
-            undoParents();
-            throw ToolError(e.what());
-        }
-    }
-    ~Staging() {
-        folder_.reset();
-        undoParents();
-    }
-    Staging(const Staging&) = delete;
-    Staging& operator=(const Staging&) = delete;
-
-    const fs::path& folder() const { return folder_->path(); }
-
-    // write(path) writes `name` into the hidden folder, which this run made and
-    // writes one file at a time, so no writer can have left a copy there (a
-    // look for one would read the folder at every file); a failure is said of
-    // the file in the destination, where the user looks for it.
-    template <class Write>
-    void write(const fs::path& name, Write write) const {
-        const std::string staged = (folder() / name).string();
-        try {
-            write(folder() / name);
-        } catch (const ToolError& e) {
-            std::string what = e.what();
-            if (what.starts_with(staged)) what.replace(0, staged.size(), (dir_ / name).string());
-            throw ToolError(what);
-        }
-    }
-
-    // Everything written: into place, and nothing of the hidden folder left.
-    void commit(const std::vector<fs::path>& files, const SignalsHeld& held) {
-        if (held.pending()) throw ToolError("stopped by a signal");
-        if (!existed_) {
-            // A new folder gets the mode the umask gives one, as mkdir would.
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            ::chmod(folder().c_str(), 0777 & ~mask);
-            if (::renameat2(AT_FDCWD, folder().c_str(), AT_FDCWD, dir_.c_str(), RENAME_NOREPLACE) ==
-                0) {
-                folder_->release();
-                made_.clear();
-                return;
-            }
-            if (errno != EEXIST && errno != ENOTEMPTY)
-                throw ToolError(dir_.string() + ": " + errnoText());
-        }
-        // A folder that was there, or has come meanwhile: file by file.
-        for (const fs::path& file : files) {
-            const fs::path target = dir_ / file;
-            struct stat st {};
-            if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-                // A link is followed, as every output's is: the bytes go where it leads.
-                writeOutput(target, readWholeFile(folder() / file));
-            } else if (::rename((folder() / file).c_str(), target.c_str()) != 0) {
-                throw ToolError(target.string() + ": " + errnoText());
-            }
-        }
-        made_.clear();
-    }
-
-private:
-    fs::path parent() const {
-        const fs::path up = dir_.parent_path();
-        return up.empty() ? fs::path(".") : up;
-    }
-    // Missing folders above the destination are made, and go again on a failure.
-    void makeParents() {
-        std::error_code ec;
-        for (fs::path up = dir_.parent_path(); !up.empty() && !fs::exists(up, ec);
-             up = up.parent_path()) {
-            made_.push_back(up);
-            if (up == up.parent_path()) break;
-        }
-        fs::create_directories(parent(), ec);
-        if (ec) {
-            undoParents();
-            throw ToolError(parent().string() + ": " + ec.message());
-        }
-    }
-    void undoParents() {
-        for (const fs::path& up : made_) ::rmdir(up.c_str());
-        made_.clear();
-    }
-
-    fs::path dir_;
-    bool existed_ = false;
-    std::vector<fs::path> made_;  // nearest first
-    std::optional<ScratchFolder> folder_;
-};
-
 }  // namespace
 
 void listLibrary(const fs::path& library, std::ostream& out) {
@@ -534,7 +420,7 @@ void extractLibrary(const fs::path& library, const fs::path& dir,
     // is, not its bytes, is kept meanwhile.
     enum class Kind { Picture, Text, Raw };
     struct Output {
-        fs::path file;
+        std::string file;
         const gsl::DirectoryRecord* record;
         Kind kind = Kind::Raw;
         bool lengthIsByteCount = false;  // a text entry as earlier versions stored it
@@ -580,38 +466,35 @@ void extractLibrary(const fs::path& library, const fs::path& dir,
         outputs.push_back(std::move(o));
     }
 
-    std::vector<fs::path> written;
+    std::vector<std::string> written;
     written.reserve(outputs.size() + 1);
     for (const Output& o : outputs) written.push_back(o.file);
     if (names.empty()) written.emplace_back("ORDER");
     std::error_code ec;
     if (fs::is_directory(dir, ec)) {
-        for (const fs::path& file : written) checkOutput(dir / file);
+        for (const std::string& file : written) checkOutput(dir / file);
     }
     // Held to the end: one that arrives meanwhile ends the run between two
-    // files, once the hidden folder is gone (Staging goes before `held`).
+    // files, once the hidden folder is gone (the staging goes before `held`).
     const SignalsHeld held;
-    Staging staging(dir);
+    ExtractStaging staging(dir);
     for (const Output& o : outputs) {
         if (held.pending()) throw ToolError("stopped by a signal");
-        staging.write(o.file, [&](const fs::path& file) {
-            const std::vector<uint8_t> data = lib.data(*o.record);
-            if (o.kind == Kind::Picture) {
-                const auto picture = gsl::decodePicture(data);
-                if (!picture) throw ToolError(library.string() + ": changed while it was read");
-                writePng(file, *picture, Staging::kStaged);
-            } else if (o.kind == Kind::Text) {
-                const auto text = lib.textEntry(*o.record, data);
-                if (!text) throw ToolError(library.string() + ": changed while it was read");
-                const std::string source = gsl::textEntrySource(text->entry);
-                writeOutput(file,
-                            std::span<const uint8_t>(
-                                reinterpret_cast<const uint8_t*>(source.data()), source.size()),
-                            Staging::kStaged);
-            } else {
-                writeOutput(file, data, Staging::kStaged);
-            }
-        });
+        const std::vector<uint8_t> data = lib.data(*o.record);
+        if (o.kind == Kind::Picture) {
+            const auto picture = gsl::decodePicture(data);
+            if (!picture) throw ToolError(library.string() + ": changed while it was read");
+            staging.write(o.file, pngBytes(*picture));
+        } else if (o.kind == Kind::Text) {
+            const auto text = lib.textEntry(*o.record, data);
+            if (!text) throw ToolError(library.string() + ": changed while it was read");
+            const std::string source = gsl::textEntrySource(text->entry);
+            staging.write(o.file,
+                          std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(source.data()),
+                                                   source.size()));
+        } else {
+            staging.write(o.file, data);
+        }
         if (o.lengthIsByteCount) {
             std::cerr << "tamo-gsl: note: " << library.string() << ": text entry "
                       << printable(o.record->name)
@@ -627,15 +510,11 @@ void extractLibrary(const fs::path& library, const fs::path& dir,
                          " bytes\n";
         }
         std::string order;
-        for (const Output& o : outputs) order += o.file.string() + "\n";
-        staging.write("ORDER", [&](const fs::path& file) {
-            writeOutput(file,
-                        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(order.data()),
-                                                 order.size()),
-                        Staging::kStaged);
-        });
+        for (const Output& o : outputs) order += o.file + "\n";
+        staging.write("ORDER", std::span<const uint8_t>(
+                                   reinterpret_cast<const uint8_t*>(order.data()), order.size()));
     }
-    staging.commit(written, held);
+    staging.commit(held);
 }
 
 void packLibrary(const fs::path& library, const std::vector<fs::path>& files) {
