@@ -4,7 +4,9 @@
 // Usage: tamo-icongen PICTURE.png OUT.cpp OUT-DIR
 //   OUT.cpp     the 64-pixel icon as a table the window shows (windowIcon())
 //   OUT-DIR     tamo-32.png, tamo-64.png, tamo-128.png (RGBA) for the desktop,
-//               tamo-256.png for the web page's app manifest
+//               tamo-256.png and tamo-512.png for the web page's app manifest,
+//               and tamo-maskable-512.png, the watch on an opaque square well
+//               inside the circle a launcher may cut from it
 #include <png.h>
 
 #include <cstdint>
@@ -70,6 +72,21 @@ std::vector<uint32_t> enlarged(const std::vector<uint32_t>& base, int factor) {
     return out;
 }
 
+// The maskable icon: the watch enlarged by `factor` in the middle of a `side`
+// square of the page's own background colour, which a launcher crops to any
+// shape keeping the middle 80 % circle.
+constexpr uint32_t kMaskableBackground = 0xFF202020u;
+std::vector<uint32_t> maskable(const std::vector<uint32_t>& base, int factor, int side) {
+    const std::vector<uint32_t> watch = enlarged(base, factor);
+    const int watchSide = kBase * factor, offset = (side - watchSide) / 2;
+    std::vector<uint32_t> out(size_t(side) * size_t(side), kMaskableBackground);
+    for (int y = 0; y < watchSide; ++y)
+        for (int x = 0; x < watchSide; ++x)
+            if (const uint32_t c = watch[size_t(y) * size_t(watchSide) + size_t(x)]; c >> 24)
+                out[size_t(y + offset) * size_t(side) + size_t(x + offset)] = c;
+    return out;
+}
+
 void writeRgbaPng(const std::filesystem::path& file, const std::vector<uint32_t>& argb, int side) {
     FILE* out = std::fopen(file.c_str(), "wb");
     if (!out) throw std::runtime_error("cannot write " + file.string());
@@ -128,9 +145,12 @@ int main(int argc, char** argv) {
         const std::vector<uint32_t> base = baseIcon(readPicture(argv[1]));
         const std::filesystem::path dir = argv[3];
         std::filesystem::create_directories(dir);
-        for (int factor : {1, 2, 4, 8})
+        for (int factor : {1, 2, 4, 8, 16})
             writeRgbaPng(dir / ("tamo-" + std::to_string(kBase * factor) + ".png"),
                          enlarged(base, factor), kBase * factor);
+        // The watch's 22 pixels a side, 12 times over, are 264 of 512: their
+        // corners lie 187 from the middle, inside the kept circle's 205.
+        writeRgbaPng(dir / "tamo-maskable-512.png", maskable(base, 12, 512), 512);
         writeTable(argv[2], enlarged(base, 2), kBase * 2);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tamo-icongen: %s\n", e.what());
