@@ -88,3 +88,8 @@ self.addEventListener("fetch", (event) => {
     event.respondWith(serverFirst(request, name));
   }
 });
+
+// The page asks which build is kept (its tests and its visitors' tools).
+self.addEventListener("message", (event) => {
+  if (event.data === "build?" && event.source) event.source.postMessage({ kept: BUILD.id });
+});

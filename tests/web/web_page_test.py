@@ -240,6 +240,7 @@ class WebPageTest(unittest.TestCase):
         from selenium.webdriver.common.action_chains import ActionChains
         from selenium.webdriver.common.keys import Keys
         keys = {"Right": Keys.ARROW_RIGHT, "Up": Keys.ARROW_UP, "PgDn": Keys.PAGE_DOWN,
+                "PgUp": Keys.PAGE_UP,
                 "F1": Keys.F1, "Space": Keys.SPACE, "Enter": Keys.ENTER, "Esc": Keys.ESCAPE,
                 "+": "+", "-": "-", "*": "*", "?": "?"}
         before = self.received()
