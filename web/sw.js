@@ -63,12 +63,12 @@ self.addEventListener("activate", (event) => {
 // The server's answer, or after SILENT_MS without one the kept copy (when
 // there is one: without it the server is waited for).
 function serverFirst(request, name) {
-  const asked = fetch(request, { cache: "no-cache" });
   const kept = caches.open(CACHE).then((cache) => cache.match(keyOf(name)));
-  const gone = asked.then(() => null, () => kept.then((copy) => copy || Response.error()));
+  const answered = fetch(request, { cache: "no-cache" })
+      .catch(() => kept.then((copy) => copy || Response.error()));
   const silent = new Promise((resolve) => setTimeout(resolve, SILENT_MS))
-      .then(() => kept).then((copy) => copy || asked);
-  return Promise.race([asked.catch(() => gone), silent]);
+      .then(() => kept).then((copy) => copy || answered);
+  return Promise.race([answered, silent]);
 }
 
 self.addEventListener("fetch", (event) => {
