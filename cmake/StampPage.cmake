@@ -31,7 +31,10 @@ function(layout_get out)
   if(error)
     message(FATAL_ERROR "${LAYOUT}: ${error}")
   endif()
+  # Compact: no space beside the JSON's own punctuation (the names have
+  # spaces only between letters).
   string(REGEX REPLACE "[ \t\r\n]+" " " value "${value}")
+  string(REGEX REPLACE " *([][{}:,]) *" "\\1" value "${value}")
   set(${out} "${value}" PARENT_SCOPE)
 endfunction()
 layout_get(areas clickAreas)
