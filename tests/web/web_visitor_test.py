@@ -12,6 +12,7 @@ Exit status 77 (skipped) only when emscripten or chromium is not installed.
 import contextlib
 import functools
 import http.server
+import json
 import os
 import random
 import re
@@ -651,6 +652,15 @@ class VisitorTest(page.WebPageTest):
                 manifest = self.driver.execute_cdp_cmd("Page.getAppManifest", {})
                 self.assertEqual(manifest.get("errors"), [])
                 self.assertIn('"standalone"', manifest["data"])
+                # Icons up to 512, one maskable: opaque to its corners, as a launcher
+                # crops it to any shape.
+                icons = {(i["sizes"], i.get("purpose", "any")): i["src"]
+                         for i in json.loads(manifest["data"])["icons"]}
+                self.assertIn(("512x512", "any"), icons)
+                with open(os.path.join(folder, icons[("512x512", "maskable")]), "rb") as f:
+                    width, height, rgba = page.decode_png(f.read(), alpha=True)
+                self.assertEqual((width, height), (512, 512))
+                self.assertEqual(set(rgba[3::4]), {255}, "the maskable icon is opaque")
                 self.assertEqual(self.driver.execute_cdp_cmd(
                     "Page.getInstallabilityErrors", {})["installabilityErrors"], [],
                     "the page can be installed as an app")
