@@ -82,7 +82,8 @@ format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 # The web page (the web preset, beside the native build): build/web holds
-# index.html, tamo.js, tamo.wasm and tamo.gsl, static files any web server serves.
+# index.html, tamo.js, tamo.wasm and tamo.gsl, static files any web server serves
+# (run-web's, scripts/serve-web, says Cache-Control: no-cache, as one should).
 WEB_PORT ?= 8000
 
 web: $(setup_for_web) build
@@ -97,7 +98,7 @@ web-only:
 
 run-web: web
 	@echo "TAMO in a browser: open http://127.0.0.1:$(WEB_PORT)/ (Ctrl-C stops the server)"
-	@cd build/web && python3 -m http.server $(WEB_PORT) --bind 127.0.0.1
+	@scripts/serve-web --port $(WEB_PORT) --bind 127.0.0.1 build/web
 
 clean:
 	@rm -rf build build-asan build-fuzz build-web

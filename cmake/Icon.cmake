@@ -1,5 +1,6 @@
 # The application icon, drawn at build time from the clock face picture: a
-# table the window shows, and the desktop's PNG icons in the seven sizes it asks for.
+# table the window shows, the desktop's PNG icons in the seven sizes it asks for,
+# and the web page's in two more, one of them maskable.
 set(TAMO_ICON_PICTURE ${CMAKE_SOURCE_DIR}/assets/pictures/montre.gmp.png)
 set(TAMO_ICON_SOURCE ${CMAKE_BINARY_DIR}/generated/WindowIcon.cpp)
 set(TAMO_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
@@ -12,6 +13,7 @@ add_custom_command(
   OUTPUT ${TAMO_ICON_SOURCE} ${TAMO_ICON_DIR}/tamo-16.png ${TAMO_ICON_DIR}/tamo-24.png
          ${TAMO_ICON_DIR}/tamo-32.png ${TAMO_ICON_DIR}/tamo-48.png ${TAMO_ICON_DIR}/tamo-64.png
          ${TAMO_ICON_DIR}/tamo-128.png ${TAMO_ICON_DIR}/tamo-256.png
+         ${TAMO_ICON_DIR}/tamo-512.png ${TAMO_ICON_DIR}/tamo-maskable-512.png
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
   COMMAND tamo-icongen ${TAMO_ICON_PICTURE} ${TAMO_ICON_SOURCE} ${TAMO_ICON_DIR}
   DEPENDS tamo-icongen ${TAMO_ICON_PICTURE}

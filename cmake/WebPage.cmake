@@ -15,10 +15,15 @@ set_target_properties(tamo PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${TA
 set(web ${CMAKE_SOURCE_DIR}/web)
 set(page_files ${web}/index.html ${web}/sw.js ${web}/manifest.webmanifest ${TAMO_LIBRARY}
   ${TAMO_ICON_DIR}/tamo-32.png ${TAMO_ICON_DIR}/tamo-64.png ${TAMO_ICON_DIR}/tamo-128.png
-  ${TAMO_ICON_DIR}/tamo-256.png)
-# The page and the library change without the program changing.
+  ${TAMO_ICON_DIR}/tamo-256.png ${TAMO_ICON_DIR}/tamo-512.png
+  ${TAMO_ICON_DIR}/tamo-maskable-512.png)
+# The page and the library change without the program changing. Once copied,
+# the files are stamped with the build they make together
+# (cmake/StampPage.cmake): index.html and sw.js are the stamped copies.
 add_custom_target(page ALL
   COMMAND ${CMAKE_COMMAND} -E make_directory ${TAMO_WEB_OUT}
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${page_files} ${TAMO_WEB_OUT}/
+  COMMAND ${CMAKE_COMMAND} -DWEB=${TAMO_WEB_OUT} -DLAYOUT=${CMAKE_SOURCE_DIR}/assets/layout.json
+          -P ${CMAKE_SOURCE_DIR}/cmake/StampPage.cmake
   DEPENDS tamo
   VERBATIM)

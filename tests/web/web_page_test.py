@@ -253,6 +253,7 @@ class WebPageTest(unittest.TestCase):
         from selenium.webdriver.common.action_chains import ActionChains
         from selenium.webdriver.common.keys import Keys
         keys = {"Right": Keys.ARROW_RIGHT, "Up": Keys.ARROW_UP, "PgDn": Keys.PAGE_DOWN,
+                "PgUp": Keys.PAGE_UP,
                 "F1": Keys.F1, "Space": Keys.SPACE, "Enter": Keys.ENTER, "Esc": Keys.ESCAPE,
                 "+": "+", "-": "-", "*": "*", "?": "?"}
         before = self.received()
@@ -359,12 +360,14 @@ class WebPageTest(unittest.TestCase):
             const r = document.getElementById('screen').getBoundingClientRect();
             const scale = r.width / 640;
             const room = Math.min(stage.clientWidth / 640, stage.clientHeight / 480);
-            const fits = room >= 2 ? Math.floor(room) : room;
+            const whole = room >= 2 ? Math.floor(room) : room;
+            // A size that fits is whole device pixels, 4 across at a time.
+            const fits = Math.abs(whole - scale) < 4 / 640 ? scale : whole;
             const centred = Math.abs(r.left - s.left - (stage.clientWidth - r.width) / 2) < 1 &&
                             Math.abs(r.top - s.top - (stage.clientHeight - r.height) / 2) < 1;
             // Sizes are laid out in 1/64 of a pixel.
             return {scale: scale, exact: Math.abs(r.height - 480 * scale) < 0.05, centred: centred,
-                    fits: Math.abs(fits - scale) < 0.001 ? scale : fits,
+                    fits: fits,
                     fullscreen: document.fullscreenElement ? document.fullscreenElement.id : null};
         """)
 

@@ -12,14 +12,17 @@ Exit status 77 (skipped) only when emscripten or chromium is not installed.
 import contextlib
 import functools
 import http.server
+import json
 import os
 import random
 import re
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -30,16 +33,90 @@ STOPPED = f"?clock=stopped:{CLOCK}"
 
 
 @contextlib.contextmanager
-def serving(folder):
-    """The address of index.html served from `folder` on 127.0.0.1."""
-    handler = functools.partial(page.QuietHandler, directory=folder)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+def serving(folder, port=0, handler_class=page.QuietHandler):
+    """The address of index.html served from `folder` on 127.0.0.1 (on `port`, or one free)."""
+    handler = functools.partial(handler_class, directory=folder)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     try:
         yield f"http://127.0.0.1:{server.server_address[1]}/index.html"
     finally:
         server.shutdown()
         server.server_close()
+
+
+@contextlib.contextmanager
+def silent_server(port):
+    """A server on `port` that accepts every connection and never answers; yields the list of
+    the connections it has accepted."""
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    listener.bind(("127.0.0.1", port))
+    listener.listen(16)
+    accepted = []
+
+    def accept():
+        while True:
+            try:
+                accepted.append(listener.accept()[0])
+            except OSError:
+                return
+    threading.Thread(target=accept, daemon=True).start()
+    try:
+        yield accepted
+    finally:
+        listener.close()
+        for connection in accepted:
+            connection.close()
+
+
+class LoggingHandler(page.QuietHandler):
+    """The files asked for and the answers given, in the class's `log` (name, status)."""
+    log = []
+
+    def log_request(self, code="-", size="-"):
+        type(self).log.append((self.path.split("?")[0].lstrip("/"), int(code)))
+
+
+def stamp(folder):
+    """`folder`'s page stamped again as the build its files make (cmake/StampPage.cmake)."""
+    top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+    subprocess.run(["cmake", f"-DWEB={folder}",
+                    f"-DLAYOUT={os.path.join(top, 'assets', 'layout.json')}",
+                    "-P", os.path.join(top, "cmake", "StampPage.cmake")], check=True,
+                   capture_output=True, timeout=page.WAIT_SECONDS)
+
+
+def older_build(folder):
+    """Makes the page in `folder` another build whose four files all differ from this one's:
+    the page's title, a mark tamo.js leaves (window.oldBuild), a custom section of tamo.wasm
+    and bytes after the library's end, which the program does not read."""
+    def edit(name, change):
+        with open(os.path.join(folder, name), "rb") as f:
+            data = f.read()
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(change(data))
+    edit("index.html", lambda d: d.replace(b"<title>TAMO</title>", b"<title>TAMO (old)</title>"))
+    edit("tamo.js", lambda d: d + b"\n;window.oldBuild = true;\n")
+    name, payload = b"old", b"an older build"
+    section = bytes([len(name)]) + name + payload
+    edit("tamo.wasm", lambda d: d + bytes([0, len(section)]) + section)
+    edit("tamo.gsl", lambda d: d + b"old build")
+    stamp(folder)
+
+
+def age(folder, days):
+    """Every file of `folder` last changed `days` days ago (what Last-Modified says)."""
+    when = time.time() - days * 86400
+    for name in os.listdir(folder):
+        os.utime(os.path.join(folder, name), (when, when))
+
+
+def free_port():
+    """A port free on 127.0.0.1 now, for servers that must come and go on one origin."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
 
 
 @contextlib.contextmanager
@@ -348,6 +425,128 @@ class VisitorTest(page.WebPageTest):
         self.wait_spoken("the start-up message", lambda s: s == "Moniteur incompatible. "
                          "Press a key or tap the screen.")
 
+    def record_speech(self):
+        """From now on, every text the live region is given, in window.saidTexts."""
+        self.driver.execute_script("""
+            if (window.saidObserver) window.saidObserver.disconnect();
+            window.saidTexts = [];
+            window.saidObserver = new MutationObserver(() => window.saidTexts.push(
+                document.getElementById('spoken').textContent.trim()));
+            window.saidObserver.observe(document.getElementById('spoken'),
+                                        {childList: true, characterData: true, subtree: true});""")
+
+    def said_texts(self):
+        return self.driver.execute_script("return window.saidTexts;")
+
+    def test_the_time_is_heard_when_changed_and_on_request(self):
+        from selenium.webdriver.common.action_chains import ActionChains
+        from selenium.webdriver.common.keys import Keys
+        self.open(STOPPED)
+        self.wait_spoken("the date line", lambda s: s == "Friday 15 March 2024.")
+        self.record_speech()
+        self.key("PgUp")
+        self.wait_spoken("the new hour", lambda s: s == "The time is 11:20.")
+        self.wait_settled()
+        # Three quick steps are said once, at their end, with the time they come to.
+        self.record_speech()
+        received = self.received()
+        ActionChains(self.driver).send_keys("+++").perform()
+        self.wait_for("the three keys", lambda s: s.get("received", 0) >= received + 6)
+        self.wait_spoken("the new minute", lambda s: s == "The time is 11:23.")
+        self.assertEqual(self.said_texts(), ["The time is 11:23."])
+        # A new month is the date line alone: the time is not said with it.
+        self.key("Right")
+        self.wait_spoken("the new month", lambda s: s == "Monday 15 April 2024.")
+        # On request, from the button and from F2 (no key of the program's), each time.
+        self.record_speech()
+        self.driver.find_element("id", "say-time").click()
+        self.wait_spoken("the date and time", lambda s: s.strip() ==
+                         "Monday 15 April 2024, 11:23:00.")
+        received = self.received()
+        ActionChains(self.driver).send_keys(Keys.F2).perform()
+        self.wait_for("F2 said", lambda s: len(self.said_texts()) == 2)
+        self.assertEqual([t.strip() for t in self.said_texts()],
+                         ["Monday 15 April 2024, 11:23:00."] * 2)
+        self.assertEqual(self.received(), received, "F2 is the page's own")
+        # The clock running on is never said by itself: a running clock's page says no time.
+        self.open(f"?clock=fixed:{CLOCK}")
+        self.record_speech()
+        frames = self.page_state()["frames"]
+        self.wait_for("the clock's next seconds", lambda s: s.get("frames", 0) >= frames + 2)
+        self.assertEqual(self.said_texts(), [])
+
+    # Fingers -----------------------------------------------------------------
+
+    def tap_beside(self, x, y, dx_css, dy_css=0.0):
+        """A finger's tap `dx_css`, `dy_css` CSS pixels from the middle of screen pixel (x, y)."""
+        cx, cy = self.screen_point(x, y)
+        before = self.received()
+        self.touch(cx + dx_css, cy + dy_css)
+        self.wait_for("the tap's arrival", lambda s: s.get("received", 0) > before)
+        self.wait_settled()
+
+    def boxes_within(self, box, reach_pixels):
+        """The click boxes of the layout (cities, regions, areas) other than `box` that come
+        within `reach_pixels` of it."""
+        city = page.LAYOUT["cityBox"]
+        boxes = [(a["x"][0], a["y"][0], a["x"][1], a["y"][1]) for a in page.LAYOUT["clickAreas"]]
+        boxes += [(x + city["x"][0], y + city["y"][0], x + city["x"][1], y + city["y"][1])
+                  for _, x, y, _, _ in page.LAYOUT["cities"]["rows"]]
+        boxes += [(x[0], y[0], x[1], y[1]) for _, x, y in page.LAYOUT["regions"]["rows"]]
+        near = []
+        for other in boxes:
+            gap_x = max(other[0] - box[2], box[0] - other[2], 0)
+            gap_y = max(other[1] - box[3], box[1] - other[3], 0)
+            if other != box and max(gap_x, gap_y) <= reach_pixels:
+                near.append(other)
+        return near
+
+    def test_a_fingertip_beside_a_box_finds_it(self):
+        city = page.LAYOUT["cityBox"]
+        _, ex, ey, _, _ = next(r for r in page.LAYOUT["cities"]["rows"] if r[0] == "Eilat")
+        eilat = (ex + city["x"][0], ey + city["y"][0], ex + city["x"][1], ey + city["y"][1])
+        middle_y = (eilat[1] + eilat[3]) // 2
+        hour_up, minute_up = (next(a for a in page.LAYOUT["clickAreas"] if a["id"] == name)
+                              for name in ("hourUp", "minuteUp"))
+        arrow_y = sum(hour_up["y"]) // 2
+        shots, _ = page.headless_run([
+            "screenshot start.png", f"click {eilat[0]} {middle_y}", "screenshot eilat.png",
+            f"click {hour_up['x'][1]} {arrow_y}", "screenshot hour.png",
+            f"click {minute_up['x'][0]} {arrow_y}", "screenshot minute.png"])
+        self.phone()
+        self.open(STOPPED)
+        scale = self.driver.execute_script(
+            "return document.getElementById('screen').getBoundingClientRect().width / 640;")
+        self.assertEqual(self.boxes_within(eilat, 2 * 22 / scale), [],
+                         "Eilat's box has no other near it")
+        # Outside every box and beyond the reach of all: a tap there is nothing.
+        self.tap_beside(100, 440, 0)
+        self.assertCanvasIs(shots["start"], "a tap far from every box")
+        # 12 CSS px left of Eilat's box: its name, as a click on its nearest pixel.
+        self.record_speech()
+        self.tap_beside(eilat[0], middle_y, -12 - 0.5 * scale)
+        self.wait_spoken("the city's name", lambda s: s == "EILAT.")
+        self.assertCanvasIs(shots["eilat"], "the city found beside its box")
+        # Between the hour's and the minute's arrows, each tap goes to the nearer.
+        gap = minute_up["x"][0] - hour_up["x"][1] - 1
+        self.assertGreater(gap * scale, 6, "the arrows are apart")
+        self.tap_beside(hour_up["x"][1], arrow_y, gap * scale / 3)
+        self.assertCanvasIs(shots["hour"], "the tap nearer the hour's arrow")
+        self.wait_spoken("the new hour", lambda s: s == "The time is 11:20.")
+        self.tap_beside(minute_up["x"][0], arrow_y, -gap * scale / 3)
+        self.assertCanvasIs(shots["minute"], "the tap nearer the minute's arrow")
+        self.wait_spoken("the new minute", lambda s: s == "The time is 11:21.")
+        # The page's own buttons are a fingertip's size.
+        small = self.driver.execute_script(
+            "return Array.from(document.querySelectorAll('button'))"
+            ".filter(b => b.getClientRects().length > 0)"
+            ".map(b => [b.id || b.dataset.key, b.getBoundingClientRect()])"
+            ".filter(([, r]) => r.width < 44 || r.height < 44).map(([name]) => name);")
+        self.assertEqual(small, [], "buttons under 44 CSS px on a phone")
+        self.assertEqual(self.driver.execute_script(
+            "return getComputedStyle(document.getElementById('stage')).touchAction;"),
+            "manipulation")
+
     def test_the_pages_own_text_can_be_read(self):
         self.phone()  # the keys shown
         self.open(STOPPED + "&scale=x")
@@ -477,6 +676,15 @@ class VisitorTest(page.WebPageTest):
                 manifest = self.driver.execute_cdp_cmd("Page.getAppManifest", {})
                 self.assertEqual(manifest.get("errors"), [])
                 self.assertIn('"standalone"', manifest["data"])
+                # Icons up to 512, one maskable: opaque to its corners, as a launcher
+                # crops it to any shape.
+                icons = {(i["sizes"], i.get("purpose", "any")): i["src"]
+                         for i in json.loads(manifest["data"])["icons"]}
+                self.assertIn(("512x512", "any"), icons)
+                with open(os.path.join(folder, icons[("512x512", "maskable")]), "rb") as f:
+                    width, height, rgba = page.decode_png(f.read(), alpha=True)
+                self.assertEqual((width, height), (512, 512))
+                self.assertEqual(set(rgba[3::4]), {255}, "the maskable icon is opaque")
                 self.assertEqual(self.driver.execute_cdp_cmd(
                     "Page.getInstallabilityErrors", {})["installabilityErrors"], [],
                     "the page can be installed as an app")
@@ -489,6 +697,123 @@ class VisitorTest(page.WebPageTest):
             self.wait_ended()
             self.assertIn("03-15-2024", self.panel())
 
+
+    def build_state(self):
+        return self.driver.execute_script(
+            "return {build: window.tamoPage.build, kept: window.tamoPage.keptBuild, "
+            "title: document.title, old: window.oldBuild === true};")
+
+    def test_a_new_build_reaches_a_visitor_whose_cache_holds_old_files(self):
+        with page_copy(older_build) as old, page_copy() as folder:
+            port = free_port()
+            # The old build, served as a plain server does (Last-Modified, no Cache-Control),
+            # its files 100 days old: a browser may keep them for days without asking.
+            age(old, 100)
+            with serving(old, port) as address:
+                self.driver.get(address + STOPPED)
+                self.wait_for("the old build kept", lambda s: s.get("settled") and
+                              s.get("keptBuild") is not None and s["keptBuild"] == s["build"])
+                before = self.build_state()
+                self.assertTrue(before["old"] and before["title"] == "TAMO (old)", before)
+            # The new build on the same server, its files older than a day too.
+            age(folder, 99)
+            LoggingHandler.log = []
+            with serving(folder, port, LoggingHandler) as address:
+                self.driver.get(address + STOPPED)
+                self.wait_settled()
+                now = self.build_state()
+                self.assertNotEqual(now["build"], before["build"], now)
+                self.assertFalse(now["old"] or now["title"] != "TAMO", now)
+                # Each of the four files came anew from the server.
+                for name in ("index.html", "tamo.js", "tamo.wasm", "tamo.gsl"):
+                    self.assertIn((name, 200), LoggingHandler.log, name)
+                self.wait_for("the new build kept",
+                              lambda s: s.get("keptBuild") == now["build"])
+            # And it is the new build that starts with the server gone.
+            self.driver.get(address + STOPPED)
+            self.wait_settled()
+            gone = self.build_state()
+            self.assertEqual((gone["build"], gone["old"]), (now["build"], False), gone)
+            self.assertEqual(self.message_lines(), [])
+
+    def test_a_silent_server_has_the_kept_copy_start(self):
+        shots, _ = page.headless_run(["screenshot start.png"])
+        with page_copy() as folder:
+            port = free_port()
+            with serving(folder, port) as address:
+                self.driver.get(address + STOPPED)
+                self.wait_for("its files kept", lambda s: s.get("kept") and s.get("settled"))
+            with silent_server(port) as accepted:
+                self.driver.get(address + STOPPED)
+                self.wait_settled()
+                self.assertGreater(len(accepted), 0, "the server was asked")
+                self.assertCanvasIs(shots["start"], "started from the kept copy")
+                self.assertEqual(self.message_lines(), [])
+
+    def test_start_again_retries_a_failed_load(self):
+        shots, _ = page.headless_run(["screenshot start.png"])
+        for missing in ("tamo.js", "tamo.wasm", "tamo.gsl"):
+            with self.subTest(missing), page_copy() as folder, serving(folder) as address:
+                os.rename(os.path.join(folder, missing), os.path.join(folder, "away"))
+                self.driver.get(address + STOPPED)
+                if missing == "tamo.gsl":
+                    # The program runs without its library; once it has ended, Start
+                    # again asks for the library once more.
+                    self.wait_for("the program's own word",
+                                  lambda s: s.get("settled") and s.get("keyWait"))
+                    self.key("Space")
+                    self.wait_ended()
+                else:
+                    self.wait_for("the failed load", lambda s: s.get("phase") == "failed")
+                self.assertIn("could not be fetched: HTTP 404", self.wait_message(missing))
+                os.rename(os.path.join(folder, "away"), os.path.join(folder, missing))
+                self.driver.find_element("id", "restart").click()
+                self.wait_settled()
+                self.assertCanvasIs(shots["start"], f"{missing} there at the second try")
+                self.assertEqual(self.message_lines(), [])
+
+    def test_the_loading_says_the_bytes_of_the_total(self):
+        release = threading.Event()
+
+        class HalfHandler(page.QuietHandler):
+            """tamo.wasm in two halves, the second once the test has seen the first."""
+            def copyfile(self, source, output):
+                if not self.path.startswith("/tamo.wasm"):
+                    return super().copyfile(source, output)
+                data = source.read()
+                output.write(data[:len(data) // 2])
+                output.flush()
+                release.wait(page.WAIT_SECONDS)
+                output.write(data[len(data) // 2:])
+
+        with page_copy() as folder, serving(folder, 0, HalfHandler) as address:
+            self.driver.get(address + STOPPED)
+            total = sum(os.path.getsize(os.path.join(folder, name))
+                        for name in ("tamo.js", "tamo.wasm", "tamo.gsl"))
+            try:
+                line = self.wait_loading(lambda text, bar: bar and 0 < bar[0] < bar[1])
+            finally:
+                release.set()
+            text, (value, maximum) = line
+            self.assertEqual(maximum, total)
+            self.assertRegex(text, r"^Loading: [\d,]+ of " + re.escape(f"{round(total / 1024):,}") +
+                             " kB$")
+            self.wait_settled()
+            self.assertNotIn("Loading", self.driver.find_element("id", "terminal").text)
+
+    def wait_loading(self, condition):
+        """The loading line's text and its bar's (value, max), once `condition` holds."""
+        from selenium.webdriver.support.ui import WebDriverWait
+        read = """const line = document.querySelector('#terminal .loading');
+                  if (!line) return null;
+                  const bar = line.querySelector('progress');
+                  return [line.firstChild.textContent, bar ? [bar.value, bar.max] : null];"""
+        try:
+            return WebDriverWait(self.driver, page.WAIT_SECONDS, poll_frequency=0.02).until(
+                lambda d: (lambda got: got if got and condition(*got) else None)(
+                    d.execute_script(read)))
+        except Exception:
+            self.fail(f"the loading never said so: {self.driver.execute_script(read)}")
 
     # Esc in fullscreen ------------------------------------------------------
 

@@ -5,8 +5,10 @@
 // mean of four) for 16, the one size smaller than the watch.
 // Usage: tamo-icongen PICTURE.png OUT.cpp OUT-DIR
 //   OUT.cpp     the 64-pixel icon as a table the window shows (windowIcon())
-//   OUT-DIR     tamo-N.png (RGBA) for N 16, 24, 32, 48, 64, 128 and 256: the
-//               desktop's sizes, 256 also the web page's app manifest
+//   OUT-DIR     tamo-N.png (RGBA) for N 16, 24, 32, 48, 64, 128 and 256, the
+//               desktop's sizes (256 also the web page's app manifest), tamo-512.png
+//               for the manifest, and tamo-maskable-512.png, the watch on an opaque
+//               square well inside the circle a launcher may cut from it
 #include <png.h>
 
 #include <cstdint>
@@ -98,6 +100,21 @@ std::vector<uint32_t> halved(const std::vector<uint32_t>& base, int baseSide) {
     return out;
 }
 
+// The maskable icon: the watch enlarged by `factor` in the middle of a `side`
+// square of the page's own background colour, which a launcher crops to any
+// shape keeping the middle 80 % circle.
+constexpr uint32_t kMaskableBackground = 0xFF202020u;
+std::vector<uint32_t> maskable(const std::vector<uint32_t>& base, int factor, int side) {
+    const std::vector<uint32_t> watch = enlarged(base, kBase, factor);
+    const int watchSide = kBase * factor, offset = (side - watchSide) / 2;
+    std::vector<uint32_t> out(size_t(side) * size_t(side), kMaskableBackground);
+    for (int y = 0; y < watchSide; ++y)
+        for (int x = 0; x < watchSide; ++x)
+            if (const uint32_t c = watch[size_t(y) * size_t(watchSide) + size_t(x)]; c >> 24)
+                out[size_t(y + offset) * size_t(side) + size_t(x + offset)] = c;
+    return out;
+}
+
 void writeRgbaPng(const std::filesystem::path& file, const std::vector<uint32_t>& argb, int side) {
     FILE* out = std::fopen(file.c_str(), "wb");
     if (!out) throw std::runtime_error("cannot write " + file.string());
@@ -163,7 +180,10 @@ int main(int argc, char** argv) {
         };
         write(halved(base, kBase), kBase / 2);
         for (int factor : {1, 2}) write(enlarged(small, kSmallBase, factor), kSmallBase * factor);
-        for (int factor : {1, 2, 4, 8}) write(enlarged(base, kBase, factor), kBase * factor);
+        for (int factor : {1, 2, 4, 8, 16}) write(enlarged(base, kBase, factor), kBase * factor);
+        // The watch's 22 pixels a side, 12 times over, are 264 of 512: their
+        // corners lie 187 from the middle, inside the kept circle's 205.
+        writeRgbaPng(dir / "tamo-maskable-512.png", maskable(base, 12, 512), 512);
         writeTable(argv[2], enlarged(base, kBase, 2), kBase * 2);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tamo-icongen: %s\n", e.what());

@@ -377,10 +377,13 @@ void WebHost::textLineBreak() {
 
 void WebHost::textDrawn(std::string_view text, int x, int y) {
     // The words a screen reader says, known by where the program draws them:
-    // the date line under the clock, the name box, the help page's lines (in
-    // the 8x16 cells of the text grid). The page gives each its sentence.
-    enum Kind { kDateLine = 1, kName = 2, kHelpLine = 3 };
+    // the date line under the clock, the name box, the help page's lines and
+    // the clock's digits (in the 8x16 cells of the text grid; `row` 0 the
+    // hour, 1 the minute, 2 the second). The page gives each its sentence.
+    enum Kind { kDateLine = 1, kName = 2, kHelpLine = 3, kClockDigits = 4 };
     constexpr int kCellWidth = 8, kCellHeight = 16;
+    const int digitColumns[] = {layout::digits::kHourColumn, layout::digits::kMinuteColumn,
+                                layout::digits::kSecondColumn};
     int kind = 0, row = 0;
     if (y == layout::calendar::kTitleY) {
         kind = kDateLine;
@@ -390,6 +393,13 @@ void WebHost::textDrawn(std::string_view text, int x, int y) {
                y >= (layout::help::kFirstRow - 1) * kCellHeight && y < layout::help::kBox.y2) {
         kind = kHelpLine;
         row = y / kCellHeight + 1 - layout::help::kFirstRow;
+    } else if (y == (layout::digits::kRow - 1) * kCellHeight) {
+        for (int field = 0; field < 3; ++field) {
+            if (x == (digitColumns[field] - 1) * kCellWidth) {
+                kind = kClockDigits;
+                row = field;
+            }
+        }
     }
     if (kind != 0) page_drawn_text(kind, row, text.data(), static_cast<int>(text.size()));
 }
