@@ -88,6 +88,8 @@ TEST_F(Messages, EscapeControlBytesInThePathsTheyName) {
     const std::string odd = "a\x1b[31mb\x07";
     const std::string shown = "a\\x1B[31mb\\x07";
     std::ofstream(work.path() / "shot.script") << "screenshot " << odd << "/x.png\n";
+    // A clock file that is a folder is said; a missing one is a first start.
+    fs::create_directories(work.path() / (odd + "s") / "clock");
     struct Case {
         std::vector<std::string> args;
         std::string said;
@@ -98,9 +100,9 @@ TEST_F(Messages, EscapeControlBytesInThePathsTheyName) {
         {{"--headless", "--script", "shot.script", "--clock", kFixedClock, "-C",
           library.path().string()},
          shown + "/x.png"},
-        {{"--headless", "--state-dir", (work.path() / odd).string(), "--clock", "virtual", "-C",
-          library.path().string()},
-         shown + "/clock"},
+        {{"--headless", "--state-dir", (work.path() / (odd + "s")).string(), "--clock", "virtual",
+          "-C", library.path().string()},
+         shown + "s/clock"},
         {{"--clock", odd}, "bad --clock value '" + shown + "'"},
         {{odd}, "tamo: unexpected argument '" + shown + "'; see tamo --help\n"},
     };
