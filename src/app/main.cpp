@@ -96,8 +96,7 @@ int run(const tamo::CommandLine& line) {
         try {
             script = tamo::loadScript(*line.script, startFolder);
         } catch (const std::exception& e) {
-            say(e.what());
-            return kUsage;
+            return usageError(e.what());
         }
     }
 

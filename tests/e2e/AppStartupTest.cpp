@@ -141,7 +141,7 @@ TEST_F(App, ABadScriptLineExitsWithStatusTwoNamingFileAndLine) {
     std::ofstream(work.path() / "bad.script") << "# a script\nkey Enter\njump 3 4\n";
     RunResult r = tamo({"--headless", "--script", "bad.script", "-C", library.path().string()});
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("bad.script:3: unknown command 'jump'"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "tamo: bad.script:3: unknown command 'jump'; see tamo --help\n");
     EXPECT_TRUE(r.out.empty()) << "nothing runs before the script is read: " << r.out;
 }
 

@@ -95,7 +95,8 @@ TEST_F(Messages, EscapeControlBytesInThePathsTheyName) {
         std::string said;
     };
     const Case cases[] = {
-        {{"--headless", "--script", odd}, "tamo: cannot read script " + shown + "\n"},
+        {{"--headless", "--script", odd},
+         "tamo: cannot read script " + shown + "; see tamo --help\n"},
         {{"--headless", "-C", odd}, "tamo: -C: no such folder '" + shown + "'; see tamo --help\n"},
         {{"--headless", "--script", "shot.script", "--clock", kFixedClock, "-C",
           library.path().string()},
@@ -120,7 +121,8 @@ TEST_F(Messages, QuoteAShortExcerptOfAHugeWord) {
     const RunResult r =
         tamo({"--headless", "--script", "long.script", "-C", library.path().string()});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "tamo: long.script:1: unknown key '" + std::string(40, 'K') + "...'\n");
+    EXPECT_EQ(r.err, "tamo: long.script:1: unknown key '" + std::string(40, 'K') +
+                         "...'; see tamo --help\n");
 }
 
 // A script need not be a regular file: a pipe is read to its end, and what
@@ -137,7 +139,7 @@ TEST_F(Messages, ScriptsFromAPipeRunAndEndlessOnesAreRefused) {
 
     r = tamo({"--headless", "--script", "/dev/zero", "-C", library.path().string()});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "tamo: /dev/zero:1: line longer than 4096 bytes\n");
+    EXPECT_EQ(r.err, "tamo: /dev/zero:1: line longer than 4096 bytes; see tamo --help\n");
     EXPECT_TRUE(r.out.empty());
 }
 
