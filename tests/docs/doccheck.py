@@ -16,9 +16,9 @@ lines of fenced blocks and inline code spans of the Markdown files, the
   build/web by make web) are not looked for. The placeholders the docs use
   (NAME, VERSION, DIR, ...), `<...>` and `*` stand for any name;
 - each command of a fenced block marked `sh` runs as written and exits 0 (or N
-  when its line ends with `# exit status N`): in a scratch folder whose entries
-  lead to the root's (so what it writes lands there), without a display, with
-  HOME and XDG_STATE_HOME in the scratch folder. Only examples that run on
+  when its line ends with `# exit status N`), the block's commands in order in
+  one scratch folder whose entries lead to the root's (so what they write lands
+  there), without a display, with HOME and XDG_STATE_HOME in the scratch folder. Only examples that run on
   their own are marked so: nothing that installs, starts a window or sets a
   clock, which the checker refuses to run.
 """
@@ -47,7 +47,8 @@ NEVER_RUN = re.compile(r"\b(sudo|install|setcap|timedatectl|date -s)\b|--clock s
 class Code:
     """One command line or code span of a doc, where it stands."""
 
-    def __init__(self, doc, line, text, runs=False, block=True):
+    def __init__(self, doc, line, text, runs=False, block=None):
+        # block: which fenced block of the doc it stands in (None: a span)
         self.doc, self.line, self.text, self.runs, self.block = doc, line, text, runs, block
 
     def where(self):
@@ -71,7 +72,7 @@ def _joined(lines):
 
 
 def markdown_code(doc, text):
-    codes, block, info, prose = [], None, "", []
+    codes, block, info, prose, blocks = [], None, "", [], 0
     for number, line in enumerate(text.split("\n"), 1):
         fence = re.match(r"^\s*```\s*(\S*)", line)
         if fence:
@@ -79,8 +80,8 @@ def markdown_code(doc, text):
                 block, info = [], fence.group(1)
             else:
                 for start, joined in _joined(block):
-                    codes.append(Code(doc, start, joined, runs=info == "sh"))
-                block = None
+                    codes.append(Code(doc, start, joined, runs=info == "sh", block=blocks))
+                block, blocks = None, blocks + 1
             prose.append((number, ""))
             continue
         if block is not None:
@@ -92,12 +93,12 @@ def markdown_code(doc, text):
     flat = "\n".join(line for _, line in prose)
     for span in re.finditer(r"`([^`]+)`", flat):
         number = flat.count("\n", 0, span.start()) + 1
-        codes.append(Code(doc, number, span.group(1).replace("\n", " "), block=False))
+        codes.append(Code(doc, number, span.group(1).replace("\n", " ")))
     for link in LINK.finditer(flat):
         target = link.group(1).split("#")[0]
         if target and not re.match(r"^[a-z]+:", target):
             number = flat.count("\n", 0, link.start()) + 1
-            codes.append(Code(doc, number, "link:" + target, block=False))
+            codes.append(Code(doc, number, "link:" + target))
     return codes
 
 
@@ -108,19 +109,19 @@ def _unroff(line):
 
 
 def man_code(doc, text):
-    codes, block = [], None
+    codes, block, blocks = [], None, 0
     for number, line in enumerate(text.split("\n"), 1):
         if line.startswith((".EX", ".nf")):
             block = []
         elif line.startswith((".EE", ".fi")):
             for start, joined in _joined(block or []):
-                codes.append(Code(doc, start, joined))
-            block = None
+                codes.append(Code(doc, start, joined, block=blocks))
+            block, blocks = None, blocks + 1
         elif block is not None:
             if not line.startswith("."):
                 block.append((number, _unroff(line)))
         elif re.match(r"^\.(B|I|BR|IR|RB|RI|BI|IB)\s", line):
-            codes.append(Code(doc, number, _unroff(re.sub(r"^\.\w+\s", "", line)), block=False))
+            codes.append(Code(doc, number, _unroff(re.sub(r"^\.\w+\s", "", line))))
     return codes
 
 
@@ -245,7 +246,19 @@ class Checker:
                                   (code.where(), pattern, words[0]))
         return faults
 
-    def run_example(self, code):
+    def scratch_for(self, code, scratches):
+        """The block's scratch folder, made with its first command."""
+        key = (code.doc, code.block)
+        if key not in scratches:
+            folder = tempfile.TemporaryDirectory(prefix="tamo-docs-")
+            for entry in os.listdir(self.root):
+                if entry not in ("build", ".git"):
+                    os.symlink(os.path.join(self.root, entry), os.path.join(folder.name, entry))
+            os.symlink(self.build, os.path.join(folder.name, "build"))
+            scratches[key] = folder
+        return scratches[key].name
+
+    def run_example(self, code, scratches):
         if not code.runs or not code.text.strip() or code.text.lstrip().startswith("#"):
             return []
         command = code.text.strip()
@@ -254,30 +267,29 @@ class Checker:
                     "a clock" % (code.where(), command)]
         expected = EXPECTED_STATUS.search(command)
         status = int(expected.group(1)) if expected else 0
-        with tempfile.TemporaryDirectory(prefix="tamo-docs-") as scratch:
-            for entry in os.listdir(self.root):
-                if entry not in ("build", ".git"):
-                    os.symlink(os.path.join(self.root, entry), os.path.join(scratch, entry))
-            os.symlink(self.build, os.path.join(scratch, "build"))
-            env = {k: v for k, v in os.environ.items()
-                   if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_PICTURES_DIR")}
-            env["HOME"] = env["XDG_STATE_HOME"] = scratch
-            try:
-                run = subprocess.run(["bash", "-c", command], cwd=scratch, env=env,
-                                     capture_output=True, text=True, timeout=120)
-            except subprocess.TimeoutExpired:
-                return ["%s: `%s` did not end" % (code.where(), command)]
+        scratch = self.scratch_for(code, scratches)
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_PICTURES_DIR")}
+        env["HOME"] = env["XDG_STATE_HOME"] = scratch
+        try:
+            run = subprocess.run(["bash", "-c", command], cwd=scratch, env=env,
+                                 capture_output=True, text=True, timeout=120)
+        except subprocess.TimeoutExpired:
+            return ["%s: `%s` did not end" % (code.where(), command)]
         if run.returncode != status:
             return ["%s: `%s` exits %d, not %d: %s" %
                     (code.where(), command, run.returncode, status, run.stderr.strip())]
         return []
 
     def check(self, docs):
-        faults, commands = [], 0
-        for doc in docs:
-            for code in doc_code(self.root, doc):
-                found = (self.check_paths(code) + self.check_ctest(code) +
-                         self.check_gtest(code) + self.run_example(code))
-                faults += found
-                commands += 1
+        faults, commands, scratches = [], 0, {}
+        try:
+            for doc in docs:
+                for code in doc_code(self.root, doc):
+                    faults += (self.check_paths(code) + self.check_ctest(code) +
+                               self.check_gtest(code) + self.run_example(code, scratches))
+                    commands += 1
+        finally:
+            for folder in scratches.values():
+                folder.cleanup()
         return faults, commands
