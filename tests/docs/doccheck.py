@@ -8,7 +8,8 @@ lines of fenced blocks and inline code spans of the Markdown files, the
 - each `ctest` command goes through the preset or names the build
   (`--preset default`, `--test-dir build`), and its -R pattern matches a test;
 - each --gtest_filter of a test program (build/tests/test_MODULE) matches one
-  of the tests that program lists;
+  of the tests that program lists, and each --benchmark_filter of
+  build/bench/tamo-bench one of its benchmarks;
 - each path named from the root (src/, tests/, docs/, build/, ...) and each
   Markdown link to a file exists (a module may be named by its stem, without
   .h or .cpp); build/ is the default build, and the folders
@@ -258,6 +259,26 @@ class Checker:
             scratches[key] = folder
         return scratches[key].name
 
+    def check_benchmark(self, code):
+        words = _words(code.text)
+        if not words or words[0] != "build/bench/tamo-bench":
+            return []
+        program = self.host_path(words[0])
+        if not os.access(program, os.X_OK):
+            return ["%s: %s is not built" % (code.where(), words[0])]
+        faults = []
+        for word in words[1:]:
+            if word.startswith("--benchmark_filter="):
+                pattern = word[len("--benchmark_filter="):]
+                if program not in self._listed:
+                    self._listed[program] = subprocess.run(
+                        [program, "--benchmark_list_tests"], capture_output=True, text=True,
+                        timeout=60).stdout.split()
+                if not any(re.search(pattern, n) for n in self._listed[program]):
+                    faults.append("%s: --benchmark_filter='%s' matches no benchmark" %
+                                  (code.where(), pattern))
+        return faults
+
     def run_example(self, code, scratches):
         if not code.runs or not code.text.strip() or code.text.lstrip().startswith("#"):
             return []
@@ -287,7 +308,8 @@ class Checker:
             for doc in docs:
                 for code in doc_code(self.root, doc):
                     faults += (self.check_paths(code) + self.check_ctest(code) +
-                               self.check_gtest(code) + self.run_example(code, scratches))
+                               self.check_gtest(code) + self.check_benchmark(code) +
+                               self.run_example(code, scratches))
                     commands += 1
         finally:
             for folder in scratches.values():

@@ -35,6 +35,7 @@ class CheckerFindsFaults(unittest.TestCase):
             "faulty.md:13": "sets a clock",
             "faulty.md:16": "the link missing.md leads nowhere",
             "faulty.md:18": "docs/NOWHERE.md is neither",
+            "faulty.md:20": "--benchmark_filter='NoSuchBench' matches no benchmark",
         }
         for where, says in expected.items():
             self.assertTrue(any(f.startswith(where + ":") and says in f for f in faults),
