@@ -12,6 +12,9 @@ SETUP ?= yes
 setup_for_build = $(if $(filter no,$(SETUP)),,setup)
 setup_for_test = $(if $(filter no,$(SETUP)),,setup-test)
 setup_for_web = $(if $(filter no,$(SETUP)),,setup-web)
+# CMake's own progress says what the build does; the make it runs, a make
+# under this one, would add a line on entering and leaving each folder.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all setup setup-test setup-lint setup-web build installed run test asan lint fuzz bench package install format clean web web-only run-web
 
@@ -33,7 +36,10 @@ build: $(setup_for_build)
 	@cmake --preset default >/dev/null
 	@cmake --build --preset default -j $(JOBS)
 
-run: build
+# Only what it runs: the program and its library, no test program.
+run: $(setup_for_build)
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default --target tamo tamo_library -j $(JOBS)
 	@scripts/run-tamo
 
 test: $(setup_for_test)

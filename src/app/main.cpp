@@ -83,17 +83,23 @@ int run(const tamo::CommandLine& line) {
         runFolder = fs::absolute(*line.workingDirectory);
     }
     // Drive C: is the folder it runs in when that has a tamo.gsl, else the
-    // installed library's; -C DIR names the folder and changes nothing else.
-    const fs::path driveFolder =
-        tamo::driveFolder(runFolder, programFile(), tamo::layout::kLibraryName);
+    // program's own folder when that has one (the build's), else the installed
+    // library's; -C DIR names the folder and changes nothing else.
+    const std::optional<fs::path> program = programFile();
+    const fs::path driveFolder = tamo::driveFolder(runFolder, program, tamo::layout::kLibraryName);
+    // Named in full when the library is absent from all of them.
+    for (const fs::path& folder : tamo::libraryFolders(runFolder, program)) {
+        fs::path named = fs::absolute(folder).lexically_normal();
+        if (!named.has_filename()) named = named.parent_path();
+        config.libraryFolders.push_back(named.string());
+    }
 
     std::vector<tamo::ScriptCommand> script;
     if (line.script) {
         try {
             script = tamo::loadScript(*line.script, startFolder);
         } catch (const std::exception& e) {
-            say(e.what());
-            return kUsage;
+            return usageError(e.what());
         }
     }
 

@@ -103,6 +103,11 @@ void Tamo::MissingLibraryExit() {
     Screen& screen = pc_.screen();
     screen.clearText();
     screen.print(libraryName_ + " absent", true);
+    if (const std::vector<std::string>& folders = pc_.config().libraryFolders; !folders.empty()) {
+        std::string where;
+        for (const std::string& folder : folders) where += (where.empty() ? "" : ", ") + folder;
+        pc_.remark(libraryName_ + " absent; looked in " + where);
+    }
     pc_.keyboardService().waitKey();
     ExitToTextMode();
 }

@@ -27,6 +27,9 @@ struct PcConfig {
     bool mouse = true;
     // Where the PC's remarks go as they are made (main() prints them on stderr).
     std::function<void(const std::string&)> onRemark = nullptr;
+    // The host folders the program's library was looked for in, in order: when
+    // it is absent, a remark names them (none named: no remark).
+    std::vector<std::string> libraryFolders;
 };
 
 class Pc {

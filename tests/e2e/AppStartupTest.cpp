@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <fstream>
 #include <functional>
 #include <regex>
 
@@ -35,14 +36,41 @@ protected:
     }
 };
 
+// A copy of the program in a folder of its own, with no library where it runs,
+// beside it or in ../share/tamo: the screen says so, and stderr where it looked.
 TEST_F(App, MissingLibraryPrintsItsNameAndTheExitLine) {
-    RunResult r = tamo({"--headless", "--clock", kFixedClock, "-C", work.path().string()});
+    TempDir elsewhere;
+    const fs::path home = fs::canonical(elsewhere.path());
+    const fs::path program = home / "bin" / "tamo";
+    fs::create_directories(program.parent_path());
+    fs::copy_file(kBinDir / "tamo", program);
+    RunResult r = runProcess({program.string(), "--state-dir", state.path().string(), "--headless",
+                              "--clock", kFixedClock},
+                             RunOptions{work.path(), {}, 60});
     EXPECT_EQ(r.status, 0) << r.err;
     auto lines = r.lines();
     ASSERT_EQ(lines.size(), 2u) << r.out;
     EXPECT_EQ(lines[0], "tamo.gsl absent");
     EXPECT_TRUE(isExitLine(lines[1])) << "'" << lines[1] << "'";
     EXPECT_EQ(r.out.back(), '\n');
+    EXPECT_EQ(r.err, "tamo: tamo.gsl absent; looked in " + fs::canonical(work.path()).string() +
+                         ", " + (home / "bin").string() + ", " +
+                         (home / "share" / "tamo").string() + "\n");
+}
+
+// The program as the build leaves it, started from a folder without a library,
+// shows its screen from the library the build put beside it; a first start,
+// with nothing in the state folder yet, writes nothing on stderr.
+TEST_F(App, TheBuiltProgramFindsTheLibraryBesideItAndAFirstStartSaysNothing) {
+    std::ofstream(work.path() / "look.script") << "screenshot look.png\nkey Esc\n";
+    RunResult r = tamo({"--headless", "--script", "look.script"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.find("absent"), std::string::npos) << r.out;
+    const std::optional<PngHeader> header = readPngHeader(work.path() / "look.png");
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->width, 640u);
+    EXPECT_EQ(header->height, 480u);
 }
 
 class IncompatibleAdapter : public App, public ::testing::WithParamInterface<const char*> {};
@@ -115,7 +143,7 @@ TEST_F(App, ABadScriptLineExitsWithStatusTwoNamingFileAndLine) {
     std::ofstream(work.path() / "bad.script") << "# a script\nkey Enter\njump 3 4\n";
     RunResult r = tamo({"--headless", "--script", "bad.script", "-C", library.path().string()});
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("bad.script:3: unknown command 'jump'"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "tamo: bad.script:3: unknown command 'jump'; see tamo --help\n");
     EXPECT_TRUE(r.out.empty()) << "nothing runs before the script is read: " << r.out;
 }
 

@@ -88,19 +88,22 @@ TEST_F(Messages, EscapeControlBytesInThePathsTheyName) {
     const std::string odd = "a\x1b[31mb\x07";
     const std::string shown = "a\\x1B[31mb\\x07";
     std::ofstream(work.path() / "shot.script") << "screenshot " << odd << "/x.png\n";
+    // A clock file that is a folder is said; a missing one is a first start.
+    fs::create_directories(work.path() / (odd + "s") / "clock");
     struct Case {
         std::vector<std::string> args;
         std::string said;
     };
     const Case cases[] = {
-        {{"--headless", "--script", odd}, "tamo: cannot read script " + shown + "\n"},
+        {{"--headless", "--script", odd},
+         "tamo: cannot read script " + shown + "; see tamo --help\n"},
         {{"--headless", "-C", odd}, "tamo: -C: no such folder '" + shown + "'; see tamo --help\n"},
         {{"--headless", "--script", "shot.script", "--clock", kFixedClock, "-C",
           library.path().string()},
          shown + "/x.png"},
-        {{"--headless", "--state-dir", (work.path() / odd).string(), "--clock", "virtual", "-C",
-          library.path().string()},
-         shown + "/clock"},
+        {{"--headless", "--state-dir", (work.path() / (odd + "s")).string(), "--clock", "virtual",
+          "-C", library.path().string()},
+         shown + "s/clock"},
         {{"--clock", odd}, "bad --clock value '" + shown + "'"},
         {{odd}, "tamo: unexpected argument '" + shown + "'; see tamo --help\n"},
     };
@@ -118,7 +121,8 @@ TEST_F(Messages, QuoteAShortExcerptOfAHugeWord) {
     const RunResult r =
         tamo({"--headless", "--script", "long.script", "-C", library.path().string()});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "tamo: long.script:1: unknown key '" + std::string(40, 'K') + "...'\n");
+    EXPECT_EQ(r.err, "tamo: long.script:1: unknown key '" + std::string(40, 'K') +
+                         "...'; see tamo --help\n");
 }
 
 // A script need not be a regular file: a pipe is read to its end, and what
@@ -135,7 +139,7 @@ TEST_F(Messages, ScriptsFromAPipeRunAndEndlessOnesAreRefused) {
 
     r = tamo({"--headless", "--script", "/dev/zero", "-C", library.path().string()});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "tamo: /dev/zero:1: line longer than 4096 bytes\n");
+    EXPECT_EQ(r.err, "tamo: /dev/zero:1: line longer than 4096 bytes; see tamo --help\n");
     EXPECT_TRUE(r.out.empty());
 }
 

@@ -111,10 +111,12 @@ protected:
     FakeHost host;
 };
 
-TEST_F(VirtualClockFile, MissingFileStartsAtTheHostClockWithAWarning) {
+// No file is a first start, no fault: nothing to say. A damaged or unreadable
+// file is said (the tests below).
+TEST_F(VirtualClockFile, MissingFileStartsAtTheHostClockWithoutAWord) {
     std::string warnings;
     auto clock = open(warnings);
-    EXPECT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings, "");
     EXPECT_EQ(clock->nowMicros(), host.localWallMicros());
 }
 

@@ -96,7 +96,7 @@ TEST(CommandLine, HelpListsTheKeysAndClicksOfTheProgram) {
             words += std::isspace(static_cast<unsigned char>(c)) ? ' ' : c;
     for (const char* rule :
          {"-C DIR run in DIR instead of the current folder: its tamo.gsl is used, else the "
-          "installed one",
+          "one beside the program or the installed one",
           "tamo.gsl the picture library, looked for first in the folder tamo runs in (the "
           "current folder, or DIR of -C)",
           "~/Pictures that is a folder tamo can write to (made when missing), else in the "

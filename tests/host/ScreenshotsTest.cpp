@@ -74,6 +74,14 @@ TEST(Screenshots, PicturesFolderFollowsTheXdgRulesInOrder) {
          {"/ro (XDG_PICTURES_DIR): not a folder",
           "/home/u/Bilder (xdg-user-dir PICTURES): not a folder",
           "/home/u/Pictures (~/Pictures): not a folder"}},
+        {"user dir answers the bad xdg folder",
+         S("/ro/pics"),
+         S("/ro/pics/"),
+         S("/home/u"),
+         {{"/ro/pics", "cannot be made: Permission denied"}},
+         "/home/u/Pictures",
+         {"/ro/pics", "/home/u/Pictures"},
+         {"/ro/pics (XDG_PICTURES_DIR): cannot be made: Permission denied"}},
         {"empty names", S(""), S(""), std::nullopt, {}, "/work", {}, {}},
     };
     for (const Case& c : cases) {

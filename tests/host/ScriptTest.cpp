@@ -188,7 +188,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DurationCase{"250ms", 250000}, DurationCase{"2s", 2000000},
                       DurationCase{"1.5s", 1500000}, DurationCase{"0ms", 0},
                       DurationCase{"0.001s", 1000}, DurationCase{"1.25ms", 1250},
-                      DurationCase{"0.000001s", 1}, DurationCase{"90s", 90000000}),
+                      DurationCase{"0.000001s", 1}, DurationCase{"90s", 90000000},
+                      DurationCase{"999999999s", 999999999000000},
+                      DurationCase{"999999999000ms", 999999999000000},
+                      DurationCase{"00000000001s", 1000000}),
     [](const auto& info) { return "Wait" + nameFrom(info.param.text); });
 
 struct ErrorCase {
@@ -239,8 +242,15 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"wait 1.s", "demo.script:1: bad duration '1.s' (e.g. 250ms, 2s, 1.5s)"},
         ErrorCase{"wait .5s", "demo.script:1: bad duration '.5s' (e.g. 250ms, 2s, 1.5s)"},
         ErrorCase{"wait 1.0001ms", "demo.script:1: duration '1.0001ms' finer than a microsecond"},
-        ErrorCase{"wait 9999999999s",
-                  "demo.script:1: bad duration '9999999999s' (e.g. 250ms, 2s, 1.5s)"},
+        ErrorCase{"wait 1000000000s",
+                  "demo.script:1: duration '1000000000s' is longer than the 999999999s a script "
+                  "may wait in all"},
+        ErrorCase{"wait 999999999.5s",
+                  "demo.script:1: duration '999999999.5s' is longer than the 999999999s a "
+                  "script may wait in all"},
+        ErrorCase{"wait 9999999999999ms",
+                  "demo.script:1: duration '9999999999999ms' is longer than the 999999999s a "
+                  "script may wait in all"},
         ErrorCase{"screenshot", "demo.script:1: usage: screenshot FILE"},
         ErrorCase{"quit now", "demo.script:1: usage: quit"},
         ErrorCase{"Key a", "demo.script:1: unknown command 'Key'"}),

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -45,7 +46,12 @@ PicturesFolder choosePicturesFolder(
         return full;
     };
     PicturesFolder chosen;
+    // xdg-user-dir answers XDG_PICTURES_DIR when that is set: a folder asked
+    // once is neither asked nor named again.
+    std::vector<fs::path> asked;
     auto takes = [&](const fs::path& folder, const char* from) {
+        if (std::find(asked.begin(), asked.end(), folder) != asked.end()) return false;
+        asked.push_back(folder);
         const std::string problem = folderProblem(folder);
         if (problem.empty())
             chosen.folder = folder;

@@ -56,6 +56,12 @@ std::string_view restAfterCommand(std::string_view line) {
     return trim(line.substr(i));
 }
 
+// One wait longer than all of a script's waits may be.
+std::string longerThanAllowed(std::string_view word) {
+    return "duration " + quotedExcerpt(word) + " is longer than the " +
+           std::to_string(kMaxScriptWaitMicros / 1000000) + "s a script may wait in all";
+}
+
 class LineParser {
 public:
     LineParser(const std::string& fileName, int line) : fileName_(fileName), line_(line) {}
@@ -103,8 +109,11 @@ public:
             return true;
         };
         if (whole.empty() || !allDigits(whole) || !allDigits(fraction) ||
-            (dot != std::string_view::npos && fraction.empty()) || whole.size() > 9)
+            (dot != std::string_view::npos && fraction.empty()))
             fail("bad duration " + quotedExcerpt(word) + " (e.g. 250ms, 2s, 1.5s)");
+        whole.remove_prefix(std::min(whole.find_first_not_of('0'), whole.size() - 1));
+        // Past the limit of the script's waits in all, and so never summed.
+        if (whole.size() > (unitMicros == 1000 ? 12u : 9u)) fail(longerThanAllowed(word));
         int64_t micros = 0;
         for (char c : whole) micros = micros * 10 + (c - '0');
         micros *= unitMicros;
@@ -114,6 +123,7 @@ public:
             if (place == 0) fail("duration " + quotedExcerpt(word) + " finer than a microsecond");
             micros += (c - '0') * place;
         }
+        if (micros > kMaxScriptWaitMicros) fail(longerThanAllowed(word));
         return micros;
     }
 

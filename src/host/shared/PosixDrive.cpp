@@ -340,13 +340,23 @@ bool holdsLibrary(const std::filesystem::path& folder, std::string_view libraryN
 
 }  // namespace
 
+std::vector<std::filesystem::path> libraryFolders(
+    const std::filesystem::path& runFolder,
+    const std::optional<std::filesystem::path>& programFile) {
+    std::vector<std::filesystem::path> folders{runFolder};
+    if (programFile) {
+        folders.push_back(programFile->parent_path());
+        folders.push_back(programFile->parent_path().parent_path() / "share" / "tamo");
+    }
+    return folders;
+}
+
 std::filesystem::path driveFolder(const std::filesystem::path& runFolder,
                                   const std::optional<std::filesystem::path>& programFile,
                                   std::string_view libraryName) {
-    if (holdsLibrary(runFolder, libraryName) || !programFile) return runFolder;
-    const std::filesystem::path installed =
-        programFile->parent_path().parent_path() / "share" / "tamo";
-    return holdsLibrary(installed, libraryName) ? installed : runFolder;
+    for (const std::filesystem::path& folder : libraryFolders(runFolder, programFile))
+        if (holdsLibrary(folder, libraryName)) return folder;
+    return runFolder;
 }
 
 }  // namespace tamo

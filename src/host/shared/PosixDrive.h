@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/Drive.h"
 
@@ -76,10 +77,17 @@ private:
     std::map<DrivePath, FolderIndex> indexes_;
 };
 
-// The folder the program's drive is rooted at: `runFolder` when it holds the
-// library `libraryName` in any letter case, as the original looked there first;
-// else the installed library's folder, ../share/tamo from the folder of
-// `programFile`, when that holds one; else `runFolder`.
+// The folders the library is looked for in, in order: `runFolder`, as the
+// original looked there first; the folder of `programFile`, where the build
+// puts the library beside the program; ../share/tamo from there, where an
+// installation puts it. `runFolder` alone when the program's file is unknown.
+std::vector<std::filesystem::path> libraryFolders(
+    const std::filesystem::path& runFolder,
+    const std::optional<std::filesystem::path>& programFile);
+
+// The folder the program's drive is rooted at: the first of libraryFolders()
+// that holds the library `libraryName` in any letter case (DOS names resolve
+// so); else `runFolder`.
 std::filesystem::path driveFolder(const std::filesystem::path& runFolder,
                                   const std::optional<std::filesystem::path>& programFile,
                                   std::string_view libraryName);

@@ -146,7 +146,7 @@ public:
         const std::string startsAtHost = "; the clock starts at the host's time";
         switch (found.kind) {
             case KeptText::Kind::Nothing:
-                return "no clock state in " + escapedPath(file_) + startsAtHost;
+                return {};  // a first start: the clock has never been changed
             case KeptText::Kind::NoText:
                 return "the clock state " + escapedPath(file_) + " " + found.text + startsAtHost;
             case KeptText::Kind::Text:
