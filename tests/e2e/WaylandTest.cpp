@@ -13,73 +13,10 @@
 #include <vector>
 
 #include "support/RealWindow.h"
+#include "support/Weston.h"
 
 namespace tamo::testing {
 namespace {
-
-constexpr const char* kSocket = "wayland-tamo-test";
-
-bool haveWeston() {
-    return haveVirtualDisplay() && commandExists("weston");
-}
-
-// weston on a virtual X server, its socket in a runtime folder of its own.
-class Weston {
-public:
-    explicit Weston(const XServer& server) : display_(server.name()) {
-        fs::permissions(runtime_.path(), fs::perms::owner_all, fs::perm_options::replace);
-        log_ = std::fopen((runtime_.path() / "weston.log").c_str(), "w");
-        RunOptions options;
-        options.env = {{"DISPLAY", display_},
-                       {"XDG_RUNTIME_DIR", runtime_.path().string()},
-                       {"WAYLAND_DISPLAY", std::nullopt}};
-        pid_ = startProcess({"weston", "--backend=x11-backend.so", "--use-pixman", "--idle-time=0",
-                             "--width=1280", "--height=960", std::string("--socket=") + kSocket},
-                            options, fileno(log_), fileno(log_));
-        // Ready once its output window shows on the X server (its socket
-        // takes clients from before then).
-        RunResult shown = runX(
-            {"xdotool", "search", "--sync", "--onlyvisible", "--class", "^Weston Compositor$"});
-        window_ = shown.out.substr(0, shown.out.find('\n'));
-        // It has the X server's keyboard from the start, and follows the
-        // pointer from when it first comes in.
-        runX({"xdotool", "windowfocus", "--sync", window_, "mousemove", "1500", "1100"});
-    }
-    ~Weston() {
-        stop();
-        if (log_) std::fclose(log_);
-    }
-    void stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
-    bool ready() const { return pid_ > 0 && !window_.empty(); }
-    const std::string& window() const { return window_; }
-    const fs::path& runtime() const { return runtime_.path(); }
-    std::string log() const { return readFile(runtime_.path() / "weston.log"); }
-
-    RunResult runX(const std::vector<std::string>& argv) const {
-        RunOptions options;
-        options.env = {{"DISPLAY", display_}};
-        options.limitSeconds = kLimitSeconds;
-        return runProcess(argv, options);
-    }
-    // What the compositor shows, as its output window on the X server holds it.
-    Rgb grab(const fs::path& file) const {
-        if (runX({kX11Probe, "grab", window_, file.string()}).status != 0) return {};
-        return readPpm(file);
-    }
-
-private:
-    std::string display_;
-    TempDir runtime_;
-    pid_t pid_ = -1;
-    std::string window_;
-    std::FILE* log_ = nullptr;
-};
 
 class Wayland : public RealWindow {
 protected:
@@ -88,27 +25,12 @@ protected:
         RealWindow::SetUp();
     }
 
-    // tamo fullscreen in the compositor's 1280x960 output: the frame at scale
-    // 2 from its corner. The X server is named too, as in a desktop's
-    // session: the driver is chosen, not the only one there.
     pid_t start(const Weston& weston, const XServer& server) {
-        RunOptions options;
-        options.env = {{"DISPLAY", server.name()},
-                       {"WAYLAND_DISPLAY", kSocket},
-                       {"XDG_RUNTIME_DIR", weston.runtime().string()},
-                       {"SDL_VIDEODRIVER", std::nullopt},
-                       {"XDG_PICTURES_DIR", pictures.path().string()}};
-        options.cwd = library.path();
-        int out[2], err[2];
-        if (pipe(out) != 0 || pipe(err) != 0) return -1;
-        const pid_t pid = startProcess({(kBinDir / "tamo").string(), "--state-dir",
-                                        state.path().string(), "--clock", kClock, "--fullscreen"},
-                                       options, out[1], err[1]);
-        close(out[1]);
-        close(err[1]);
-        out_ = std::make_unique<PipeReader>(out[0]);
-        err_ = std::make_unique<PipeReader>(err[0]);
-        return pid;
+        WestonRun run =
+            startOnWeston(weston, server, library.path(), state.path(), pictures.path());
+        out_ = std::move(run.out);
+        err_ = std::move(run.err);
+        return run.pid;
     }
     // xdotool to the compositor's window, which hands it to the focused
     // client. The pointer rests over the seconds: the compositor draws it (the

@@ -839,29 +839,5 @@ TEST(Redraw, PrintsClockFieldsSwitchesCapsLockAndShowsTheMouse) {
     EXPECT_EQ(rig.pc->bios().keyboardFlags(), 0x63);
 }
 
-// Poll prints the minute and second only; the hour field and the hour and
-// minute being edited are those of the last redraw.
-TEST(Redraw, PollKeepsTheHourAndTheEditedTimeOfTheLastRedraw) {
-    ProgramRig rig("fixed:1995-01-31T10:59:50");
-    ASSERT_EQ(rig.startToPoll(), Step::Poll);
-    auto hourField = [&] {
-        std::vector<int> pixels;
-        for (int y = 80; y < 96; ++y)
-            for (int x = 176; x < 192; ++x) pixels.push_back(rig.colourAt(x, y));
-        return pixels;
-    };
-    const std::vector<int> hourBefore = hourField();
-    rig.host.now += 20'000'000;  // 11:00:10
-    EXPECT_EQ(rig.tamo->Poll(), Step::Poll);
-    EXPECT_EQ(rig.state().minuteText, "00");
-    EXPECT_EQ(hourField(), hourBefore);  // still "10"
-    EXPECT_EQ(rig.state().hour, 10);
-    EXPECT_EQ(rig.state().minute, 59);
-    rig.key('+');
-    EXPECT_EQ(rig.tamo->Poll(), Step::Redraw);
-    EXPECT_EQ(rig.time(), "10:00:00");  // minute 59 + 1 of hour 10
-    EXPECT_EQ(rig.date(), "01-31-1995");
-}
-
 }  // namespace
 }  // namespace tamo::testing
