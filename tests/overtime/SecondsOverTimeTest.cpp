@@ -79,7 +79,8 @@ TEST_F(SecondsOverTime, EverySecondShowsOnWeston) {
     const SecondsVerdict verdict = watch(server, weston.window(), 0, 0, 2);
     EXPECT_TRUE(verdict.faults.empty()) << verdict.summary();
     weston.stop();
-    const RunResult r = finishProcess(run.pid, run.out->release(), run.err->release(), kLimitSeconds);
+    const RunResult r =
+        finishProcess(run.pid, run.out->release(), run.err->release(), kLimitSeconds);
     EXPECT_FALSE(r.killed) << r.err;
 }
 

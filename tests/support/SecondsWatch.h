@@ -77,10 +77,10 @@ public:
         for (int digit = 0; digit < 10; ++digit) {
             const fs::path shot = work / ("s" + std::to_string(digit) + ".png");
             std::ofstream(work / "shot.script") << "screenshot " << shot.string() << "\n";
-            const RunResult r =
-                runTamo({"--headless", "--clock", "fixed:1995-06-05T10:15:0" + std::to_string(digit),
-                         "--script", (work / "shot.script").string()},
-                        library, state.path());
+            const RunResult r = runTamo(
+                {"--headless", "--clock", "fixed:1995-06-05T10:15:0" + std::to_string(digit),
+                 "--script", (work / "shot.script").string()},
+                library, state.path());
             if (r.status != 0) return {};
             const RgbaImage image = readPngRgba(shot);
             reader.digits_[size_t(digit)] = cell(image, kSecondsX + kCellWidth);
@@ -136,8 +136,8 @@ struct SecondsVerdict {
     std::vector<std::string> faults;
     std::string summary() const {
         std::ostringstream out;
-        out << samples << " samples over " << spanMicros / 1000 << " ms, " << unread
-            << " unread; " << changes << " changes, " << advanced << " seconds on; longest shown "
+        out << samples << " samples over " << spanMicros / 1000 << " ms, " << unread << " unread; "
+            << changes << " changes, " << advanced << " seconds on; longest shown "
             << longestShown / 1000 << " ms of " << pinned << " pinned down";
         for (const std::string& fault : faults) out << "\n  " << fault;
         return out.str();
@@ -182,10 +182,9 @@ inline SecondsVerdict judgeSeconds(const std::vector<SecondsSample>& samples,
         // The change came between these two moments.
         const int64_t gap = next.first->after - run.last->before;
         if (on > 1 && gap < (on - 1) * kShortestShownMicros)
-            verdict.faults.push_back(std::to_string(on - 1) + " second(s) left out from " +
-                                     std::to_string(run.value) + " to " +
-                                     std::to_string(next.value) + ", samples " + ms(gap) +
-                                     " apart");
+            verdict.faults.push_back(
+                std::to_string(on - 1) + " second(s) left out from " + std::to_string(run.value) +
+                " to " + std::to_string(next.value) + ", samples " + ms(gap) + " apart");
         if (i == 0) continue;  // the first run's start was not seen
         const Run& previous = runs[i - 1];
         const int64_t seen = run.last->before - run.first->after;

@@ -27,9 +27,10 @@ public:
         options.env = {{"DISPLAY", display_},
                        {"XDG_RUNTIME_DIR", runtime_.path().string()},
                        {"WAYLAND_DISPLAY", std::nullopt}};
-        pid_ = startProcess({"weston", "--backend=x11-backend.so", "--use-pixman", "--idle-time=0",
-                             "--width=1280", "--height=960", std::string("--socket=") + kWestonSocket},
-                            options, fileno(log_), fileno(log_));
+        pid_ =
+            startProcess({"weston", "--backend=x11-backend.so", "--use-pixman", "--idle-time=0",
+                          "--width=1280", "--height=960", std::string("--socket=") + kWestonSocket},
+                         options, fileno(log_), fileno(log_));
         // Ready once its output window shows on the X server (its socket
         // takes clients from before then).
         RunResult shown = runX(
