@@ -34,7 +34,7 @@ protected:
              std::to_string(top + kSecondsY * scale), std::to_string(scale),
              std::to_string(kSamplePeriodMillis), std::to_string(kWatchSeconds), samples.string()});
         EXPECT_EQ(r.status, 0) << r.err;
-        const SecondsVerdict verdict = judgeSeconds(readSecondsSamples(samples), reader);
+        SecondsVerdict verdict = judgeSeconds(readSecondsSamples(samples), reader);
         std::cout << verdict.summary() << "\n";
         return verdict;
     }
