@@ -29,10 +29,11 @@ protected:
     SecondsVerdict watch(const VirtualDisplay& display, const std::string& window, int left,
                          int top, int scale) {
         const fs::path samples = work.path() / "samples";
-        const RunResult r = display.probe(
-            {"watch", window, std::to_string(left + kSecondsX * scale),
-             std::to_string(top + kSecondsY * scale), std::to_string(scale),
-             std::to_string(kSamplePeriodMillis), std::to_string(kWatchSeconds), samples.string()});
+        const RunResult r =
+            display.probe({"watch", window, std::to_string(left + kSecondsX * scale),
+                           std::to_string(top + kSecondsY * scale), std::to_string(scale),
+                           std::to_string(kSamplePeriodMillis), std::to_string(watchSeconds()),
+                           samples.string()});
         EXPECT_EQ(r.status, 0) << r.err;
         SecondsVerdict verdict = judgeSeconds(readSecondsSamples(samples), reader);
         std::cout << verdict.summary() << "\n";

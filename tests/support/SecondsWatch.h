@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -35,6 +36,13 @@ inline constexpr size_t kSampleBytes = size_t(kSecondsWidth) * kCellHeight * 3;
 // How often the watchers sample, and for how long; what the judgement allows.
 inline constexpr int kSamplePeriodMillis = 200;
 inline constexpr int kWatchSeconds = 40;
+// The watch's length: kWatchSeconds, or TAMO_WATCH_SECONDS seconds for a
+// longer look (a measurement by hand).
+inline int watchSeconds() {
+    const char* asked = std::getenv("TAMO_WATCH_SECONDS");
+    const int seconds = asked ? std::atoi(asked) : 0;
+    return seconds > 0 ? seconds : kWatchSeconds;
+}
 inline constexpr int64_t kLongestShownMicros = 1400000;
 // A change is pinned down when the samples around it are this close together.
 inline constexpr int64_t kPinnedMicros = 300000;

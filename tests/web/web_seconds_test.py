@@ -28,7 +28,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import web_page_test as page  # noqa: E402
 
 ARGS = None
-WATCH_SECONDS = 40
+# Longer with TAMO_WATCH_SECONDS, as the window's watches (a measurement by hand).
+WATCH_SECONDS = int(os.environ.get("TAMO_WATCH_SECONDS") or 40)
 PERIOD_MS = 200
 
 # Samples the 16x16 pixels of the seconds field every PERIOD_MS for
