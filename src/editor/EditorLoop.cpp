@@ -41,17 +41,40 @@ Step Tamo::Start() {
     return Step::Reset;
 }
 
+namespace {
+
+// The month, day and year of the clock's date (MM-DD-YYYY).
+struct DateValues {
+    int16_t month = 0, day = 0, year = 0;
+};
+DateValues valuesOf(std::string_view date) {
+    return {valueOf(date.substr(0, 2)), valueOf(date.substr(3, 2)),
+            valueOf(date.substr(date.size() >= 4 ? date.size() - 4 : 0))};
+}
+
+}  // namespace
+
 Step Tamo::Reset() {
     // originalDate is the clock's own reading; a clock outside the years DOS
     // knows would refuse it back, so it is then left as it runs.
     if (ClockService::acceptsDate(state_.originalDate))
         pc_.clockService().setDate(state_.originalDate);
-    const std::string date = pc_.clockService().readDate();
-    state_.month = valueOf(std::string_view(date).substr(0, 2));
-    state_.year = valueOf(std::string_view(date).substr(date.size() >= 4 ? date.size() - 4 : 0));
-    state_.day = valueOf(std::string_view(date).substr(3, 2));
+    TakeClockDate(pc_.clockService().readDate());
     state_.mode = EditMode::DateRead;
     return Step::Redraw;
+}
+
+void Tamo::TakeClockDate(const std::string& date) {
+    state_.clockDate = date;
+    const DateValues d = valuesOf(date);
+    state_.month = d.month;
+    state_.year = d.year;
+    state_.day = d.day;
+}
+
+bool Tamo::DateUnedited() const {
+    const DateValues d = valuesOf(state_.clockDate);
+    return d.month == state_.month && d.day == state_.day && d.year == state_.year;
 }
 
 void Tamo::PrintClockFields() {
@@ -72,6 +95,13 @@ Step Tamo::Redraw() {
     state_.newDate =
         twoDigit(state_.month) + "/" + twoDigit(state_.day) + "/" + std::to_string(state_.year);
     if (state_.mode == EditMode::Quit) {
+        // Leaving with the date as the clock gave it writes the clock's date
+        // as it is now: a day that turned meanwhile is not put back.
+        if (DateUnedited()) {
+            TakeClockDate(pc_.clockService().readDate());
+            state_.newDate = twoDigit(state_.month) + "/" + twoDigit(state_.day) + "/" +
+                             std::to_string(state_.year);
+        }
         if (ClockService::acceptsDate(state_.newDate)) {
             pc_.clockService().setDate(state_.newDate);
             return Step::Exit;
@@ -94,10 +124,33 @@ Step Tamo::Poll() {
     if (pc_.closeRequested()) return Step::Exit;
 
     using namespace layout::digits;
-    state_.minuteText = pc_.clockService().readTime().substr(3, 2);
+    const std::string time = pc_.clockService().readTime();
+    state_.minuteText = time.substr(3, 2);
     printDigits(devices_, kMinuteColumn, state_.minuteText, kMinuteColour);
+    // The face shows the clock's time: an hour that turned is printed too,
+    // and the time being edited is the one shown.
+    if (time.substr(0, 2) != state_.hourText) {
+        state_.hourText = time.substr(0, 2);
+        printDigits(devices_, kHourColumn, state_.hourText, kHourColour);
+    }
+    state_.hour = valueOf(state_.hourText);
+    state_.minute = valueOf(state_.minuteText);
     state_.secondText = pc_.clockService().readTime().substr(6, 2);
     printDigits(devices_, kSecondColumn, state_.secondText, kSecondColour);
+    // A date that turned (midnight, or the clock set across it): the page
+    // follows it through a redraw when it showed the clock's date; a date
+    // being edited stays as it is.
+    if (const std::string date = pc_.clockService().readDate(); date != state_.clockDate) {
+        const bool follow = DateUnedited();
+        if (state_.originalDate == state_.clockDate) state_.originalDate = date;
+        if (!follow) {
+            state_.clockDate = date;
+        } else {
+            TakeClockDate(date);
+            state_.mode = EditMode::DateRead;
+            return Step::Redraw;
+        }
+    }
 
     state_.keyCode = 0;
     state_.key = pc_.keyboardService().pollKey();

@@ -31,6 +31,7 @@ struct EditorState {
     int16_t hour = 0, minute = 0;
     EditMode mode = EditMode::DateRead;
     std::string originalDate;  // MM-DD-YYYY, the clock's date at Start
+    std::string clockDate;     // MM-DD-YYYY, the clock's date as last read
     std::string newDate;       // MM/DD/YYYY, rebuilt at every redraw
     std::string hourText, minuteText, secondText;
     int16_t dayCount = 0;
@@ -115,6 +116,10 @@ private:
     Step MinuteChange(int delta);
     Step WriteTime();
     Step DayPick(int16_t day);
+    // The clock's date (MM-DD-YYYY) becomes the date being edited.
+    void TakeClockDate(const std::string& date);
+    // Whether the date being edited is the clock's date as last read.
+    bool DateUnedited() const;
     void IncompatibleDisplayExit();
     void MissingLibraryExit();
     // Tells the user, once a run, which library a picture could not be loaded

@@ -16,88 +16,10 @@
 #include <vector>
 
 #include "support/RealWindow.h"
+#include "support/Weston.h"
 
 namespace tamo::testing {
 namespace {
-
-constexpr const char* kSocket = "wayland-tamo-test";
-
-bool haveWeston() {
-    return haveVirtualDisplay() && commandExists("weston");
-}
-
-// What weston's output is: its size in the compositor's points, and how many
-// of the X server's pixels make one.
-struct Output {
-    int width = 1280, height = 960, scale = 1;
-};
-
-// weston on a virtual X server, its socket in a runtime folder of its own.
-class Weston {
-public:
-    explicit Weston(const XServer& server, Output output = {})
-        : display_(server.name()), output_(output) {
-        fs::permissions(runtime_.path(), fs::perms::owner_all, fs::perm_options::replace);
-        log_ = std::fopen((runtime_.path() / "weston.log").c_str(), "w");
-        RunOptions options;
-        options.env = {{"DISPLAY", display_},
-                       {"XDG_RUNTIME_DIR", runtime_.path().string()},
-                       {"WAYLAND_DISPLAY", std::nullopt}};
-        pid_ = startProcess(
-            {"weston", "--backend=x11-backend.so", "--use-pixman", "--idle-time=0",
-             "--width=" + std::to_string(output.width), "--height=" + std::to_string(output.height),
-             "--scale=" + std::to_string(output.scale), std::string("--socket=") + kSocket},
-            options, fileno(log_), fileno(log_));
-        // Ready once its output window shows on the X server (its socket
-        // takes clients from before then).
-        RunResult shown = runX({kX11Probe, "wait-class", "0", "Weston Compositor"});
-        window_ = shown.out.substr(0, shown.out.find('\n'));
-        // It has the X server's keyboard from the start, and follows the
-        // pointer from when it first comes in (the pointer is put outside:
-        // one already in when the window maps is never followed). The X
-        // screen is larger than the output window.
-        runX({"xdotool", "windowfocus", "--sync", window_, "mousemove",
-              std::to_string(output.width * output.scale + 100),
-              std::to_string(output.height * output.scale + 100)});
-    }
-    ~Weston() {
-        stop();
-        if (log_) std::fclose(log_);
-    }
-    void stop() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
-    bool ready() const { return pid_ > 0 && !window_.empty(); }
-    // The output's pixels to a frame pixel of a fullscreen window.
-    int frameScale() const { return output_.width * output_.scale / 640; }
-    const std::string& window() const { return window_; }
-    const fs::path& runtime() const { return runtime_.path(); }
-    std::string log() const { return readFile(runtime_.path() / "weston.log"); }
-
-    RunResult runX(const std::vector<std::string>& argv) const {
-        RunOptions options;
-        options.env = {{"DISPLAY", display_}};
-        options.limitSeconds = kLimitSeconds;
-        return runProcess(argv, options);
-    }
-    // What the compositor shows, as its output window on the X server holds it.
-    Rgb grab(const fs::path& file) const {
-        if (runX({kX11Probe, "grab", window_, file.string()}).status != 0) return {};
-        return readPpm(file);
-    }
-
-private:
-    std::string display_;
-    Output output_;
-    TempDir runtime_;
-    pid_t pid_ = -1;
-    std::string window_;
-    std::FILE* log_ = nullptr;
-};
 
 class Wayland : public RealWindow {
 protected:
@@ -106,13 +28,10 @@ protected:
         RealWindow::SetUp();
     }
 
-    // tamo fullscreen in the compositor's 1280x960 output: the frame at scale
-    // 2 from its corner. The X server is named too, as in a desktop's
-    // session: the driver is chosen, not the only one there.
     pid_t start(const Weston& weston, const XServer& server) {
         RunOptions options;
         options.env = {{"DISPLAY", server.name()},
-                       {"WAYLAND_DISPLAY", kSocket},
+                       {"WAYLAND_DISPLAY", kWestonSocket},
                        {"XDG_RUNTIME_DIR", weston.runtime().string()},
                        {"SDL_VIDEODRIVER", std::nullopt},
                        {"XDG_PICTURES_DIR", pictures.path().string()},
@@ -186,14 +105,14 @@ protected:
     FrameLog frames_{logFolder_ / "frames"};
 };
 
-class WaylandAtScale : public Wayland, public ::testing::WithParamInterface<Output> {};
+class WaylandAtScale : public Wayland, public ::testing::WithParamInterface<WestonOutput> {};
 
 // Natively (no X window of its own), the picture, a key and a click as
 // headless, each frame pixel a whole block of the output's pixels (16 colours
 // at most, none smeared between them, at every output scale); then the
 // compositor stops and the run ends with its exit line.
 TEST_P(WaylandAtScale, TheWindowRunsNativelyAndEndsWithTheCompositor) {
-    const Output output = GetParam();
+    const WestonOutput output = GetParam();
     XServer server(std::to_string(output.width * output.scale + 320) + "x" +
                        std::to_string(output.height * output.scale + 240),
                    false);
@@ -245,8 +164,8 @@ TEST_P(WaylandAtScale, TheWindowRunsNativelyAndEndsWithTheCompositor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, WaylandAtScale,
-                         ::testing::Values(Output{1280, 960, 1}, Output{1280, 960, 2},
-                                           Output{640, 480, 3}),
+                         ::testing::Values(WestonOutput{1280, 960, 1}, WestonOutput{1280, 960, 2},
+                                           WestonOutput{640, 480, 3}),
                          [](const auto& info) {
                              return "Scale" + std::to_string(info.param.scale);
                          });

@@ -446,35 +446,6 @@ TEST(ClockWrites, RightButtonWritesTheEditedDate) {
     EXPECT_EQ(rig.date(), "01-31-1996");
 }
 
-// Reset writes originalDate to the clock: a date that has run on past midnight
-// since Start is put back, the time is left as it runs.
-TEST(ClockWrites, ResetPutsTheClockBackOnTheOriginalDate) {
-    struct Case {
-        const char* what;
-        char key;
-        int x, y;
-    } cases[] = {
-        {"star key", '*', 0, 0},
-        {"reset area", 0, middleOf(layout::area::kReset).x, middleOf(layout::area::kReset).y}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ProgramRig rig("fixed:1995-01-31T23:59:50");
-        ASSERT_EQ(rig.startToPoll(), Step::Poll);
-        rig.host.now += 20'000'000;  // the clock runs on into 1 February
-        ASSERT_EQ(rig.date(), "02-01-1995");
-        if (c.key)
-            rig.key(c.key);
-        else
-            rig.mouse(c.x, c.y, 1);
-        ASSERT_EQ(rig.tamo->Poll(), Step::Reset);
-        EXPECT_EQ(rig.tamo->Reset(), Step::Redraw);
-        EXPECT_EQ(rig.date(), "01-31-1995");
-        EXPECT_EQ(rig.time().substr(0, 5), "00:00");
-        EXPECT_EQ(rig.state().day, 31);
-        EXPECT_EQ(rig.state().mode, EditMode::DateRead);
-    }
-}
-
 TEST(ClockWrites, StarKeepsTimeChangesAndRestoresTheDate) {
     ProgramRig rig;
     ASSERT_EQ(rig.startToPoll(), Step::Poll);
@@ -718,6 +689,106 @@ TEST(ClockAcceptance, FollowsTheClockRules) {
     for (const Case& c : cases) EXPECT_EQ(ClockService::acceptsDate(c.date), c.accepted) << c.date;
 }
 
+// The clock's face shows the clock's time: the hour as it turns, and the
+// page the date as it turns at midnight. An edit after the turn starts from
+// the time shown; leaving or going back without an edit writes the date the
+// clock has, never the day before.
+TEST(ClockTurns, TheFaceAndThePageFollowTheClock) {
+    ProgramRig rig("fixed:1995-01-31T23:59:50");
+    ASSERT_EQ(rig.startToPoll(), Step::Poll);
+    rig.host.now += 5'000'000;
+    ASSERT_EQ(rig.tamo->Poll(), Step::Poll) << "within the day, only the digits";
+    EXPECT_EQ(rig.state().hourText, "23");
+    rig.host.now += 10'000'000;  // into 1 February, 00:00:05
+    EXPECT_EQ(rig.tamo->Poll(), Step::Redraw) << "the page is drawn for the new date";
+    EXPECT_EQ(rig.state().hourText, "00");
+    EXPECT_EQ(rig.state().minuteText, "00");
+    EXPECT_EQ(rig.state().month, 2);
+    EXPECT_EQ(rig.state().day, 1);
+    EXPECT_EQ(rig.state().mode, EditMode::DateRead);
+    EXPECT_EQ(rig.state().originalDate, "02-01-1995");
+    ASSERT_EQ(rig.settle(Step::Redraw), Step::Poll);
+    EXPECT_EQ(rig.state().newDate, "02/01/1995");
+    EXPECT_EQ(rig.tamo->Poll(), Step::Poll) << "one redraw for the turn";
+}
+
+TEST(ClockTurns, AnEditAfterATurnStartsFromTheTimeShown) {
+    struct Case {
+        const char* what;
+        char key;
+        uint8_t scan;
+        const char* time;  // the clock's time afterwards, to the minute
+    } cases[] = {
+        {"minute up", '+', 0, "11:01"},
+        {"minute down", '-', 0, "11:59"},
+        {"hour up", 0, scan::kPageUp, "12:00"},
+        {"hour down", 0, scan::kPageDown, "10:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramRig rig("fixed:1995-06-05T10:59:50");
+        ASSERT_EQ(rig.startToPoll(), Step::Poll);
+        rig.host.now += 20'000'000;  // 11:00:10, never redrawn
+        ASSERT_EQ(rig.tamo->Poll(), Step::Poll);
+        EXPECT_EQ(rig.state().hourText, "11") << "the hour is printed as it turns";
+        // Hour digits in yellow at text row 6, column 23 (x 176-191, y 80-95).
+        EXPECT_TRUE(HelpHost::hasColour(rig.pc->screen(), 14, 176, 80, 191, 95));
+        if (c.key)
+            rig.key(c.key);
+        else
+            rig.scanKey(c.scan);
+        ASSERT_EQ(rig.settle(rig.tamo->Poll()), Step::Poll);
+        EXPECT_EQ(rig.time().substr(0, 5), c.time);
+        EXPECT_EQ(rig.date(), "06-05-1995");
+    }
+}
+
+TEST(ClockTurns, NoEditLeavesTheDateTheClockHasAfterMidnight) {
+    enum class Way { Esc, Enter, RightButton, Star, ResetArea };
+    for (const Way way : {Way::Esc, Way::Enter, Way::RightButton, Way::Star, Way::ResetArea}) {
+        SCOPED_TRACE(static_cast<int>(way));
+        ProgramRig rig("fixed:1995-06-05T23:59:50");
+        ASSERT_EQ(rig.startToPoll(), Step::Poll);
+        rig.host.now += 20'000'000;  // 00:00:10 on 6 June
+        if (way == Way::Esc) rig.key('\x1b', scan::kEsc);
+        if (way == Way::Enter) rig.key('\r', scan::kEnter);
+        if (way == Way::RightButton) rig.mouse(300, 440, mousebutton::kRight);
+        if (way == Way::Star) rig.key('*');
+        const layout::Point reset = middleOf(layout::area::kReset);
+        if (way == Way::ResetArea) rig.mouse(reset.x, reset.y, mousebutton::kLeft);
+        Step step = rig.tamo->Poll();
+        for (int guard = 0; step != Step::Ended && guard < 4; ++guard) {
+            step = rig.settle(step);
+            if (step == Step::Poll) step = rig.tamo->Poll();
+        }
+        EXPECT_EQ(rig.date(), "06-06-1995");
+        EXPECT_EQ(rig.time().substr(0, 5), "00:00");
+        const bool leaves = way == Way::Esc || way == Way::Enter || way == Way::RightButton;
+        if (leaves) {
+            EXPECT_EQ(step, Step::Ended);
+            EXPECT_NE(rig.host.text.find("06-06-1995"), std::string::npos) << rig.host.text;
+        } else {
+            EXPECT_EQ(rig.state().day, 6);
+        }
+    }
+}
+
+// A date being edited when midnight comes is the user's: it stays, and is
+// the one written on leaving.
+TEST(ClockTurns, ADateBeingEditedStaysAcrossMidnight) {
+    ProgramRig rig("fixed:1995-06-05T23:59:50");
+    ASSERT_EQ(rig.startToPoll(), Step::Poll);
+    rig.scanKey(scan::kRight);  // July
+    ASSERT_EQ(rig.settle(rig.tamo->Poll()), Step::Poll);
+    rig.host.now += 20'000'000;
+    EXPECT_EQ(rig.tamo->Poll(), Step::Poll);
+    EXPECT_EQ(rig.state().month, 7);
+    EXPECT_EQ(rig.state().day, 5);
+    rig.key('\x1b', scan::kEsc);
+    EXPECT_EQ(rig.settle(rig.tamo->Poll()), Step::Ended);
+    EXPECT_EQ(rig.date(), "07-05-1995");
+}
+
 TEST(ClosedWindow, LeavesAsTheExitAreaDoes) {
     ProgramRig rig;
     ASSERT_EQ(rig.startToPoll(), Step::Poll);
@@ -766,30 +837,6 @@ TEST(Redraw, PrintsClockFieldsSwitchesCapsLockAndShowsTheMouse) {
     rig.scanKey(scan::kRight);
     rig.settle(rig.tamo->Poll());
     EXPECT_EQ(rig.pc->bios().keyboardFlags(), 0x63);
-}
-
-// Poll prints the minute and second only; the hour field and the hour and
-// minute being edited are those of the last redraw.
-TEST(Redraw, PollKeepsTheHourAndTheEditedTimeOfTheLastRedraw) {
-    ProgramRig rig("fixed:1995-01-31T10:59:50");
-    ASSERT_EQ(rig.startToPoll(), Step::Poll);
-    auto hourField = [&] {
-        std::vector<int> pixels;
-        for (int y = 80; y < 96; ++y)
-            for (int x = 176; x < 192; ++x) pixels.push_back(rig.colourAt(x, y));
-        return pixels;
-    };
-    const std::vector<int> hourBefore = hourField();
-    rig.host.now += 20'000'000;  // 11:00:10
-    EXPECT_EQ(rig.tamo->Poll(), Step::Poll);
-    EXPECT_EQ(rig.state().minuteText, "00");
-    EXPECT_EQ(hourField(), hourBefore);  // still "10"
-    EXPECT_EQ(rig.state().hour, 10);
-    EXPECT_EQ(rig.state().minute, 59);
-    rig.key('+');
-    EXPECT_EQ(rig.tamo->Poll(), Step::Redraw);
-    EXPECT_EQ(rig.time(), "10:00:00");  // minute 59 + 1 of hour 10
-    EXPECT_EQ(rig.date(), "01-31-1995");
 }
 
 }  // namespace

@@ -432,33 +432,37 @@ TEST_P(HeadlessIdleLoop, SkippedPassesChangeNothingTheProgramSees) {
 }
 
 // A loop that reads no timer (a timer's loop jumps within one tick) costs the
-// same few passes however long the wait.
+// same few passes however long the wait; one that reads the clock, a few
+// passes a day, as its jumps stop before each midnight.
 class HeadlessQuietLoop : public HeadlessIdleLoop {};
 
 TEST_P(HeadlessQuietLoop, ALongWaitCostsAFewPasses) {
-    const Seen seen = runLoop("wait 999999999s\nkey a\n", true, 1000);
+    const bool readsClock = GetParam().pass.front() == ReadPoint::Clock;
+    const int64_t seconds = readsClock ? 10 * 86400 : 999999999;
+    const Seen seen = runLoop("wait " + std::to_string(seconds) + "s\nkey a\n", true, 1000);
     ASSERT_GE(seen.keyMicros, 0) << "the key did not come within 1000 reads";
-    const int64_t end = 999999999LL * 1000000 + 1000;  // the wait began at the first read
+    const int64_t end = seconds * 1000000 + 1000;  // the wait began at the first read
     EXPECT_GE(seen.keyMicros, end);
     EXPECT_LT(seen.keyMicros, end + int64_t(GetParam().pass.size()) * 1000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Loops, HeadlessIdleLoop,
-                         ::testing::Values(IdleLoop{"EditorPoll",
-                                                    {ReadPoint::Clock, ReadPoint::Clock,
-                                                     ReadPoint::KeyPoll, ReadPoint::Mouse}},
-                                           IdleLoop{"KeyWait", {ReadPoint::KeyWait}},
-                                           IdleLoop{"TimerAndKeyPoll",
-                                                    {ReadPoint::Timer, ReadPoint::KeyPoll}},
-                                           IdleLoop{"TimerWaitThenMouse",
-                                                    {ReadPoint::Timer, ReadPoint::Timer,
-                                                     ReadPoint::Timer, ReadPoint::Mouse}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Loops, HeadlessIdleLoop,
+    ::testing::Values(IdleLoop{"EditorPoll",
+                               {ReadPoint::Clock, ReadPoint::Clock, ReadPoint::Clock,
+                                ReadPoint::KeyPoll, ReadPoint::Mouse}},
+                      IdleLoop{"KeyWait", {ReadPoint::KeyWait}},
+                      IdleLoop{"TimerAndKeyPoll", {ReadPoint::Timer, ReadPoint::KeyPoll}},
+                      IdleLoop{"TimerWaitThenMouse",
+                               {ReadPoint::Timer, ReadPoint::Timer, ReadPoint::Timer,
+                                ReadPoint::Mouse}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Loops, HeadlessQuietLoop,
                          ::testing::Values(IdleLoop{"EditorPoll",
                                                     {ReadPoint::Clock, ReadPoint::Clock,
-                                                     ReadPoint::KeyPoll, ReadPoint::Mouse}},
+                                                     ReadPoint::Clock, ReadPoint::KeyPoll,
+                                                     ReadPoint::Mouse}},
                                            IdleLoop{"KeyWait", {ReadPoint::KeyWait}}),
                          [](const auto& info) { return std::string(info.param.name); });
 

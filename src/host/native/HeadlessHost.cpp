@@ -11,6 +11,10 @@
 
 namespace tamo {
 
+namespace {
+constexpr int64_t kMicrosPerDay = int64_t(86400) * 1000000;
+}  // namespace
+
 HeadlessHost::HeadlessHost(std::vector<ScriptCommand> script, const HeadlessOptions& options)
     : EchoingHost(options.captureText),
       script_(std::move(script)),
@@ -55,8 +59,11 @@ void HeadlessHost::skipIdlePasses(Pc& pc, ReadPoint point, bool activity) {
         if (repeats) pass = length;
     }
     if (pass == 0) return;
-    bool readsTimer = false;
-    for (size_t i = 0; i < pass; ++i) readsTimer = readsTimer || back(i) == ReadPoint::Timer;
+    bool readsTimer = false, readsClock = false;
+    for (size_t i = 0; i < pass; ++i) {
+        readsTimer = readsTimer || back(i) == ReadPoint::Timer;
+        readsClock = readsClock || back(i) == ReadPoint::Clock;
+    }
     const int64_t passMicros = static_cast<int64_t>(pass) * options_.stepMicros;
     // Two whole passes still to run before the wait ends: the first after the
     // jump reads everything again at the times it would have.
@@ -66,6 +73,14 @@ void HeadlessHost::skipIdlePasses(Pc& pc, ReadPoint point, bool activity) {
         const int64_t first = simulatedMicros_ - static_cast<int64_t>(kept) * options_.stepMicros;
         if (Bios::ticksAt(first) != Bios::ticksAt(simulatedMicros_)) return;
         last = std::min(last, Bios::nextTickMicros(simulatedMicros_) - 1 - passMicros);
+    }
+    if (readsClock) {
+        // A date that turns changes the pass (the editor draws its page
+        // again): the jump stops a pass before midnight on the PC's clock.
+        const CivilTime now = pc.clock().now();
+        const int64_t intoDay =
+            ((now.hour * 60 + now.minute) * 60 + now.second) * int64_t(1000000) + now.micros;
+        last = std::min(last, simulatedMicros_ + kMicrosPerDay - intoDay - 1 - passMicros);
     }
     const int64_t passes = (last - simulatedMicros_) / passMicros;
     if (passes <= 0) return;

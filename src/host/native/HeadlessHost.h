@@ -18,7 +18,8 @@
 // jumps over whole passes, to two passes before the wait's end, so that every
 // read after the jump comes at the time it would have come at. A loop that
 // reads the timer jumps only within one tick, which ends the timer's waits; a
-// loop that reads the clock draws what it reads, and may jump over its seconds.
+// loop that reads the clock draws what it reads, and may jump over its seconds,
+// but not over midnight, where the editor draws its page for the new date.
 #include <array>
 #include <cstdint>
 #include <string>

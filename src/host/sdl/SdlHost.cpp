@@ -434,13 +434,13 @@ void SdlHost::service(Pc& pc, ReadPoint point) {
 void SdlHost::sleep(Pc& pc, ReadPoint point, int64_t micros) {
     // What shows is brought up to date first, at most 60 times a second. What
     // changes in a window that cannot be seen waits for it to be shown again.
-    const int64_t now = monotonicMicros();
     if (!visible_) {
         if (point != ReadPoint::Timer) micros = Pacing::kUntilInput;
-    } else if (looks_.untilDue(now) == 0) {
-        presentIfDue(pc);
-    } else if (looks_.written(pc.vga()) || layoutStale_) {
-        micros = std::min(micros, looks_.untilDue(now));
+    } else {
+        const ScreenLooks::BeforeRest plan =
+            looks_.beforeRest(monotonicMicros(), pc.vga(), micros, layoutStale_);
+        if (plan.lookFirst) presentIfDue(pc);
+        micros = plan.micros;
     }
     const int millis = restMillis(micros, kLongestWindowRestMicros);
     logLine("rest", millis, static_cast<int64_t>(point));

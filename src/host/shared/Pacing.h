@@ -1,12 +1,15 @@
 #pragma once
 // When a host sleeps: one rule for the window, the web page and realtime
 // headless runs. The program's loop is a busy poll, as it always was; once it
-// has only been polling for a few reads, the host sleeps until input comes or
-// the emulated PC can next change what the program sees: the timer's next
-// tick for a program that waits on it (once it has read the count it waits
-// to see change), the clock's next second for one that polls, only input for
-// one that waits for a key. Idle on its start screen,
-// the program then wakes once a second.
+// has only been polling for a few reads since it last rested, the host sleeps
+// until input comes or the emulated PC can next change what the program sees:
+// the timer's next tick for a program that waits on it (once it has read the
+// count it waits to see change), the next turn of the clock's reading for one
+// that polls, only input for one that waits for a key. A clock that turned
+// while the host slept is read before the next rest: the program rests again
+// only once every read of the clock since the last rest gave what the clock
+// reads now, so what it drew from them is the clock's time. Idle on its start
+// screen, the program then wakes once a second.
 #include <cstdint>
 #include <limits>
 
@@ -35,17 +38,21 @@ public:
     // Called at every read point, before the read. `activity`: input arrived
     // or a script command ran; `buttonsHeld`: the mouse has a button down,
     // which the program sees at every pass and may act on. Returns how long
-    // the host may sleep now, in microseconds: 0 not at all.
+    // the host may sleep now, in microseconds: 0 not at all. A rest it gives
+    // counts as begun.
     int64_t restMicros(Pc& pc, ReadPoint point, bool activity, bool buttonsHeld);
     // Input arrived while the host slept.
     void wokenByInput() { quiet_ = 0; }
 
 private:
-    int quiet_ = 0;                     // reads in a row that brought nothing new
-    uint64_t lastTick_ = ~uint64_t(0);  // the count the timer read before last gave
-};
+    int64_t clockRest(Pc& pc, ReadPoint point, bool buttonsHeld);
 
-// Microseconds until the PC's clock next turns a second.
-int64_t microsToNextSecond(Pc& pc);
+    int quiet_ = 0;                     // reads since input or the last rest
+    uint64_t lastTick_ = ~uint64_t(0);  // the count the timer read before last gave
+    // The program read the clock since the last rest (or since a round it
+    // was sent on to see a turn), and what the first of those reads gave.
+    bool clockRead_ = false;
+    int64_t firstReading_ = 0;
+};
 
 }  // namespace tamo

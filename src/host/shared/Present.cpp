@@ -104,6 +104,14 @@ int64_t ScreenLooks::untilDue(int64_t now) const {
     return std::max<int64_t>(0, lastLook_ + kFrameMicros - now);
 }
 
+ScreenLooks::BeforeRest ScreenLooks::beforeRest(int64_t now, const Vga& vga, int64_t micros,
+                                                bool stale) const {
+    const int64_t wait = untilDue(now);
+    if (wait == 0) return {true, micros};
+    if (written(vga) || stale) return {false, std::min(micros, wait)};
+    return {false, micros};
+}
+
 void ScreenLooks::take(const Vga& vga, int heightPx, std::vector<uint8_t>& bytes) {
     taken_ = vga.generation();
     takeShownBytes(vga, heightPx, bytes);

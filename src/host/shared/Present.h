@@ -73,6 +73,18 @@ public:
     // The next look takes the bytes whatever the VGA says (a new mode).
     void forget() { taken_ = ~uint64_t(0); }
 
+    // A host about to rest `micros` (as Pacing gives it) at `now`: whether
+    // it looks at the screen first, and how long it may then rest. No rest
+    // begins while the screen holds a change not yet shown: a look due now
+    // comes first; one not yet due (a look came less than a frame ago) cuts
+    // the rest short at its time when the VGA was written since, or the
+    // host's picture is `stale` (a new layout).
+    struct BeforeRest {
+        bool lookFirst = false;
+        int64_t micros = 0;
+    };
+    BeforeRest beforeRest(int64_t now, const Vga& vga, int64_t micros, bool stale) const;
+
 private:
     static constexpr int64_t kLongAgo = -1000000;
     int64_t lastLook_ = kLongAgo;

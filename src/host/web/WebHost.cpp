@@ -212,7 +212,7 @@ void WebHost::service(Pc& pc, ReadPoint point) {
     // Input still queued goes in as soon as the program takes what is before
     // it, at its next key or mouse read; only a timer wait holds it back.
     if (pause == 0 || (!input_.empty() && point != ReadPoint::Timer)) {
-        if (graphics_) lookIfDue(pc, false);
+        if (graphics_) lookIfDue(pc);
         return;
     }
     rest(pc, point, pause);
@@ -256,11 +256,16 @@ void WebHost::take(const Event& event) {
     }
 }
 
-bool WebHost::lookIfDue(Pc& pc, bool force) {
+bool WebHost::cursorMoved(Pc& pc) const {
+    const MouseDriver& mouse = pc.mouse();
+    return mouse.cursorVisible() != cursorShown_ ||
+           (cursorShown_ && (mouse.cursorX() != cursorX_ || mouse.cursorY() != cursorY_));
+}
+
+bool WebHost::lookIfDue(Pc& pc) {
     // At most 60 looks a second, and a frame only when what shows has changed.
     const int64_t now = monotonicMicros();
-    if (!looks_.due(now, force)) return false;
-    MouseDriver& mouse = pc.mouse();
+    if (!looks_.due(now)) return false;
     Rows changed;
     if (looks_.written(pc.vga()) || dirty_) {
         // A write put back before this look (digits drawn again over
@@ -268,9 +273,7 @@ bool WebHost::lookIfDue(Pc& pc, bool force) {
         looks_.take(pc.vga(), frameHeight_, lookBytes_);
         changed = present();
     }
-    const bool cursorMoved =
-        mouse.cursorVisible() != cursorShown_ ||
-        (cursorShown_ && (mouse.cursorX() != cursorX_ || mouse.cursorY() != cursorY_));
+    const bool cursorMoved = this->cursorMoved(pc);
     // The arrow's layer takes its colours from the pixels under it: it is drawn
     // again when they change, and left alone when only lines elsewhere do (the
     // clock's seconds of an idle page).
@@ -333,7 +336,12 @@ void WebHost::presentCursor(Pc& pc) {
 void WebHost::rest(Pc& pc, ReadPoint point, int64_t micros) {
     if (pc.closeRequested()) return;
     // What shows is brought up to date before the browser gets its turn.
-    if (graphics_) lookIfDue(pc, point != ReadPoint::Timer);
+    if (graphics_) {
+        const ScreenLooks::BeforeRest plan =
+            looks_.beforeRest(monotonicMicros(), pc.vga(), micros, dirty_ || cursorMoved(pc));
+        if (plan.lookFirst) lookIfDue(pc);
+        micros = plan.micros;
+    }
     // Settled: the program waits for a key with every event taken, every key
     // and button read (a key wait reads no mouse: its clicks are forgotten),
     // and the canvas showing the screen as it is now.

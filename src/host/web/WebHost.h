@@ -74,7 +74,9 @@ private:
     struct Rows {
         int top = 0, bottom = 0;
     };
-    bool lookIfDue(Pc& pc, bool force);
+    bool lookIfDue(Pc& pc);
+    // The driver's arrow moved, or showed or hid, since the page last drew it.
+    bool cursorMoved(Pc& pc) const;
     Rows present();
     void presentCursor(Pc& pc);
     void rest(Pc& pc, ReadPoint point, int64_t micros);

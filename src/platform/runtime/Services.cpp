@@ -121,6 +121,27 @@ std::string ClockService::readTime() {
     return twoDigits(h) + ":" + twoDigits(m) + ":" + twoDigits(s);
 }
 
+namespace {
+bool lastSecondOfTheDay(const CivilTime& t) {
+    return t.hour == 23 && t.minute == 59 && t.second == 59;
+}
+}  // namespace
+
+int64_t ClockService::readingAt(const CivilTime& t) {
+    CivilTime whole = t;
+    whole.micros = 0;
+    const int64_t seconds = microsFromCivil(whole) / 1000000;
+    return t.micros >= 500000 && !lastSecondOfTheDay(t) ? seconds + 1 : seconds;
+}
+
+int64_t ClockService::microsToNextReading(const CivilTime& t) {
+    if (lastSecondOfTheDay(t)) return 1000000 - t.micros;
+    if (t.micros < 500000) return 500000 - t.micros;
+    // From 23:59:58.5 the reading stays 23:59:59 until midnight.
+    const bool lastButOne = t.hour == 23 && t.minute == 59 && t.second == 58;
+    return (lastButOne ? 2000000 : 1500000) - t.micros;
+}
+
 bool ClockService::acceptsDate(std::string_view text) {
     const std::optional<DateFields> d = parseDate(text);
     return d && Dos::acceptsDate(d->year, d->month, d->day);

@@ -9,6 +9,7 @@
 namespace tamo {
 
 class Pc;
+struct CivilTime;
 
 class KeyboardService {
 public:
@@ -34,6 +35,12 @@ public:
     explicit ClockService(Pc& pc) : pc_(pc) {}
     std::string readDate();  // MM-DD-YYYY
     std::string readTime();  // HH:MM:SS, rounded to the nearest second
+    // The date and time the two reads give at `t`, as seconds since 1970 (the
+    // time rounded as readTime rounds it): it turns at each half second, and
+    // at midnight, where the last half second of the day reads 23:59:59.
+    static int64_t readingAt(const CivilTime& t);
+    // Microseconds from `t` until readingAt next turns.
+    static int64_t microsToNextReading(const CivilTime& t);
     // MM-DD-YYYY or MM/DD/YYYY, fields of one or two digits ("/" or "-" between),
     // a one- or two-digit year meaning 1900 + it. Refused or unparsable: fatal.
     void setDate(std::string_view text);

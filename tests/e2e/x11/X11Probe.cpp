@@ -19,12 +19,21 @@
 //   x11-probe wait-window 0 TITLE   prints the first viewable window titled TITLE
 //                                   (decimal) once there is one
 //   x11-probe wait-class 0 CLASS    the same for the window of WM_CLASS class CLASS
+//   x11-probe watch WINDOW X Y SCALE PERIOD_MS SECONDS OUT
+//                                   samples the 16x16 frame pixels at window pixel
+//                                   (X, Y), shown at SCALE, every PERIOD_MS for
+//                                   SECONDS: a line "BEFORE AFTER HEX" each in OUT,
+//                                   the steady clock in microseconds around the
+//                                   sample and its RGB bytes. A sample that comes
+//                                   late is taken at once and the next keeps to
+//                                   the period's times.
 // WINDOW is decimal, as xdotool prints it; the display is $DISPLAY.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 #include <poll.h>
+#include <time.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -277,6 +286,46 @@ int windowClass(Display* display, Window window) {
     return 0;
 }
 
+int64_t steadyMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+int watch(Display* display, Window window, int x, int y, int scale, int periodMillis, int seconds,
+          const char* file) {
+    constexpr int kSide = 16;
+    FILE* out = std::fopen(file, "w");
+    if (!out || scale < 1 || periodMillis < 1) return 1;
+    const int64_t start = steadyMicros(), period = int64_t(periodMillis) * 1000;
+    const int64_t end = start + int64_t(seconds) * 1000000;
+    for (int64_t due = start; due <= end; due += period) {
+        const int64_t now = steadyMicros();
+        if (now > due + period) {
+            due = now - (now - due) % period;  // the slots missed are not made up
+        } else if (now < due) {
+            const timespec wake{time_t(due / 1000000), long(due % 1000000) * 1000};
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr);
+        }
+        const int64_t before = steadyMicros();
+        XImage* image = XGetImage(display, window, x, y, unsigned(kSide * scale),
+                                  unsigned(kSide * scale), AllPlanes, ZPixmap);
+        const int64_t after = steadyMicros();
+        if (!image) return 1;
+        std::fprintf(out, "%lld %lld ", static_cast<long long>(before),
+                     static_cast<long long>(after));
+        for (int row = 0; row < kSide; ++row)
+            for (int column = 0; column < kSide; ++column) {
+                const unsigned long pixel = XGetPixel(image, column * scale, row * scale);
+                std::fprintf(out, "%02x%02x%02x", channel(pixel, image->red_mask),
+                             channel(pixel, image->green_mask), channel(pixel, image->blue_mask));
+            }
+        std::fputc('\n', out);
+        XDestroyImage(image);
+    }
+    return std::fclose(out) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -323,6 +372,9 @@ int main(int argc, char** argv) {
     } else if (what == "wait-class" && argc == 4) {
         const std::string wanted = argv[3];
         status = waitWindow(display, [&](Window w) { return ofClass(display, w, wanted); });
+    } else if (what == "watch" && argc == 9) {
+        status = watch(display, window, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                       std::atoi(argv[6]), std::atoi(argv[7]), argv[8]);
     }
     XCloseDisplay(display);
     return status;
