@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Quick start: `make run` builds and starts TAMO; `make test` builds and runs every test.
 # Both install the Debian packages they need first (scripts/setup-deps).
 JOBS ?= $(shell nproc)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The emulated BIOS's ROM fonts are converted at build time from the PC fonts of
 # Debian's console-data package; no font data is kept in the tree.
 set(TAMO_CONSOLE_FONTS /usr/share/consolefonts CACHE PATH "Folder of the console-data PSF fonts")

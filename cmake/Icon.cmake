@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The application icon, drawn at build time from the clock face picture: a
 # table the window shows, and the desktop's PNG icons in three sizes.
 set(TAMO_ICON_PICTURE ${CMAKE_SOURCE_DIR}/assets/pictures/montre.gmp.png)

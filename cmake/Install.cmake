@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installation and the Debian package (make package):
 #   bin/tamo, bin/tamo-gsl, bin/tamo-specimen
 #   share/tamo/tamo.gsl                        the picture library
@@ -21,7 +22,15 @@ set(TAMO_APP_ID "org.example.tamo" CACHE STRING
 set(TAMO_HOMEPAGE_URL "" CACHE STRING "Project home page (AppStream, the package), if any")
 if(TAMO_HOMEPAGE_URL)
   set(TAMO_METAINFO_URL "\n  <url type=\"homepage\">${TAMO_HOMEPAGE_URL}</url>")
-  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TAMO_HOMEPAGE_URL})
+endif()
+# Software centres show the README's screenshot (docs/screenshot.png) from
+# where it is published: AppStream takes only a web address, and until the
+# project publishes one the metainfo goes without.
+set(TAMO_SCREENSHOT_URL "" CACHE STRING "Web address of docs/screenshot.png (AppStream), if any")
+if(TAMO_SCREENSHOT_URL)
+  string(CONCAT TAMO_METAINFO_SCREENSHOT "\n  <screenshots>\n    <screenshot type=\"default\">"
+         "\n      <caption>TAMO at start-up, Monday 5 June 1995</caption>"
+         "\n      <image>${TAMO_SCREENSHOT_URL}</image>\n    </screenshot>\n  </screenshots>")
 endif()
 
 # The window's class is the same name, so that desktops pair the window with
@@ -94,7 +103,7 @@ foreach(size 32 64 128)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME ${TAMO_APP_ID}.png)
 endforeach()
-install(FILES ${packaging}/copyright ${staged}/changelog.gz
+install(FILES ${CMAKE_SOURCE_DIR}/debian/copyright ${staged}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)

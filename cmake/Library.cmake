@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Packs the project's own pictures (assets/pictures) into build/bin/tamo.gsl with
 # the tamo-gsl tool, in the order of assets/pictures/ORDER: one file name a line,
 # lines starting with # left out. The order fixes the library's bytes; the

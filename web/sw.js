@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The page's service worker: it keeps the page's files, so that after one
 // visit the page starts with its server gone. The server's answer comes first
 // when there is one (a new build shows at once); the kept copy stands in for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The one way the programs open a file to read it. The open does not wait (a
 // FIFO with no writer, or a device, could hold a plain open for ever), and the

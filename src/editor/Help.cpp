@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The help page and the way out to text mode.
 #include "editor/Tamo.h"
 #include "platform/Pc.h"

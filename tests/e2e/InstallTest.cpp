@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program as a user installs it: `cmake --install` into a prefix and the
 // Debian package unpacked into a scratch root. Each installed tamo runs from
 // another folder on its installed library, as a user who may read it but not

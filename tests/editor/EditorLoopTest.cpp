@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The editor loop in process: its key and click tables, the date rules, the
 // clock writes, the help round trip and the mended faults.
 #include <gtest/gtest.h>

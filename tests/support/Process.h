@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The one process runner of the tests: runs a program as a user would, in a
 // folder, with a changed environment, stdin from /dev/null, stdout and stderr

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A virtual X server of a test's own (Xvfb) and what a test asks of it: the
 // window a program opened, and the x11 probe's answers about it. Xvfb picks a

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The web page as its visitors meet it, in Debian's chromium through chromedriver.
 
 A phone (mobile emulation, touch through the DevTools protocol) that has no

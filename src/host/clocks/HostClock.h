@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The clocks the host side gives the emulated PC:
 // - virtual: the host's clock plus an offset kept in a state file (the default);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The X11 side of the window host, kept apart from the rest because Xlib's
 // headers define names (None, Status...) the emulated PC uses.
