@@ -69,10 +69,11 @@ installed: $(setup_for_build)
 	@cmake --preset default >/dev/null
 	@cmake --build --preset default --target tamo_installed -j $(JOBS)
 
-# A Debian package of the program in build/package/ (its dependencies found by
-# dpkg-shlibdeps).
-package: installed
-	@cd build && cpack --config CPackConfig.cmake
+# The Debian package of debian/ in build/package/ (dpkg-buildpackage on a copy
+# of the tree, its tests included unless DEB_BUILD_OPTIONS=nocheck; lintian
+# checks the result).
+package: $(setup_for_test)
+	@JOBS=$(JOBS) scripts/package
 
 # Into PREFIX (default /usr/local).
 PREFIX ?= /usr/local

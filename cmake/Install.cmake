@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
-# Installation and the Debian package (make package):
+# Installation (make install, and the Debian package of debian/, which
+# make package builds):
 #   bin/tamo, bin/tamo-gsl, bin/tamo-specimen
 #   share/tamo/tamo.gsl                        the picture library
 #   share/man/man1/tamo.1.gz, tamo-gsl.1.gz, tamo-specimen.1.gz
@@ -47,7 +48,7 @@ set(TAMO_MAN_PAGES tamo.1 tamo-gsl.1 tamo-specimen.1)
 foreach(page ${TAMO_MAN_PAGES})
   configure_file(${packaging}/${page}.in ${staged}/${page} @ONLY)
 endforeach()
-configure_file(${packaging}/changelog ${staged}/changelog COPYONLY)
+configure_file(${CMAKE_SOURCE_DIR}/debian/changelog ${staged}/changelog COPYONLY)
 
 # Each program's --help is its man page as plain text, made from the page at
 # build time: the two never tell different stories.
@@ -105,28 +106,3 @@ foreach(size 32 64 128)
 endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/debian/copyright ${staged}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME tamo)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "TAMO for Linux authors <maintainers@tamo.example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "calendar page, clock and map of Israel from a DOS program")
-# The extended description: CPack puts the summary above it.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "TAMO is a 1990s MS-DOS program brought to Linux: one 640x480, 16-colour
-screen that joins a calendar page, a clock and a map of Israel. Read and set
-the date and time with the mouse or the keys, click cities and regions to
-learn their names. It runs on a small emulation of the PC it was written
-for, with a clock of its own. The package holds the program, its picture
-library, the tool that reads and writes such libraries (tamo-gsl) and the
-one that draws its text routines on specimen pages (tamo-specimen).")
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
-# Only what the program needs: the test and benchmark targets install nothing.
-set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};tamo;ALL;/")
-include(CPack)
