@@ -334,7 +334,7 @@ class VisitorTest(page.WebPageTest):
         self.assertIn("closes it", said)
         self.assertIn("TAMO (english version)", said)
         self.assertIn("PgDn and PgUp change hour", said)
-        self.assertIn("\u2191 and \u2193 to change month", said)
+        self.assertIn("\u2191 and \u2193 to change year", said)
         self.key("Esc")
         self.wait_spoken("the help page closed",
                          lambda s: s == "The help page is closed. Friday 15 March 2024.")
