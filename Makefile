@@ -14,7 +14,7 @@ setup_for_build = $(if $(filter no,$(SETUP)),,setup)
 setup_for_test = $(if $(filter no,$(SETUP)),,setup-test)
 setup_for_web = $(if $(filter no,$(SETUP)),,setup-web)
 
-.PHONY: all setup setup-test setup-lint setup-web build installed run test asan lint fuzz bench package install format clean web web-only run-web
+.PHONY: check-arch setup-arch all setup setup-test setup-lint setup-web build installed run test asan lint fuzz bench package install format clean web web-only run-web
 
 all: build
 
@@ -74,6 +74,18 @@ installed: $(setup_for_build)
 # checks the result).
 package: $(setup_for_test)
 	@JOBS=$(JOBS) scripts/package
+
+# The program built for another Debian architecture (ARCH=s390x, arm64 ...)
+# with Debian's cross toolchain, on the target's packages unpacked into
+# build-ARCH/sysroot, its tests and headless screens run under qemu-user and
+# compared with the native ones byte for byte (scripts/check-arch); its
+# programs stay in build-ARCH/bin/.
+ARCH ?= s390x
+check-arch: $(if $(filter no,$(SETUP)),,setup-arch) $(setup_for_build)
+	@JOBS=$(JOBS) scripts/check-arch $(ARCH)
+
+setup-arch:
+	@scripts/setup-deps --arch $(ARCH)
 
 # Into PREFIX (default /usr/local).
 PREFIX ?= /usr/local

@@ -9,11 +9,12 @@ add_executable(tamo-icongen tools/icongen/icongen.cpp)
 target_link_libraries(tamo-icongen PRIVATE PNG::PNG)
 set_target_properties(tamo-icongen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 
+tamo_build_tool(icongen tamo-icongen tools/tamo-icongen)
 add_custom_command(
   OUTPUT ${TAMO_ICON_SOURCE} ${TAMO_ICON_DIR}/tamo-32.png ${TAMO_ICON_DIR}/tamo-64.png
          ${TAMO_ICON_DIR}/tamo-128.png ${TAMO_ICON_DIR}/tamo-256.png
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
-  COMMAND tamo-icongen ${TAMO_ICON_PICTURE} ${TAMO_ICON_SOURCE} ${TAMO_ICON_DIR}
-  DEPENDS tamo-icongen ${TAMO_ICON_PICTURE}
+  COMMAND ${icongen} ${TAMO_ICON_PICTURE} ${TAMO_ICON_SOURCE} ${TAMO_ICON_DIR}
+  DEPENDS ${icongen} ${TAMO_ICON_PICTURE}
   COMMENT "Drawing the application icon"
   VERBATIM)

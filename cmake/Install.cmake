@@ -55,6 +55,7 @@ configure_file(${CMAKE_SOURCE_DIR}/debian/changelog ${staged}/changelog COPYONLY
 add_executable(tamo-helpgen tools/helpgen/helpgen.cpp)
 set_target_properties(tamo-helpgen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 set(help_dir ${CMAKE_BINARY_DIR}/generated/help)
+tamo_build_tool(helpgen tamo-helpgen tools/tamo-helpgen)
 foreach(entry "tamo.1:tamo_host:kTamoHelp" "tamo-gsl.1:tamo-gsl:kTamoGslHelp"
               "tamo-specimen.1:tamo-specimen:kTamoSpecimenHelp")
   string(REPLACE ":" ";" entry ${entry})
@@ -65,8 +66,8 @@ foreach(entry "tamo.1:tamo_host:kTamoHelp" "tamo-gsl.1:tamo-gsl:kTamoGslHelp"
   add_custom_command(
     OUTPUT ${header}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${help_dir}
-    COMMAND tamo-helpgen ${staged}/${page} ${header} ${name}
-    DEPENDS tamo-helpgen ${staged}/${page}
+    COMMAND ${helpgen} ${staged}/${page} ${header} ${name}
+    DEPENDS ${helpgen} ${staged}/${page}
     COMMENT "Making the --help text of ${page}"
     VERBATIM)
   target_sources(${target} PRIVATE ${header})
