@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Quick start: `make run` builds and starts TAMO; `make test` builds and runs every test.
 # Both install the Debian packages they need first (scripts/setup-deps).
 JOBS ?= $(shell nproc)
@@ -16,7 +17,7 @@ setup_for_web = $(if $(filter no,$(SETUP)),,setup-web)
 # under this one, would add a line on entering and leaving each folder.
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all setup setup-test setup-lint setup-web build installed run test asan lint fuzz bench package install format clean web web-only run-web
+.PHONY: check-arch setup-arch all setup setup-test setup-lint setup-web build installed run test asan lint fuzz bench package install format clean web web-only run-web
 
 all: build
 
@@ -74,10 +75,23 @@ installed: $(setup_for_build)
 	@cmake --preset default >/dev/null
 	@cmake --build --preset default --target tamo_installed -j $(JOBS)
 
-# A Debian package of the program in build/package/ (its dependencies found by
-# dpkg-shlibdeps).
-package: installed
-	@cd build && cpack --config CPackConfig.cmake
+# The Debian package of debian/ in build/package/ (dpkg-buildpackage on a copy
+# of the tree, its tests included unless DEB_BUILD_OPTIONS=nocheck; lintian
+# checks the result).
+package: $(setup_for_test)
+	@JOBS=$(JOBS) scripts/package
+
+# The program built for another Debian architecture (ARCH=s390x, arm64 ...)
+# with Debian's cross toolchain, on the target's packages unpacked into
+# build-ARCH/sysroot, its tests and headless screens run under qemu-user and
+# compared with the native ones byte for byte (scripts/check-arch); its
+# programs stay in build-ARCH/bin/.
+ARCH ?= s390x
+check-arch: $(if $(filter no,$(SETUP)),,setup-arch) $(setup_for_build)
+	@JOBS=$(JOBS) scripts/check-arch $(ARCH)
+
+setup-arch:
+	@scripts/setup-deps --arch $(ARCH)
 
 # Into PREFIX (default /usr/local).
 PREFIX ?= /usr/local

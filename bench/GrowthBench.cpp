@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How one lookup grows with the library: the last of 10, 1,000 and 32,767
 // entries (the most a library's 16-bit count holds), found by name as
 // ShowPicture finds its pictures.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Picture library: one lookup and one load as ShowPicture does them, over a
 // library laid out like tamo.gsl (13 entries, the map first), and the picture
 // coder tamo-gsl uses.

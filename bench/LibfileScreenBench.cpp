@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Full-screen pictures and icons: a 640x480 16-colour PCX entry through
 // ShowFullScreenPicture (mode, palette and decoding, the library looked up and
 // the file read through the emulated DOS), the same PCX file decoded by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the window pays to show a frame, without the display: the shown bytes
 // taken and compared, the changed rectangles found, decoded and scaled into a
 // window-sized buffer, at scale 1, 2 and 4 (a 2560x1920 fullscreen). Once for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The editor loop's own costs: one redraw without its two-tick wait (the clock
 // fields and the calendar page) and one Poll pass with nothing to do.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The library reader at the edges of its format, timed: a 64 MiB entry
 // refused, the last of 32,767 records found, a 65,535-byte picture loaded and
 // drawn, a PCX header claiming 65,535 x 65,535 decoded (the resource tests

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The text routines at the rate a full screen of text asks of them: 80 x 60
 // characters of 8x8 text through the styled-line member and the direct one,
 // and characters a second for a tall wide member, an outline member and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The toolkit routines the editor loop runs at every pass: the clock digits
 // through PrintAt, and the adapter detection of the start-up.
 #include <benchmark/benchmark.h>

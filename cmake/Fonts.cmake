@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The emulated BIOS's ROM fonts are converted at build time from the PC fonts of
 # Debian's console-data package; no font data is kept in the tree.
 set(TAMO_CONSOLE_FONTS /usr/share/consolefonts CACHE PATH "Folder of the console-data PSF fonts")
@@ -17,10 +18,11 @@ target_link_libraries(tamo-fontgen PRIVATE ZLIB::ZLIB)
 set_target_properties(tamo-fontgen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 
 set(TAMO_FONT_SOURCE ${CMAKE_BINARY_DIR}/generated/RomFonts.cpp)
+tamo_build_tool(fontgen tamo-fontgen tools/tamo-fontgen)
 add_custom_command(
   OUTPUT ${TAMO_FONT_SOURCE}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
-  COMMAND tamo-fontgen ${TAMO_FONT_SOURCE} ${TAMO_FONT_8X16} ${TAMO_FONT_8X14} ${TAMO_FONT_8X8} ${TAMO_FONT_8X14_CP850}
-  DEPENDS tamo-fontgen ${TAMO_FONT_8X16} ${TAMO_FONT_8X14} ${TAMO_FONT_8X8} ${TAMO_FONT_8X14_CP850}
+  COMMAND ${fontgen} ${TAMO_FONT_SOURCE} ${TAMO_FONT_8X16} ${TAMO_FONT_8X14} ${TAMO_FONT_8X8} ${TAMO_FONT_8X14_CP850}
+  DEPENDS ${fontgen} ${TAMO_FONT_8X16} ${TAMO_FONT_8X14} ${TAMO_FONT_8X8} ${TAMO_FONT_8X14_CP850}
   COMMENT "Converting the console-data fonts into ROM font tables"
   VERBATIM)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Turns assets/layout.json, the screen layout written once, into what uses it:
 #   cmake -DLAYOUT=assets/layout.json -DHEADER=out/layout/ScreenLayout.h -P GenerateLayout.cmake
 #       writes the C++ header the program and the tests include (namespace tamo::layout)

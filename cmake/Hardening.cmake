@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The hardening Debian builds its packages with: the flags dpkg-buildflags
 # gives with every hardening feature on (fortified functions, stack protector,
 # format checks, read-only relocations bound at start), and position-independent

@@ -1,4 +1,6 @@
-# Installation and the Debian package (make package):
+# SPDX-License-Identifier: GPL-2.0-or-later
+# Installation (make install, and the Debian package of debian/, which
+# make package builds):
 #   bin/tamo, bin/tamo-gsl, bin/tamo-specimen
 #   share/tamo/tamo.gsl                        the picture library
 #   share/man/man1/tamo.1.gz, tamo-gsl.1.gz, tamo-specimen.1.gz
@@ -21,7 +23,15 @@ set(TAMO_APP_ID "org.example.tamo" CACHE STRING
 set(TAMO_HOMEPAGE_URL "" CACHE STRING "Project home page (AppStream, the package), if any")
 if(TAMO_HOMEPAGE_URL)
   set(TAMO_METAINFO_URL "\n  <url type=\"homepage\">${TAMO_HOMEPAGE_URL}</url>")
-  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${TAMO_HOMEPAGE_URL})
+endif()
+# Software centres show the README's screenshot (docs/screenshot.png) from
+# where it is published: AppStream takes only a web address, and until the
+# project publishes one the metainfo goes without.
+set(TAMO_SCREENSHOT_URL "" CACHE STRING "Web address of docs/screenshot.png (AppStream), if any")
+if(TAMO_SCREENSHOT_URL)
+  string(CONCAT TAMO_METAINFO_SCREENSHOT "\n  <screenshots>\n    <screenshot type=\"default\">"
+         "\n      <caption>TAMO at start-up, Monday 5 June 1995</caption>"
+         "\n      <image>${TAMO_SCREENSHOT_URL}</image>\n    </screenshot>\n  </screenshots>")
 endif()
 
 # The window's class is the same name, so that desktops pair the window with
@@ -38,13 +48,14 @@ set(TAMO_MAN_PAGES tamo.1 tamo-gsl.1 tamo-specimen.1)
 foreach(page ${TAMO_MAN_PAGES})
   configure_file(${packaging}/${page}.in ${staged}/${page} @ONLY)
 endforeach()
-configure_file(${packaging}/changelog ${staged}/changelog COPYONLY)
+configure_file(${CMAKE_SOURCE_DIR}/debian/changelog ${staged}/changelog COPYONLY)
 
 # Each program's --help is its man page as plain text, made from the page at
 # build time: the two never tell different stories.
 add_executable(tamo-helpgen tools/helpgen/helpgen.cpp)
 set_target_properties(tamo-helpgen PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 set(help_dir ${CMAKE_BINARY_DIR}/generated/help)
+tamo_build_tool(helpgen tamo-helpgen tools/tamo-helpgen)
 foreach(entry "tamo.1:tamo_host:kTamoHelp" "tamo-gsl.1:tamo-gsl:kTamoGslHelp"
               "tamo-specimen.1:tamo-specimen:kTamoSpecimenHelp")
   string(REPLACE ":" ";" entry ${entry})
@@ -55,8 +66,8 @@ foreach(entry "tamo.1:tamo_host:kTamoHelp" "tamo-gsl.1:tamo-gsl:kTamoGslHelp"
   add_custom_command(
     OUTPUT ${header}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${help_dir}
-    COMMAND tamo-helpgen ${staged}/${page} ${header} ${name}
-    DEPENDS tamo-helpgen ${staged}/${page}
+    COMMAND ${helpgen} ${staged}/${page} ${header} ${name}
+    DEPENDS ${helpgen} ${staged}/${page}
     COMMENT "Making the --help text of ${page}"
     VERBATIM)
   target_sources(${target} PRIVATE ${header})
@@ -94,36 +105,5 @@ foreach(size 16 24 32 48 64 128 256)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
           RENAME ${TAMO_APP_ID}.png)
 endforeach()
-install(FILES ${packaging}/copyright ${staged}/changelog.gz
+install(FILES ${CMAKE_SOURCE_DIR}/debian/copyright ${staged}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
-
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME tamo)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "TAMO for Linux authors <maintainers@tamo.example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "calendar page, clock and map of Israel from a DOS program")
-# The extended description: CPack puts the summary above it.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "TAMO is a 1990s MS-DOS program brought to Linux: one 640x480, 16-colour
-screen that joins a calendar page, a clock and a map of Israel. Read and set
-the date and time with the mouse or the keys, click cities and regions to
-learn their names. It runs on a small emulation of the PC it was written
-for, with a clock of its own. The package holds the program, its picture
-library, the tool that reads and writes such libraries (tamo-gsl) and the
-one that draws its text routines on specimen pages (tamo-specimen).")
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_TAMO_OBJCOPY ${CMAKE_OBJCOPY})
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/PackageStrip.cmake)
-# SDL draws a Wayland window's title bar and edges through libdecor, which
-# draws none without a plugin: Debian's SDL brings the plugin only as a
-# recommendation of a recommendation, which apt does not follow.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libdecor-0-plugin-1-cairo")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
-# Only what the program needs: the test and benchmark targets install nothing.
-set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};tamo;ALL;/")
-include(CPack)

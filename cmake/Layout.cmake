@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The screen layout, written once in assets/layout.json, becomes the header
 # layout/ScreenLayout.h when the build is configured (a change to the JSON
 # configures again). The program's modules and the tests include it through

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Packs the project's own pictures (assets/pictures) into build/bin/tamo.gsl with
 # the tamo-gsl tool, in the order of assets/pictures/ORDER: one file name a line,
 # lines starting with # left out. The order fixes the library's bytes; the
@@ -20,11 +21,12 @@ if(EXISTS ${TAMO_PICTURE_DIR}/ORDER)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TAMO_PICTURE_DIR}/ORDER)
   # tamo-gsl writes the library whole or not at all: a failed pack leaves no
   # partial tamo.gsl, and an older one stays out of date, packed again next time.
+  tamo_build_tool(packer tamo-gsl bin/tamo-gsl)
   add_custom_command(
     OUTPUT ${TAMO_LIBRARY}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/bin
-    COMMAND tamo-gsl pack ${TAMO_LIBRARY} ${picture_files}
-    DEPENDS tamo-gsl ${picture_files}
+    COMMAND ${packer} pack ${TAMO_LIBRARY} ${picture_files}
+    DEPENDS ${packer} ${picture_files}
     COMMENT "Packing the pictures into tamo.gsl"
     VERBATIM)
   add_custom_target(tamo_library ALL DEPENDS ${TAMO_LIBRARY})

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Stamps the page's files in a folder with the build they belong to:
 #   cmake -DWEB=build/web -DLAYOUT=assets/layout.json -P StampPage.cmake
 # The build id is made from what the files hold, so the page, its program, its

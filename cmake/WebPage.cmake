@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The web page: build/web holds index.html, tamo.js, tamo.wasm, tamo.gsl, the
 # offline worker, the app manifest and the program's icons.
 add_executable(tamo src/app/WebMain.cpp)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The web page's build (the web preset): the program and its emulated PC
 # compiled to WebAssembly with emscripten. Nothing is downloaded: no
 # emscripten port is used. The ROM fonts, the icons and tamo.gsl are made by

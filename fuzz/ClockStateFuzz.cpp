@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Any bytes as the virtual clock's state file. The clock either takes the
 // offset the file holds or says once that it cannot read it and starts at the
 // host's time; it never takes half a file. Setting the clock then writes a file

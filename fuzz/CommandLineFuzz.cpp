@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Any bytes as tamo's command line, one argument between NUL bytes. The line
 // either parses or is refused with a UsageError; what parses must keep its
 // contract (a scale of 1 to 16 or none, a script implying a headless run, a

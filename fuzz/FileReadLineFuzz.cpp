@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Any bytes as a text file read line by line with FileReadLine, through a
 // buffer whose capacity (0 to 1023) the input's first two bytes give. Every
 // line must agree with a model of the reader worked out on the file's bytes:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Any bytes as a library's full-screen PCX entry, shown by ShowFullScreenPicture
 // (the reader behind the program's full-screen pages and tamo-gsl show). The
 // input's first four bytes choose the display class, the mode and cell height

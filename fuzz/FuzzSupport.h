@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // What every harness shares: one scratch folder for the whole run (in memory
 // when /dev/shm is there, so a file a case is cheap), the input written into it

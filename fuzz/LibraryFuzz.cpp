@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Any bytes as the picture library tamo.gsl: the program's lookup and picture
 // load for the names its directory holds (and one it may not), each loaded
 // buffer drawn as ShowPicture draws it. Every lookup must answer a documented status and close the

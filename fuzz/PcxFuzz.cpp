@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Any bytes as a PCX header (readPcxHeader, what tamo-gsl list and show take a
 // PCX entry's size and form from), and as a picture for the PCX writer
 // (encodePcx) to write. The header's answer must be the header's own fields,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Any bytes as a PNG given to tamo-gsl pack. The tool either builds the
 // library or refuses the file with a ToolError (exit 1) and leaves no library
 // behind; a library it builds must hold one whole picture entry, of the PNG's

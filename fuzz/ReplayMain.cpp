@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A harness built without libFuzzer: replays every file of the folders given
 // (the seed corpus and the inputs that once broke the code) through the
 // harness, in name order. A fault aborts, as under the fuzzer; an empty set of

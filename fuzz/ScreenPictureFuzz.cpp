@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Any bytes as a full-screen PCX picture, read by ReadScreenPictureHeader and
 // decoded into display memory by DrawScreenPicture: once as a picture file of
 // its own, once as the first entry of the same bytes taken as a library. The

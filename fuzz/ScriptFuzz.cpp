@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Any bytes as a headless input script, read from its file by the script
 // loader. A script either loads or is refused with a ScriptError naming a line;
 // what loads must keep the command contract (positions on the screen, a key

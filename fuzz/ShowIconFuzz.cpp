@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Any bytes as an icon file, drawn by ShowIcon at a corner taken from the
 // input's first four bytes (x and y, signed 16-bit). The answer must be 0 or -1
 // (no device faults here), no file may stay open, and a drawn icon must show

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The answers the file and library routines may give: 0, the library's own 1
 // and 2, and every status code of the DOS-error and critical-error tables.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Any bytes as a library holding text entries: the first entries of its
 // directory loaded with LoadLibraryTextEntry one after another (the first at
 // record 0, each next one behind the last), and their item count asked with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Any bytes as the two forms of a text entry tamo-gsl reads: the plain-text
 // source of `pack` (NAME.layout, parseTextEntrySource), and the bytes a library
 // stores, found from a stored length (findStoredTextEntry; the length is the

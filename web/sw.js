@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The page's service worker: it keeps one build of the page's files, so that
 // after one visit the page starts with its server gone, and a new build on the
 // server reaches the visitor at the next visit.

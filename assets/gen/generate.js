@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 'use strict';
 // Writes TAMO's pictures to assets/pictures/<entry name>.png.
 //   node generate.js           every picture (the map needs `npm install` here)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 'use strict';
 // The screen layout of assets/layout.json, as the pictures need it: where each
 // picture goes and how big it is, the click areas it must show a control

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 'use strict';
 // The map of Israel (israel1.gmp): Natural Earth countries and lakes,
 // projected so that every city lies under its marker. The projection is the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 'use strict';
 // Every picture of tamo.gsl but the map: markers, labels, banner, note,
 // calendar page, clock face, greeting, flag and the help page's emblem.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // How a run ends: the command line's exit status and the page's result alike.
 namespace tamo::exitstatus {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The page's entry: builds the PC on the web host from the page's parameters,
 // runs the program, and turns its end into a status (0 normal, 1 fatal error,
 // 2 bad parameters) with the message the command line would print.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tamo: picks a host from the command line, builds the PC, runs the program
 // and turns its end into an exit status (0 normal, 1 fatal error, 2 usage, or
 // the signal's own when one ended the clock's wait for timedated).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Upper and lower case as DOS and the original program knew them: only the
 // letters a to z and A to Z change, whatever the locale; other bytes (code

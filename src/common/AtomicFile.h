@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The one way the programs write a file: screenshots, the tool's outputs and the
 // clock's state all go through writeFileAtomically.

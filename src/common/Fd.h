@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // One open descriptor, closed when the object goes: the folders the writer and
 // tamo-gsl extract work in, and the files they open there.

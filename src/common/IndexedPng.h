@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // PNG files of pictures and screenshots: 8-bit palette images written, any PNG read.
 #include <array>

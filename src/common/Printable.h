@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Text from outside the program (a name read from a file, a path, a word of a
 // script) as a message shows it: printable ASCII as it is, every other byte as

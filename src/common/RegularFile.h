@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The one way the programs open a file to read it. What the path names is
 // looked at first through a descriptor that opens nothing (O_PATH: no device's

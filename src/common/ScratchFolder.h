@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A folder of one's own for files that live only as long as the object: made
 // fresh (mode 0700) under a base folder, the system's temporary directory

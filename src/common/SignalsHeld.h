@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The signals that end a process when asked to (not those of a fault), held
 // back in this thread for the object's life: one that arrives meanwhile ends

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Descriptors 0, 1 and 2 held open from the start. A program started with one
 // of them closed would give that number to the next file it opens (the X

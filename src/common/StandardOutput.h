@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Whether what a program printed reached its standard output: a full disk, a
 // closed descriptor or /dev/full shows only when the buffers are flushed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // 16- and 32-bit words as the PC keeps them: little-endian in memory and in
 // files, and signed 16-bit arithmetic that wraps as the registers do.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The calendar page: title, month name, year and the grid of day numbers.
 #include <utility>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The editor loop: the date and time being edited, the clock digits, and the
 // answer to every key and click.
 #include <cstdlib>

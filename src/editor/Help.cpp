@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The help page and the way out to text mode.
 #include "editor/Tamo.h"
 #include "platform/Pc.h"
@@ -26,8 +27,8 @@ const std::array<std::string_view, 23> kHelpLines{
     "          [drive:\\][directory\\] TAMO.EXE",
     " ",
     " If you do'nt have a mouse you can use the folowing keys",
-    " \x11\xC4 and \xC4\x10 to change year.    PgDn and PgUp change hour ",
-    "  \x18 and \x19  to change month      +  and  -   change min. ",
+    " \x11\xC4 and \xC4\x10 to change month.   PgDn and PgUp change hour ",
+    "  \x18 and \x19  to change year       +  and  -   change min. ",
     "  * go back to original date",
     " TAMO for Linux: a free port, pictures of its own",
 };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The TAMO program: start-up, the editor loop, the calendar page, the help page,
 // the map, and the way out.

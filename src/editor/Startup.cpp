@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Start-up, screen composition, and the program's way from one step to the next.
 #include "common/Printable.h"
 #include "editor/RunTamo.h"

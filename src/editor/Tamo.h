@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The main module TAMO: its state (the display parameters, the library name,
 // the picture buffer, the editor's state and the map) and its operations.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Full-screen PCX entries: mode, text rows, palette, placement and decoding.
 #include "libfile/FullScreen.h"
 

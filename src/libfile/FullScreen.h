@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // LIBFILE's full-screen pictures: a PCX entry of a library shown over the whole
 // screen in the 640x350 or 640x480 16-colour mode with its own palette, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // What the formats a library holds share: the default colours, what an entry
 // holds as listings and messages tell it, and the small helpers more than one

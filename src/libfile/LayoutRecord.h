@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The screen-item records that text entries load and full-screen pictures move,
 // and the program's table of display parameters that both read and keep.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // LIBFILE: entries of a .GSL picture library, found by name in its directory,
 // and pictures loaded from it into an ImageBuffer.

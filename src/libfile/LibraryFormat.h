@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The .GSL library in memory: a writer (the exact inverse of the reader), used
 // by the tests and tamo-gsl, and the directory's reader.

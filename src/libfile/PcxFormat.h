@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // PCX pictures, as the full-screen reader draws them: the header read, and a
 // writer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The PCX header reader and run-length decoder, straight to display memory.
 #include "libfile/ScreenPicture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Full-screen pictures in the PCX format: the toolkit's header reader and
 // run-length decoder, which write straight into display memory one plane at a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Text entries: a table of layout records followed by blocks of the items'
 // text lines, and the first-word query that gives their item count.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Text entries: their bytes in a library, and the plain-text form tamo-gsl
 // extracts and packs.

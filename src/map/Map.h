@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The map of Israel: the thirty cities and eight region spots, the marked city,
 // the name box, and the map's share of a left click.

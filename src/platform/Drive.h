@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Drive C: as the host lends it to the emulated DOS. The DOS keeps the DOS
 // rules (names in any letter case, "." and "..", handles, attributes, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The real world the emulated PC runs in: a window, a headless scripted run, or
 // an in-process test. The platform calls the host at every read of the keyboard,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The emulated PC: its devices wired together and the BIOS and DOS vectors set.
 #include "platform/Pc.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The emulated PC: one of each device, the services on top, and the host it runs
 // in, with the clock and the drive that host lends it. No globals: every test

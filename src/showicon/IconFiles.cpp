@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // SHOWICON's file routines over DOS interrupt 21h, each under the module's own
 // critical-error guard. Errors are DOS's own codes; a critical error reads as
 // its code + 19, DOS's numbering of the same conditions (not ready = 21).

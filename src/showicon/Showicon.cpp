@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // ShowIcon: the colour image of a 766-byte icon file, painted pixel by pixel.
 #include "showicon/Showicon.h"
 

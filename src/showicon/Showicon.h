@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // SHOWICON: a 32x32, 16-colour Windows icon file drawn at a point of the
 // 640x480 screen, with the module's own file routines. Each file routine puts

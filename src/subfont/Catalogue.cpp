@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The name of each text routine beside the routine itself.
 #include "subfont/Catalogue.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Every SUBFONT member and every direct text routine by its name, with the
 // names of the arguments that follow (text, x, y, dx, dy): for tools and tests

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Each direct text routine is a glyph source and a way of laying its rows on
 // scan lines; one loop writes them all.
 #include "subfont/FastText.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The direct text routines: glyphs of the BIOS tables, or of a table the
 // caller passes by segment and offset, written straight into the planar

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The direct text routines, one a line: the name, where its glyphs come from,
 // and how each glyph row is laid on scan lines (FastText.cpp):
 //   Rows8, Rows14   the text family's 8x8 and 8x14 tables; the routine takes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The SUBFONT members, one a line, by style as the family is laid out: the
 // name, the font group, the style (Styles.h), what it draws before each
 // character, and which arguments follow (text, x, y, dx, dy):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // What each SUBFONT member is: a font group (which character table, which of
 // its rows, how long a line) and a style (what one glyph row becomes), plus

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The SUBFONT members, each one font group, one style and one frame, and
 // the drawing that all of them share.
 #include "subfont/Subfont.h"

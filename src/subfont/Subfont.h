@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // SUBFONT: strings drawn from the BIOS character bitmaps through the styled
 // lines and shapes of the screen service, transparent background. Every member

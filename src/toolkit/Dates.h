@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The date routines the calendar page uses: the weekday of a date given as text,
 // and its three-letter name.

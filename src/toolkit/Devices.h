@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The toolkit's small device routines: file existence, the mouse driver, the
 // display adapter, text at text positions on the graphics screen, timer ticks

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The toolkit's DOS file routines. Every routine clears the shared status code
 // when it begins and leaves a status code there on failure; callers ask

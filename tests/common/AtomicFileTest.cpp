@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The one file writer: whole files or none, only regular files replaced,
 // symbolic links followed to where they lead, the umask's mode, and messages
 // that say what is wrong.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The home folder: HOME as set, else the account's own from the password
 // database (a clock file or a screenshot would otherwise go to a folder
 // under the current one, a world-writable one when started from /tmp).

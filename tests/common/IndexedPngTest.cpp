@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // PNG files: indexed pictures written whole or not at all, any PNG read as RGBA,
 // and damaged files refused with an error naming them.
 #include "common/IndexedPng.h"

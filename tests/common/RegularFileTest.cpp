@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The reader's look before its open: a FIFO, a character device and links to
 // them are refused without being opened, in each way the reader has of
 // opening what it looked at. The witness is inotify: an open of the node, by

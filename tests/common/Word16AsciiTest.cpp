@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The shared 16-bit words and ASCII case: wrap-around at both ends of the
 // signed range, little-endian byte order, and only a-z / A-Z changing case.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The commands the docs give, checked against the tree and the build.
 
 A reader types what README.md, docs/*.md, bench/README.md and the man pages

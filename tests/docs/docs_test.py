@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Every command of the docs, as a reader would type it from the root (see
 doccheck.py for what is checked); with --self-test, that the checker finds the
 faults of the fixture doc and passes its sound lines."""

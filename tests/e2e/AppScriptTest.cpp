@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Headless scripts as users write them: a screenshot after a key shows what
 // the key did, wherever in the program's pass the key happened to arrive, and
 // a script line that cannot be carried out stops the run naming file and line.

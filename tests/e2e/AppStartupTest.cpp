@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tamo as a user starts it: options, the two start-up exits, a headless run
 // that starts and leaves, and the same script giving the same pictures.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The built tamo.gsl against the screen layout (entry, size, place on the
 // screen, click rectangles, background): every picture fits its place and
 // shows a control under each click area. Then the start-up screen of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The clock's turns in whole headless runs: left alone across an hour,
 // midnight or the year, the screen shows what a run started after the turn
 // shows (the hour, the date line, the page and its marked day); leaving
@@ -8,8 +9,8 @@
 #include <ostream>
 #include <string>
 
-#include "host/HostTime.h"
-#include "host/clocks/StateFile.h"
+#include "host/shared/HostTime.h"
+#include "host/shared/clocks/StateFile.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
 #include "support/TestLibrary.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tamo's window as a desktop session meets it: the window's class is the name
 // of its menu entry, no session bus is started for it nor left behind, a
 // display that cannot be reached is named, and F12 passes over a pictures

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Every file the programs write goes through one writer: a script's screenshot,
 // tamo-gsl's outputs and the clock's state file refuse a path that names a
 // device, a FIFO or a folder and leave it as it is, follow a symbolic link to

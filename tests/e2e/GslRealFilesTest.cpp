@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Pictures and icons this project did not write: made during the run by
 // netpbm, ImageMagick and icoutils, drawn through tamo-gsl's show and icon
 // (the program's own full-screen and icon readers), and compared pixel for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The built tamo-gsl against damaged libraries: every prefix of a small library
 // and random bit flips (fixed seed) given to list, extract and show. Each run
 // ends with status 0 or 1, never a signal; a refusal names the library and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The built tamo-gsl: pictures out and back in byte for byte, and every kind of
 // bad input refused with exit status 1, a message, and no output file.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Each program's --help is its man page as plain text, made at build time by
 // tamo-helpgen: the built programs print every section and every tag of their
 // page, the pages read cleanly in man, and the generator lays a page out as a

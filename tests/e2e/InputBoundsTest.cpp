@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What tamo and its tools do with output that cannot be written, with control
 // bytes in the paths they are given, and with scripts that are not plain files.
 #include <gtest/gtest.h>

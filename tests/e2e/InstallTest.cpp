@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program as a user installs it: `cmake --install` into a prefix and the
 // Debian package unpacked into a scratch root. Each installed tamo runs from
 // another folder on its installed library, as a user who may read it but not
@@ -200,33 +201,34 @@ TEST(Install, TheDesktopFileAndTheMetainfoPassTheirCheckersAndAgree) {
     }
 }
 
+// The package make package built (dpkg-buildpackage on debian/, into
+// build/package/): there is none until it has run.
 TEST(Package, TheDebPassesLintianAndRunsFromAScratchRoot) {
-    for (const char* tool : {"cpack", "dpkg-deb", "dpkg-shlibdeps", "lintian"})
+    for (const char* tool : {"dpkg-deb", "lintian"})
         if (!commandExists(tool)) GTEST_SKIP() << tool << " is missing";
-    TempDir out, root, elsewhere;
+    const fs::path packageDir = kBuildDir / "package";
+    fs::path deb;
+    if (fs::is_directory(packageDir))
+        for (const auto& entry : fs::directory_iterator(packageDir))
+            if (entry.path().filename().string().starts_with(
+                    "tamo_" + std::string(TAMO_PROJECT_VERSION) + "_") &&
+                entry.path().extension() == ".deb")
+                deb = entry.path();
+    if (deb.empty()) GTEST_SKIP() << "no package in " << packageDir << ": make package builds it";
+    TempDir root, elsewhere;
     RunOptions options;
     options.limitSeconds = 240;
-    RunResult made = runProcess({"cpack", "--config", (kBuildDir / "CPackConfig.cmake").string(),
-                                 "-B", out.path().string()},
-                                options);
-    ASSERT_EQ(made.status, 0) << made.out << made.err;
-    fs::path deb;
-    for (const auto& entry : fs::directory_iterator(out.path()))
-        if (entry.path().extension() == ".deb") deb = entry.path();
-    ASSERT_FALSE(deb.empty()) << made.out;
 
     // Its dependencies are what dpkg-shlibdeps found the programs use.
     RunResult depends = runProcess({"dpkg-deb", "-f", deb.string(), "Depends"});
     for (const char* library : {"libsdl2-2.0-0", "libpng16-16", "libstdc++6", "libc6"})
         EXPECT_NE(depends.out.find(library), std::string::npos) << depends.out;
 
-    // A Wayland window's title bar is drawn by libdecor's plugin, which
-    // nothing else brings in.
+    // The section tells the story the menu entry does: a utility. The window
+    // decorations on Wayland desktops that leave them to the program.
+    EXPECT_EQ(runProcess({"dpkg-deb", "-f", deb.string(), "Section"}).out, "utils\n");
     EXPECT_EQ(runProcess({"dpkg-deb", "-f", deb.string(), "Recommends"}).out,
               "libdecor-0-plugin-1-cairo\n");
-
-    // The section tells the story the menu entry does: a utility.
-    EXPECT_EQ(runProcess({"dpkg-deb", "-f", deb.string(), "Section"}).out, "utils\n");
     const RunResult homepage = runProcess({"dpkg-deb", "-f", deb.string(), "Homepage"});
     EXPECT_EQ(homepage.out.find_first_not_of('\n'), std::string::npos)
         << "no home page until there is one: " << homepage.out;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A library as an installation leaves it: owned by root, mode 0644. Every other
 // user may read it but not write it; tamo and tamo-gsl must work from it as
 // they do from a library of the user's own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whole sessions of the built tamo, headless, on a test library and a fixed clock.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tamo-specimen as its users run it: one member drawn from the command line,
 // the pages of every member, and the refusals of bad arguments.
 #include <gtest/gtest.h>

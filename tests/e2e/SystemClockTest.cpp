@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // --clock system as a user meets it, always without the right to set the clock
 // (CAP_SYS_TIME dropped with setpriv, or inside a user namespace) and with the
 // system bus pointed at a private one: through timedated when it answers (the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tamo's text-mode key wait on a real terminal (a pseudo-terminal the test
 // holds): whatever signal ends the program while the terminal is raw, the
 // terminal's own settings are back once it has gone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window natively on Wayland: a weston compositor of the test's own (its
 // X11 back end and pixman, in a virtual X server, which carries xdotool's keys
 // and clicks to it and shows its pixels in its output window, in a larger

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Input quicker than the program in the real window under a virtual X server:
 // keys typed faster than the program takes them, and F12 pressed again before
 // the last screenshot was written. Nothing is lost: every F12's file shows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real SDL window under a virtual X server, driven with xdotool, with and
 // without a window manager (openbox): what the window shows equals, in
 // 640x480, a headless run of the same inputs; the ways out print the exit

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The calendar page: the grid of day numbers, the title and labels, the day
 // count of each month, the two unused frames, and the month and day names.
 #include <gtest/gtest.h>

@@ -1,7 +1,9 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The editor loop in process: its key and click tables, the date rules, the
 // clock writes, the help round trip and the mended faults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 #include "platform/runtime/FatalError.h"
@@ -543,6 +545,30 @@ public:
     }
     int at(int x, int y) const { return shot[static_cast<size_t>(y * 640 + x)]; }
 };
+
+// The help page teaches the arrows as the loop reads them: the line naming a
+// pair by its glyphs says which field the pair changes.
+TEST(HelpPage, NamesTheFieldEachPairOfArrowsChanges) {
+    struct Pair {
+        const char* glyphs;
+        uint8_t scan;  // one key of the pair
+    };
+    for (const Pair& pair : {Pair{"\x11\xC4 and \xC4\x10", 77}, Pair{"\x18 and \x19", 72}}) {
+        SCOPED_TRACE(static_cast<int>(pair.scan));
+        ProgramRig rig;  // 31 January 1995
+        ASSERT_EQ(rig.startToPoll(), Step::Poll);
+        rig.scanKey(pair.scan);
+        rig.tamo->Poll();
+        const bool month = rig.state().month != 1, year = rig.state().year != 1995;
+        ASSERT_NE(month, year) << "the key changes one field, the month or the year";
+        const auto line = std::find_if(kHelpLines.begin(), kHelpLines.end(), [&](auto l) {
+            return l.find(pair.glyphs) != std::string_view::npos;
+        });
+        ASSERT_NE(line, kHelpLines.end());
+        EXPECT_NE(line->find(month ? "to change month" : "to change year"), std::string_view::npos)
+            << *line;
+    }
+}
 
 // Line k in yellow in text row k + 2 from column 2: a row holds yellow exactly
 // where its line has a visible character, all of it inside the black box.

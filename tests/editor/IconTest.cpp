@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main module's unused icon operation: an icon file drawn through SHOWICON.
 #include <gtest/gtest.h>
 

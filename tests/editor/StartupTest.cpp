@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Start-up's screen and its failure exits, the way out, and the help text.
 #include <gtest/gtest.h>
 

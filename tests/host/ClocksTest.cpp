@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The host side's clocks: the option, the state file's place, the virtual
 // clock's state file, the fixed clock, and the system clock's refusals (it is
 // never set here).

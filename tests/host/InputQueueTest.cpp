@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The one input path of every host: what waits, what is left out, and what
 // the program is handed at its reads.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // When a host sleeps: only once the program has been polling for a while,
 // and until the moment the PC's timer or clock next changes what it reads.
 #include "host/shared/Pacing.h"

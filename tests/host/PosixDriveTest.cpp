@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The drive the host lends the emulated DOS: the folder it is rooted at by the
 // library's lookup order, and nothing above that folder reachable through it.
 #include "host/shared/PosixDrive.h"

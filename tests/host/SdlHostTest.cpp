@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The window host on SDL's offscreen driver: events pushed as the desktop
 // would send them, and what the emulated PC then sees.
 #include <SDL.h>

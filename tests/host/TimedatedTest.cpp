@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The system clock's way through timedated, against python3-dbusmock's
 // timedated on a private bus: what is asked, and every refusal in plain words.
 // Nothing here reaches the machine's own bus or clock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program and its libraries reach time, files, the environment and the
 // terminal only through the emulated PC, and each layer includes only the
 // layers below it, so a scripted run is exact and a module builds on its own.

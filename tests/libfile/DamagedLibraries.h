@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Damaged copies of a small library for the readers' robustness tests: every
 // prefix, and random flips of one to three bits (fixed seed), most of them in

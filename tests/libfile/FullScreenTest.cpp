@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Full-screen PCX pictures: the mode and text rows chosen, the palette loaded,
 // the decoder's bytes on the screen, the placement, the layout items moved,
 // every refusal, and damaged pictures that must neither hang nor write

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The library and picture layouts: the writer against hand-laid bytes, the
 // directory reader's checks, and the picture coder.
 #include "libfile/GslFormat.h"

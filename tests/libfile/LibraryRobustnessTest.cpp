@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's library reader against damaged files: every prefix of a small
 // library and random bit flips (fixed seed). Each lookup and load must agree
 // with a model of the directory walk worked out on the bytes, close the library,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Entry lookup and picture loading over the toolkit's DOS file routines, with
 // libraries the tests write themselves.
 #include "host/shared/PosixDrive.h"

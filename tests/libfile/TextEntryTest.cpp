@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Text entries loaded into a layout table and its text lines, and the
 // first-word query, over the toolkit's DOS file routines.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The city and region tables, the order of HandleMapClick, the marker moves and
 // the name box.
 #include <gtest/gtest.h>

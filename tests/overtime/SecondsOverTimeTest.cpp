@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The clock on the real hosts over time, left alone: its seconds digits
 // sampled five times a second for forty seconds, in the X11 window under a
 // virtual X server and in weston's output, read against the digits a headless

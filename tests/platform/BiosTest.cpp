@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The BIOS: what detection sees for each adapter, mode sets, fonts, data area.
 #include "host/shared/PosixDrive.h"
 #include "platform/bios/Bios.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The clock's civil arithmetic: days, weekdays and microseconds, exact for
 // every year.
 #include "platform/hardware/Clock.h"

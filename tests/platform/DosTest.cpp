@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DOS files over a temporary folder: names, handles, attributes, find-first,
 // and the device-fault seam through interrupt 24h.
 #include "platform/dos/Dos.h"

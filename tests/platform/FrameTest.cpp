@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The frame the hosts show: a text screen drawn from the ROM font, the shown graphics page.
 #include <gtest/gtest.h>
 

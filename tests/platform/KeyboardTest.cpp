@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The keyboard: port 60h, interrupt 09h and the BIOS buffer behind it.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's RAM and the ROM fonts behind segment:offset addresses.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The mouse driver: reset, the show and hide count, the state, interrupt 33h, no
 // driver at all, and the presses it keeps until the program reads them.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Screen services: modes, patterned lines, pictures and text with its echo.
 #include "host/shared/PosixDrive.h"
 #include "platform/runtime/Screen.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Keyboard and clock services: keys, time rounding, date and time setting.
 #include "host/shared/PosixDrive.h"
 #include "platform/runtime/Services.h"

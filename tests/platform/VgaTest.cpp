@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The VGA's registers between the CPU and the planes, against hand-worked bytes.
 #include "platform/hardware/Vga.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Every file routine of the toolkit, the file-existence test, the library
 // routines and the icon reader against the emulated DOS's faults: each device
 // fault (not ready, write protect, general failure, sharing and lock

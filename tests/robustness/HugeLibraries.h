@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Libraries at the edges of what the format allows, written straight to disk
 // (the 64 MiB one sparse, so making it costs nothing): shared by the resource

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The library reader at the edges of its format: a 64 MiB library, one of
 // 32,767 entries, a 65,535-byte picture and one a byte too many. Each gets its
 // defined answer, and the memory it takes stays small: every case runs in a

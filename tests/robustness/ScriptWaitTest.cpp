@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The whole program through long script waits: the run that jumps over the
 // idle passes of a wait gives the same screenshots and output, byte for byte,
 // as the run that goes through every pass. The clock starts half a minute

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // A long headless session of the built tamo on the project's own library: a
 // few hundred keys and clicks of every kind (months, years, days, the clock's
 // buttons, the map's cities and regions, the help page by key and by each of

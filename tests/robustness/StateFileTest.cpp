@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The virtual clock's state file as the built tamo keeps it: killed at any
 // moment while it changes the clock, it leaves the old file or the new one,
 // never a half-written one, and a copy such a kill left goes with the next

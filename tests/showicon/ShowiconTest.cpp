@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // SHOWICON: the icon's file names, sizes, pixel layout and colours, its file
 // routines, and device faults under the module's critical-error guard.
 #include "host/shared/PosixDrive.h"

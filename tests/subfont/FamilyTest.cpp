@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What holds across the whole family and the direct routines: pixels per
 // glyph row in every group, the steps from character to character, spaces,
 // transparency and the screen's edges.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The direct text routines: glyph bits shifted across display bytes, written
 // through set/reset and the bit mask over a background of every colour, so
 // that a byte rewritten without its latches loaded, or a plane left out, shows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What each style draws of one glyph, worked out by hand: every member of the
 // family with test glyphs of known rows, drawn at (100, 100), against the
 // whole screen. Lines are counted from their left end (a vertical one from its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DrawFontText through the styled lines, DoubleBits, GetRomFontTables.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A PC in the 640x480 mode with the text routines on it, a font of test
 // glyphs of our own in its memory, and a picture of what a case expects.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A host for unit tests: simulated time that moves by a fixed step at every read
 // point, text output kept in a string, and nothing else.

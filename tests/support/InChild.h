@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Runs a check in a forked child of the test, so that what it does to the
 // process (a changed user, memory it grows by, limits it sets) stays there, and

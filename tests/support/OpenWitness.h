@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Whether anyone opens a file: inotify's IN_OPEN events on it, counted
 // without waiting. A look through O_PATH is no open; a device's or a FIFO's

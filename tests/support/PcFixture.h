@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A fixture holding one Pc on the fake host with a fixed clock, VGA and a mouse:
 // what the tests of one emulated device start from.

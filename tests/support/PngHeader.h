@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The header of a PNG file as written: width, height, bit depth and colour type.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A private D-Bus daemon standing in for the system bus, with python3-dbusmock's
 // timedated on it: the system clock's path through timedated is tested there,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The one process runner of the tests: runs a program as a user would, in a
 // folder, with a changed environment, stdin from /dev/null, stdout and stderr
@@ -52,6 +53,36 @@ struct RunOptions {
     Output output = Output::Captured;
 };
 
+// `argv` as it is started: in a cross build a program of the machine the
+// tests are built for (one built here, or an installed copy) runs under the
+// emulator the tests run under (its command line, its parts apart by '|').
+inline std::vector<std::string> withEmulator(const std::vector<std::string>& argv) {
+#ifdef TAMO_TEST_EMULATOR
+    // An ELF file's class, byte order and machine, as this test program's own.
+    auto machineOf = [](const std::string& path) {
+        char header[20] = {};
+        const int fd = open(path.c_str(), O_RDONLY);
+        if (fd < 0) return std::string();
+        const bool read20 = read(fd, header, sizeof header) == ssize_t(sizeof header);
+        close(fd);
+        if (!read20 || std::string(header, 4) !=
+                           "\x7f"
+                           "ELF")
+            return std::string();
+        return std::string(header + 4, 2) + std::string(header + 18, 2);
+    };
+    if (!argv.empty() && argv[0].find('/') != std::string::npos &&
+        machineOf(argv[0]) == machineOf("/proc/self/exe")) {
+        std::vector<std::string> command;
+        std::istringstream parts(TAMO_TEST_EMULATOR);
+        for (std::string part; std::getline(parts, part, '|');) command.push_back(part);
+        command.insert(command.end(), argv.begin(), argv.end());
+        return command;
+    }
+#endif
+    return argv;
+}
+
 // Starts argv[0] (a path or a name looked up on PATH) without waiting.
 inline pid_t startProcess(const std::vector<std::string>& argv, const RunOptions& options,
                           int outFd, int errFd) {
@@ -77,9 +108,10 @@ inline pid_t startProcess(const std::vector<std::string>& argv, const RunOptions
         }
     }
     if (chdir(options.cwd.c_str()) != 0) _exit(126);
+    std::vector<std::string> command = withEmulator(argv);
     std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.reserve(command.size() + 1);
+    for (const std::string& a : command) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     execvp(args[0], args.data());
     _exit(127);

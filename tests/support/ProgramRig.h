@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // An in-process TAMO: a Pc on a test host with a fixed clock, the test library
 // in its working folder, and helpers that feed keys and mouse states. A test that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The real SDL window under a virtual X server of the test's own: the server
 // (with a window manager when asked), tamo in a window on it driven with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Where a test clicks, taken from the screen's layout (assets/layout.json, as
 // layout/ScreenLayout.h), so that no test writes a place of the screen again:

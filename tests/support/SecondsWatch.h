@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Watching a real host's clock over time: the seconds digits sampled a few
 // times a second, each sample stamped with the steady clock just before and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The one temporary folder of the tests: a scratch folder (common/ScratchFolder.h)
 // under the system's temporary directory, removed with everything in it at the

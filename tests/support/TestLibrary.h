@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The one test library: every picture of the screen layout at its size, in a
 // picture library file of the project's own format.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A virtual X server of a test's own (Xvfb) and what a test asks of it: the
 // window a program opened, and the x11 probe's answers about it. Xvfb picks a
@@ -41,6 +42,12 @@ inline pid_t startXvfb(const std::string& size, const std::vector<std::string>& 
                                   "-screen",   "0",          size + "x24",
                                   "-nolisten", "tcp"};
     argv.insert(argv.end(), extra.begin(), extra.end());
+#ifdef TAMO_TEST_EMULATOR
+    // Only under emulation can a program of the other byte order share memory
+    // with the server, which reads it in its own order and nobody swaps: the
+    // window's pixels go by requests instead, which Xlib swaps where needed.
+    argv.insert(argv.end(), {"-extension", "MIT-SHM"});
+#endif
     const pid_t pid = startProcess(argv, RunOptions{}, fileno(log), fileno(log));
     close(ready[1]);
     std::string number;

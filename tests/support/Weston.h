@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A weston compositor of a test's own: its X11 back end and pixman, in a
 // virtual X server, which carries xdotool's keys and clicks to it and shows
@@ -90,7 +91,6 @@ private:
     std::string window_;
     std::FILE* log_ = nullptr;
 };
-
 
 // tamo fullscreen in the compositor's 1280x960 output: the frame at scale 2
 // from its corner. The X server is named too, as in a desktop's session: the

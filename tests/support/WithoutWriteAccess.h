@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Checks run as a user who may read a file but not write it, while the file
 // keeps a write bit for someone, so DOS sees no read-only attribute on it: an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The weekday of a date given as text, and its name.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The device routines: file existence, the mouse, adapter detection, text at
 // text positions, timer ticks and the keyboard hook.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The file routines: exact status codes at their edges, the frame's
 // critical-error vector, and the code tables as the routines report them.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A Pc over a fresh temporary working folder, with the toolkit's file and
 // device routines on top.

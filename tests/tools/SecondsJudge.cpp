@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // seconds-judge LIBRARY SAMPLES: the verdict on a watch of the seconds that
 // another program sampled (the page's, in tests/web/web_seconds_test.py), read
 // against headless screenshots taken on LIBRARY (a folder holding tamo.gsl)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Browser key events as the PC keyboard delivers them.
 #include "host/web/DomKeys.h"
 

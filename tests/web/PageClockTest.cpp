@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The page's clock: its parameter, the offset kept in the browser, and the
 // fixed and stopped clocks of demonstrations and tests.
 #include "host/web/PageClock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The page colours the program's text before the program runs, so it keeps its
 // own copy of the 16 colours: the same as the PC's.
 #include <gtest/gtest.h>

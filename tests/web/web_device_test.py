@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The web page on the devices its visitors have, in Debian's chromium.
 
 Device pixel ratios from 1 to 3 (DevTools' device metrics), small phones held

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The web page in a real browser, against the headless program.
 
 Serves the built page (build/web) on 127.0.0.1, opens it in Debian's chromium

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The page's clock over time, in a real browser: left alone, every second shows.
 
 Serves the built page (build/web) on 127.0.0.1 and opens it in Debian's

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The web page as its visitors meet it, in Debian's chromium through chromedriver.
 
 A phone (mobile emulation, touch through the DevTools protocol) that has no
@@ -410,7 +411,7 @@ class VisitorTest(page.WebPageTest):
         self.assertIn("closes it", said)
         self.assertIn("TAMO (english version)", said)
         self.assertIn("PgDn and PgUp change hour", said)
-        self.assertIn("\u2191 and \u2193 to change month", said)
+        self.assertIn("\u2191 and \u2193 to change year", said)
         self.key("Esc")
         self.wait_spoken("the help page closed",
                          lambda s: s == "The help page is closed. Friday 15 March 2024.")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Converts Debian's console-data PC fonts (gzipped PSF1 or PSF2) into the ROM
 // font tables of the emulated BIOS.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Turns a man page into the --help text of its program, so that the two are
 // one text: every section but NAME and SEE ALSO, as plain text 79 columns wide.
 // Usage: tamo-helpgen PAGE OUT.h NAME

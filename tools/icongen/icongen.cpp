@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Draws the application icon from one of our pictures: the watch of the clock
 // face, its grey surround made transparent, centred on a 32-pixel square and
 // enlarged by whole factors (nearest neighbour) for the larger sizes; centred

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The commands of tamo-gsl, the picture-library tool. Each writes its output
 // files by way of a temporary file renamed into place and throws ToolError

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Where tamo-gsl extract writes: a hidden folder of its own
 // (.tamo-gsl-extract-XXXXXX), moved into place once every file is in it, so

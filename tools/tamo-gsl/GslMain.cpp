@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tamo-gsl: lists, extracts, packs and shows the entries of a .GSL picture
 // library, and draws icon files.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The specimen: every text routine once, with a sample of its own, laid out
 // on as many labelled 640x480 pages as it takes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tamo-specimen: pages showing every text routine, or one routine run once.
 #include <charconv>
 #include <filesystem>

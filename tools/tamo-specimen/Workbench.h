@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A fresh emulated PC in the 640x480 16-colour mode with every text routine
 // ready to run by name: the ROM font tables looked up first, and a 16x24 table

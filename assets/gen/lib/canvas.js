@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 'use strict';
 // A small 16-colour drawing surface: the few primitives the pictures need.
 

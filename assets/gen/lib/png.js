@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 'use strict';
 // 8-bit palette PNG files of the sixteen default VGA colours, written with
 // zlib alone so the generator needs no package for its output.

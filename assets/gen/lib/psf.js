@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 'use strict';
 // PC console fonts (PSF 1 and 2) of Debian's console-data, looked up by
 // Unicode character so the pictures can use any glyph the font carries.

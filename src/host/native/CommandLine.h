@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The command line of tamo: every option, checked, or a UsageError naming what
 // is wrong.

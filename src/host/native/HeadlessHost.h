@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // A run without a window: input from a script, screenshots on request, and
 // simulated time that advances by a fixed step at every read point, so that the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The host of the tools that draw on the emulated PC and save its screen, and
 // of the benchmarks and fuzz runs: nothing in, nothing out.

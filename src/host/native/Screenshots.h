@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Where the window's F12 screenshots go and what they are called, and the
 // writing of one there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Headless input scripts: one command a line, '#' starts a comment.
 //   key K | type TEXT | move X Y | press B [X Y] | release B | click X Y [B]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The terminal as the text-mode keyboard: one key read in raw mode, the
 // terminal's own settings put back right after.

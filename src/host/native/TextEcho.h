@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Text-mode output echoed to a stream as it is printed: a move to a later row
 // becomes line breaks; colours are ANSI only when the stream is a terminal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The window host: graphics modes in an SDL2 window, text mode on the
 // terminal. The frame goes to the window's own surface (no OpenGL): scaled by

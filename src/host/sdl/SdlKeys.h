@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // SDL's physical keys by the names of the PC keyboard's keys (host/Keys.h).
 #include <SDL_scancode.h>

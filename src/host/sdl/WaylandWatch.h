@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The Wayland side of the window host. SDL 2 gives a window a surface of
 // plain memory on X11 but on Wayland only through OpenGL: the host hands the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The application icon the window shows, drawn at build time from our
 // pictures (tools/icongen).

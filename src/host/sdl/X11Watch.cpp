@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/sdl/X11Watch.h"
 
 #include <SDL.h>
 #include <poll.h>
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 
@@ -96,18 +98,33 @@ void x11Forget(const X11Window& window) {
     XSetIOErrorExitHandler(display, nullptr, nullptr);
 }
 
+void* x11ImageOf(void* display, void* visual, int depth, void* pixels, int width, int height,
+                 int pitch) {
+    XImage* image =
+        XCreateImage(static_cast<Display*>(display), static_cast<Visual*>(visual),
+                     static_cast<unsigned>(depth), ZPixmap, 0, static_cast<char*>(pixels),
+                     static_cast<unsigned>(width), static_cast<unsigned>(height), 32, pitch);
+    if (!image) return nullptr;
+    if (image->bits_per_pixel != 32) {
+        image->data = nullptr;
+        XDestroyImage(image);
+        return nullptr;
+    }
+    // XCreateImage takes the server's order, which is not the pixels' own
+    // when a big-endian program draws on a little-endian server.
+    image->byte_order = std::endian::native == std::endian::big ? MSBFirst : LSBFirst;
+    return image;
+}
+
 bool x11PutRects(X11Window& window, void* pixels, int width, int height, int pitch,
                  const SDL_Rect* rects, int count) {
     if (!window.display || !window.visual) return false;
     Display* display = static_cast<Display*>(window.display);
-    XImage* image =
-        XCreateImage(display, static_cast<Visual*>(window.visual),
-                     static_cast<unsigned>(window.depth), ZPixmap, 0, static_cast<char*>(pixels),
-                     static_cast<unsigned>(width), static_cast<unsigned>(height), 32, pitch);
+    auto* image = static_cast<XImage*>(
+        x11ImageOf(display, window.visual, window.depth, pixels, width, height, pitch));
     if (!image) return false;
-    const bool fits = image->bits_per_pixel == 32 && image->byte_order == LSBFirst;
-    if (fits && !window.gc) window.gc = XCreateGC(display, window.window, 0, nullptr);
-    if (fits && window.gc) {
+    if (!window.gc) window.gc = XCreateGC(display, window.window, 0, nullptr);
+    if (window.gc) {
         for (int i = 0; i < count; ++i)
             XPutImage(display, window.window, static_cast<GC>(window.gc), image, rects[i].x,
                       rects[i].y, rects[i].x, rects[i].y, static_cast<unsigned>(rects[i].w),
@@ -116,7 +133,7 @@ bool x11PutRects(X11Window& window, void* pixels, int width, int height, int pit
     }
     image->data = nullptr;  // the pixels are the caller's
     XDestroyImage(image);
-    return fits && window.gc;
+    return window.gc != nullptr;
 }
 
 void x11WaitForInput(const X11Window& window, int millis) {
@@ -159,6 +176,10 @@ void installX11ErrorHandlers() {}
 
 bool x11PutRects(X11Window&, void*, int, int, int, const SDL_Rect*, int) {
     return false;
+}
+
+void* x11ImageOf(void*, void*, int, void*, int, int, int) {
+    return nullptr;
 }
 
 void x11Flush(const X11Window&) {}

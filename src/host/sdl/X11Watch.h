@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The X11 side of the window host, kept apart from the rest because Xlib's
 // headers define names (None, Status...) the emulated PC uses.
@@ -61,6 +62,13 @@ void x11Flush(const X11Window& window);
 // window's pixels are not 32 bits: the caller pushes them its own way.
 bool x11PutRects(X11Window& window, void* pixels, int width, int height, int pitch,
                  const SDL_Rect* rects, int count);
+// The image x11PutRects sends (an XImage*, for XDestroyImage once its data is
+// set to null: the pixels stay the caller's): the picture's 32-bit pixels as
+// words in this machine's byte order, which Xlib turns into the server's
+// where the two differ. Null when `display` lays `depth` out in other than
+// 32 bits a pixel.
+void* x11ImageOf(void* display, void* visual, int depth, void* pixels, int width, int height,
+                 int pitch);
 
 // Waits until the connection has something to read (or is broken) or
 // `millis` have passed; events Xlib has already read end it at once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The real machine's time, for the hosts and clocks that run on it: the one
 // place where local time meets UTC.

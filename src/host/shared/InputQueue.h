@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // What the user gave and the program has still to get, in the order given,
 // for every host: the window and the page turn their events into these items,

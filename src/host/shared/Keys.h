@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The PC keyboard's keys, each named once: the make code a key puts on port 60h
 // and the (character, scan code) pair that interrupt 09h buffers for it. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // When a host sleeps: one rule for the window, the web page and realtime
 // headless runs. The program's loop is a busy poll, as it always was; once it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Drive C: of the emulated DOS as a folder of the host's own files: the
 // program's folder for the program, a scratch folder for a tool, a test's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The frame pipeline the window and the web page share: when to look at the
 // screen, the shown bytes that tell what changed and decode to the frame,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Browser keyboard events as the PC keyboard sees them: the DOM `code` names
 // the physical key (its make code on port 60h), the DOM `key` names what it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/web/PageClock.h"
 
 #include "host/shared/clocks/ClockOptions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The page's clock. A browser cannot set the computer's clock, so by default
 // the PC's clock is the browser's plus an offset the page keeps in its

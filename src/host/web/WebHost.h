@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The web page host: the canvas is the screen, DOM events are the keyboard
 // and the mouse, the text panel under the canvas is the terminal. A browser

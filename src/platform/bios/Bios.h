@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The PC BIOS as the program meets it: the data area bytes it reads or writes,
 // the ROM fonts at their far addresses, and the video services of interrupt 10h

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The BIOS data area at 0040:0000 and the adapter profiles detection sees.
 #include <algorithm>
 #include <cstdint>

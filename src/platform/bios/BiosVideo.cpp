@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Interrupt 10h: mode set, adapter identification, character tables, palette.
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // ROM font tables, converted at build time from Debian's console-data PC fonts
 // (tools/fontgen). Glyphs are one byte a row, top row first, bit 7 leftmost.

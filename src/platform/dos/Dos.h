@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // MS-DOS as the program meets it through interrupt 21h: handle-based files on
 // the drive the host lends it (platform/Drive.h) with DOS rules, find-first,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DOS system services: interrupt vectors (25h/35h) and the date and time (2Ah-2Dh).
 #include "platform/Pc.h"
 #include "platform/dos/Dos.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DOS handle-based files on the host's drive: names resolved case-insensitively
 // and never above the root, handles from 5 up, the read-only and hidden
 // attributes, find-first, and the device-fault seam that raises interrupt 24h.

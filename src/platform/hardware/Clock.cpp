@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Civil-date arithmetic: proleptic Gregorian, exact for every year.
 #include "platform/hardware/Clock.h"
 

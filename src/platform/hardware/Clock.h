@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The PC's clock, as DOS reads and sets it, and the civil-date arithmetic it
 // and the program share.

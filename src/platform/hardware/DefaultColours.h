@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The 16 colours a 16-colour mode shows after a mode set, in colour-number
 // order (8-bit RGB): what the default palette registers pick from the DAC.

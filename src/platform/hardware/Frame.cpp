@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the screen shows, as colour numbers and the colours they stand for.
 #include "platform/hardware/Frame.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // What the screen shows, as colour numbers: graphics modes at their size from
 // the page being shown, text mode as 640x400 (8x16 cells). Hosts present it

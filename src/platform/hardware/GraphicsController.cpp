@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The VGA graphics controller (ports 3CEh/3CFh): its registers, worked out into
 // the form the byte read and write (inline in Vga.h) use between the CPU and
 // the four planes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The interrupt vector table at 0000:0000: 256 far pointers. An emulated handler
 // is a callable kept beside the address it was installed at, so that code which

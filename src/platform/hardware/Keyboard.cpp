@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The keyboard: port 60h, interrupt 09h and the BIOS ring buffer behind int 16h.
 #include "platform/hardware/Keyboard.h"
 

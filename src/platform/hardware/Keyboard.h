@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The keyboard: port 60h, the BIOS keyboard buffer of (character, scan code)
 // pairs filled by the interrupt 09h handler, and interrupt 16h on top.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Program RAM and the ROM fonts behind segment:offset addresses.
 #include "platform/hardware/Memory.h"
 

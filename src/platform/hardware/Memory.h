@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The first megabyte as a program addresses it by segment and offset: its own
 // RAM, where a caller keeps tables it hands to the text routines, and the ROM

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The attribute controller's 16 palette registers and the DAC behind them.
 #include "platform/hardware/Vga.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The VGA sequencer (port 3C4h): only the map mask matters to display memory.
 #include <cstddef>
 

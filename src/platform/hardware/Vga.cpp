@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The VGA's display memory: four planes, the fast path of the drawing services,
 // and the monochrome status port of a Hercules-type card fitted beside it.
 #include "platform/hardware/Vga.h"

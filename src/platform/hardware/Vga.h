@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The VGA adapter as the program programs it: four 64 KiB planes behind the
 // sequencer and graphics controller, the attribute palette and the DAC, and the

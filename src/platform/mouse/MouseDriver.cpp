@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The mouse driver of interrupt 33h: reset, show/hide count, position, ratio.
 #include "platform/mouse/MouseDriver.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The mouse driver behind interrupt 33h: functions 0 (reset), 1 (show), 2 (hide),
 // 3 (position and buttons) and 0Fh (mickey ratio). The cursor is not written into

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Fatal error 5: a request that the screen, keyboard or clock refuses stops the
 // program. Thrown by the platform services, caught in main() only.

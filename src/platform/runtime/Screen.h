@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Screen and drawing services: the three modes, text output in text mode, and
 // the drawing primitives of the graphics screen. Refused requests are fatal

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The drawing primitives of the graphics screen: lines with patterns, boxes,
 // pixels, circles and picture copies, straight into the planes.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The screen's modes and its text output, echoed to the host in text mode.
 #include <algorithm>
 #include <string>

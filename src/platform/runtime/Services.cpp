@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Keyboard and clock services in the program's text forms.
 #include "platform/runtime/Services.h"
 

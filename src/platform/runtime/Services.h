@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Keyboard and clock services: key poll and wait, Caps Lock, the date and time
 // in the program's text forms, the operating-system date and the BIOS ticks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the window tests ask the X server, as another client would:
 //   x11-probe close WINDOW          a window manager's close button (WM_DELETE_WINDOW)
 //   x11-probe destroy WINDOW        another program destroying the window

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The clocks of the native program, built from the `--clock` choice:
 // - virtual: the host's clock plus an offset kept in a state file (the default);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real system clock, read as local time and set either directly (with
 // CAP_SYS_TIME) or through timedated. A set that did not happen is never
 // reported as done: the clock then refuses and says why.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // systemd's timedated, asked over the system bus to set the system clock for a
 // process that may not set it itself (polkit decides, and may ask the user).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The virtual clock: the offset clock over a small text file, the state file.
 #include <fcntl.h>
 #include <sys/file.h>

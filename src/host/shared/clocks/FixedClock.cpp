@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The clocks that keep nothing: the fixed clock starts at a given moment and
 // runs on with the run's time; the stopped clock stands still.
 #include "host/shared/clocks/FixedClock.h"

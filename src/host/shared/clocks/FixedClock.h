@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The clocks every host has, none of them stored: the fixed clock of
 // `--clock fixed:` (and the page's `?clock=fixed:`), which starts at a given

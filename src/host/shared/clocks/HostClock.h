@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // What every clock the host side gives the emulated PC is: the fixed and
 // stopped clocks (FixedClock.h) and the offset clock (OffsetClock.h) of every

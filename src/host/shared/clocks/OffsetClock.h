@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // The host's clock plus an offset kept across runs: the virtual clock over its
 // state file, the web page's clock over the browser's storage. One clock; the

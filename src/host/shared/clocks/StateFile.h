@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 // Where the virtual clock keeps its offset: the one rule.
 #include <cstdint>
