@@ -168,14 +168,21 @@ inline SecondsVerdict judgeSeconds(const std::vector<SecondsSample>& samples,
         const SecondsSample *first, *last;
     };
     std::vector<Run> runs;
+    // A lone sample that reads no two digits caught the program drawing them
+    // (the screen shows the adapter's memory as the program writes it, as a
+    // PC's did): a glimpse, not a fault. Two in a row are digits left unreadable.
+    bool lastUnread = false;
     for (const SecondsSample& s : samples) {
         const std::optional<int> value = reader.read(s.rgb);
         if (!value) {
-            if (verdict.unread++ == 0)
-                verdict.faults.push_back("a sample at " + std::to_string(s.before) +
-                                         " shows no two digits");
+            ++verdict.unread;
+            if (lastUnread)
+                verdict.faults.push_back("the samples at " + std::to_string(s.before) +
+                                         " and before show no two digits");
+            lastUnread = true;
             continue;
         }
+        lastUnread = false;
         if (!runs.empty() && runs.back().value == *value) {
             runs.back().last = &s;
         } else {
