@@ -253,8 +253,8 @@ INSTANTIATE_TEST_SUITE_P(Outputs, WaylandAtScale,
 
 // The moments the compositor can go at, each found by what the run has shown:
 // the first picture drawn, a key taken, Esc on its way. Not as the host
-// starts: SDL 2.26's Wayland driver itself can crash (SIGSEGV in SDL_Init)
-// when the compositor goes during its first round trips.
+// starts: a compositor gone before the first round trip is one that does not
+// answer, and the window then opens on X11 (the test below).
 enum class Moment { Presented, KeyTaken, EscapeSent };
 struct CompositorEnd {
     const char* name;
@@ -267,8 +267,7 @@ void PrintTo(const CompositorEnd& c, std::ostream* os) {
 class CompositorGoing : public Wayland, public ::testing::WithParamInterface<CompositorEnd> {};
 
 // Wherever the compositor goes, the run ends and says why: left in order with
-// its exit line, or, where SDL would wait on the dead connection, at once with
-// status 1.
+// its exit line, or, while the window is being opened, at once with status 1.
 // A run that had left already on Esc says nothing.
 TEST_P(CompositorGoing, EndsTheRunAndIsSaid) {
     const Moment moment = GetParam().moment;

@@ -8,10 +8,13 @@
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <libdecor.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -80,6 +83,10 @@ struct WaylandHost::Connection {
     xdg_surface* xdgSurface = nullptr;
     xdg_toplevel* toplevel = nullptr;
     zxdg_toplevel_decoration_v1* decoration = nullptr;
+    // libdecor, where its plugin is there to draw a frame: the compositor's
+    // own frame where it offers one, else the plugin's.
+    libdecor* decor = nullptr;
+    libdecor_frame* frame = nullptr;
     std::unique_ptr<ShmBuffer> buffers;
     bool configured = false;
     int askedWidth = 0, askedHeight = 0;  // the last configure's size (0: ours to choose)
@@ -112,6 +119,7 @@ struct WaylandHost::Connection {
         if (keymap) xkb_keymap_unref(keymap);
         if (xkb) xkb_context_unref(xkb);
         if (lost) return;  // a broken connection's objects go with the process
+        if (decor) libdecor_unref(decor);
         if (keyboard) wl_keyboard_destroy(keyboard);
         if (pointer) wl_pointer_destroy(pointer);
         if (seat) wl_seat_destroy(seat);
@@ -129,6 +137,7 @@ struct WaylandHost::Connection {
         cursorBuffers.reset();
         if (!lost) {
             if (cursorSurface) wl_surface_destroy(cursorSurface);
+            if (frame) libdecor_frame_unref(frame);
             if (decoration) zxdg_toplevel_decoration_v1_destroy(decoration);
             if (toplevel) xdg_toplevel_destroy(toplevel);
             if (xdgSurface) xdg_surface_destroy(xdgSurface);
@@ -136,6 +145,7 @@ struct WaylandHost::Connection {
             if (display) wl_display_flush(display);
         }
         cursorSurface = nullptr;
+        frame = nullptr;
         decoration = nullptr;
         toplevel = nullptr;
         xdgSurface = nullptr;
@@ -208,6 +218,26 @@ struct WaylandHost::Connection {
     static const wl_surface_listener kSurfaceListener;
     static const xdg_surface_listener kXdgSurfaceListener;
     static const xdg_toplevel_listener kToplevelListener;
+    static libdecor_interface kDecorInterface;
+    static libdecor_frame_interface kFrameInterface;
+
+    // The size and state the compositor gave, or ours when it leaves them to us.
+    void applyConfigure(int askedW, int askedH, bool askedFull) {
+        fullscreen = askedFull;
+        if (askedW > 0 && askedH > 0) {
+            width = askedW;
+            height = askedH;
+            if (!fullscreen) {
+                windowedWidth = width;
+                windowedHeight = height;
+            }
+        } else {
+            width = windowedWidth;
+            height = windowedHeight;
+        }
+        configured = true;
+        sizeChanged = true;
+    }
 };
 
 namespace {
@@ -310,25 +340,31 @@ const wl_keyboard_listener WaylandHost::Connection::kKeyboardListener = {
 const wl_pointer_listener WaylandHost::Connection::kPointerListener = {
     [](void* data, wl_pointer*, uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
         Connection& c = self(data);
-        if (surface != c.surface) return;
+        // The frame's surfaces are the decoration's own.
+        c.pointerIn = surface == c.surface;
+        if (!c.pointerIn) return;
         c.enterSerial = serial;
-        c.pointerIn = true;
         c.cursor = Pointer::None;  // the compositor forgets the pointer's picture
         c.events.push_back(
             {WaylandEvent::Kind::Enter, 0, false, wl_fixed_to_double(x), wl_fixed_to_double(y)});
     },
     [](void* data, wl_pointer*, uint32_t, wl_surface*) {
         Connection& c = self(data);
+        if (!c.pointerIn) return;
         c.pointerIn = false;
         c.events.push_back({WaylandEvent::Kind::Leave});
     },
     [](void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
-        self(data).events.push_back(
-            {WaylandEvent::Kind::Motion, 0, false, wl_fixed_to_double(x), wl_fixed_to_double(y)});
+        Connection& c = self(data);
+        if (c.pointerIn)
+            c.events.push_back({WaylandEvent::Kind::Motion, 0, false, wl_fixed_to_double(x),
+                                wl_fixed_to_double(y)});
     },
     [](void* data, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint32_t state) {
-        self(data).events.push_back(
-            {WaylandEvent::Kind::Button, button, state == WL_POINTER_BUTTON_STATE_PRESSED});
+        Connection& c = self(data);
+        if (c.pointerIn)
+            c.events.push_back(
+                {WaylandEvent::Kind::Button, button, state == WL_POINTER_BUTTON_STATE_PRESSED});
     },
     [](void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {},
     [](void*, wl_pointer*) {},
@@ -357,22 +393,38 @@ const xdg_surface_listener WaylandHost::Connection::kXdgSurfaceListener = {
     [](void* data, xdg_surface* surface, uint32_t serial) {
         Connection& c = self(data);
         xdg_surface_ack_configure(surface, serial);
-        c.fullscreen = c.askedFullscreen;
-        if (c.askedWidth > 0 && c.askedHeight > 0) {
-            c.width = c.askedWidth;
-            c.height = c.askedHeight;
-        } else {
-            c.width = c.windowedWidth;
-            c.height = c.windowedHeight;
-        }
-        if (!c.fullscreen && c.askedWidth > 0 && c.askedHeight > 0) {
-            c.windowedWidth = c.width;
-            c.windowedHeight = c.height;
-        }
-        c.configured = true;
-        c.sizeChanged = true;
+        c.applyConfigure(c.askedWidth, c.askedHeight, c.askedFullscreen);
     },
 };
+
+libdecor_interface WaylandHost::Connection::kDecorInterface = [] {
+    libdecor_interface i{};
+    i.error = [](libdecor*, libdecor_error, const char* message) {
+        std::fprintf(stderr, "tamo: the window's frame: %s\n", message);
+    };
+    return i;
+}();
+
+libdecor_frame_interface WaylandHost::Connection::kFrameInterface = [] {
+    libdecor_frame_interface i{};
+    i.configure = [](libdecor_frame* frame, libdecor_configuration* configuration, void* data) {
+        Connection& c = self(data);
+        int width = 0, height = 0;
+        if (!libdecor_configuration_get_content_size(configuration, frame, &width, &height))
+            width = height = 0;
+        libdecor_window_state state = LIBDECOR_WINDOW_STATE_NONE;
+        const bool full = libdecor_configuration_get_window_state(configuration, &state) &&
+                          (state & LIBDECOR_WINDOW_STATE_FULLSCREEN) != 0;
+        c.applyConfigure(width, height, full);
+        libdecor_state* content = libdecor_state_new(c.width, c.height);
+        libdecor_frame_commit(frame, content, configuration);
+        libdecor_state_free(content);
+    };
+    i.close = [](libdecor_frame*, void* data) { self(data).closeAsked = true; };
+    i.commit = [](libdecor_frame*, void* data) { wl_surface_commit(self(data).surface); };
+    i.dismiss_popup = [](libdecor_frame*, const char*, void*) {};
+    return i;
+}();
 
 const xdg_toplevel_listener WaylandHost::Connection::kToplevelListener = {
     [](void* data, xdg_toplevel*, int32_t width, int32_t height, wl_array* states) {
@@ -388,6 +440,21 @@ const xdg_toplevel_listener WaylandHost::Connection::kToplevelListener = {
     [](void*, xdg_toplevel*, int32_t, int32_t) {},
     [](void*, xdg_toplevel*, wl_array*) {},
 };
+
+namespace {
+
+// libdecor without a plugin says so on stderr and draws nothing: the host
+// then asks the compositor for its frame itself.
+bool decorationPluginInstalled() {
+    const std::optional<std::string> asked = environmentValue("LIBDECOR_PLUGIN_DIR");
+    const std::string folder = asked && !asked->empty() ? *asked : TAMO_LIBDECOR_PLUGINS;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.path().extension() == ".so") return true;
+    return false;
+}
+
+}  // namespace
 
 bool nativeWaylandWanted() {
     const std::optional<std::string> wayland = environmentValue("WAYLAND_DISPLAY");
@@ -416,6 +483,8 @@ std::unique_ptr<WaylandHost> WaylandHost::connect(WaylandOptions options, std::s
         return nullptr;
     }
     c->xkb = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (decorationPluginInstalled())
+        c->decor = libdecor_new(c->display, &Connection::kDecorInterface);
     return std::unique_ptr<WaylandHost>(new WaylandHost(options, std::move(c)));
 }
 
@@ -495,6 +564,30 @@ void WaylandHost::openWindow() {
     c.windowedHeight = 480 * scale;
     c.surface = wl_compositor_create_surface(c.compositor);
     wl_surface_add_listener(c.surface, &Connection::kSurfaceListener, &c);
+    if (c.decor) {
+        c.frame = libdecor_decorate(c.decor, c.surface, &Connection::kFrameInterface, &c);
+        libdecor_frame_set_title(c.frame, "TAMO");
+        libdecor_frame_set_app_id(c.frame, TAMO_APP_ID);
+        libdecor_frame_set_min_content_size(c.frame, 640, 480);
+        if (c.fullscreen) libdecor_frame_set_fullscreen(c.frame, nullptr);
+        libdecor_frame_map(c.frame);
+    } else {
+        openToplevel();
+    }
+    c.cursorSurface = wl_compositor_create_surface(c.compositor);
+    // The window takes pixels once the compositor has said its size.
+    while (!c.configured)
+        if (wl_display_dispatch(c.display) < 0) {
+            c.lost = true;
+            throw std::runtime_error("the connection to the display was lost");
+        }
+    c.buffers = std::make_unique<ShmBuffer>(c.shm);
+    c.cursorBuffers = std::make_unique<ShmBuffer>(c.shm);
+    layoutStale_ = true;
+}
+
+void WaylandHost::openToplevel() {
+    Connection& c = *c_;
     c.xdgSurface = xdg_wm_base_get_xdg_surface(c.wmBase, c.surface);
     xdg_surface_add_listener(c.xdgSurface, &Connection::kXdgSurfaceListener, &c);
     c.toplevel = xdg_surface_get_toplevel(c.xdgSurface);
@@ -510,17 +603,7 @@ void WaylandHost::openWindow() {
                                              ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
     }
     if (c.fullscreen) xdg_toplevel_set_fullscreen(c.toplevel, nullptr);
-    c.cursorSurface = wl_compositor_create_surface(c.compositor);
     wl_surface_commit(c.surface);
-    // The window takes pixels once the compositor has said its size.
-    while (!c.configured)
-        if (wl_display_dispatch(c.display) < 0) {
-            c.lost = true;
-            throw std::runtime_error("the connection to the display was lost");
-        }
-    c.buffers = std::make_unique<ShmBuffer>(c.shm);
-    c.cursorBuffers = std::make_unique<ShmBuffer>(c.shm);
-    layoutStale_ = true;
 }
 
 void WaylandHost::closeWindow() {
@@ -570,8 +653,7 @@ void WaylandHost::service(Pc& pc, ReadPoint point) {
     // Only input counts as activity: the loop rewrites its clock digits at every
     // pass, so display writes alone say nothing about whether it is idle.
     dispatch(0);
-    bool activity = !c_->events.empty();
-    handleInput(pc);
+    bool activity = handleInput(pc);
     if (c_->lost) {
         if (!pc.closeRequested()) {
             std::fprintf(stderr,
@@ -614,17 +696,16 @@ void WaylandHost::sleep(Pc& pc, ReadPoint point, int64_t micros) {
     logLine("rest", millis, static_cast<int64_t>(point));
     dispatch(millis);
     wokeMicros_ = monotonicMicros();
-    const bool input =
-        !c_->events.empty() || (c_->repeatKey != 0 && wokeMicros_ >= c_->repeatAtMicros);
-    handleInput(pc);
-    if (input) {
+    if (handleInput(pc)) {
         deliverInput(pc, point);
         pacing_.wokenByInput();
     }
 }
 
-void WaylandHost::handleInput(Pc& pc) {
+bool WaylandHost::handleInput(Pc& pc) {
     Connection& c = *c_;
+    // A close goes to the PC at once, and the program is woken to see it.
+    const bool closing = c.closeAsked;
     if (c.closeAsked) {
         c.closeAsked = false;
         pc.requestClose();
@@ -671,12 +752,14 @@ void WaylandHost::handleInput(Pc& pc) {
             }
         }
     }
-    if (c.repeatKey != 0 && monotonicMicros() >= c.repeatAtMicros) {
+    const bool repeated = c.repeatKey != 0 && monotonicMicros() >= c.repeatAtMicros;
+    if (repeated) {
         handleKey(pc, c.repeatKey, true);
         c.repeatAtMicros =
             monotonicMicros() + 1000000 / std::max(1, static_cast<int>(c.repeatRate));
     }
     if (!events.empty()) updatePointer(pc);
+    return closing || !events.empty() || repeated;
 }
 
 void WaylandHost::handleKey(Pc& pc, uint32_t code, bool repeat) {
@@ -841,7 +924,13 @@ void WaylandHost::updatePointer(Pc& pc) {
 
 void WaylandHost::toggleFullscreen() {
     Connection& c = *c_;
-    if (c.fullscreen) {
+    if (c.frame) {
+        if (c.fullscreen) {
+            libdecor_frame_unset_fullscreen(c.frame);
+        } else {
+            libdecor_frame_set_fullscreen(c.frame, nullptr);
+        }
+    } else if (c.fullscreen) {
         xdg_toplevel_unset_fullscreen(c.toplevel);
     } else {
         xdg_toplevel_set_fullscreen(c.toplevel, nullptr);

@@ -60,8 +60,10 @@ private:
     WaylandHost(WaylandOptions options, std::unique_ptr<Connection> connection);
 
     void openWindow();
+    void openToplevel();
     bool dispatch(int timeoutMillis);
-    void handleInput(Pc& pc);
+    // What the compositor told since last: true when anything came for the PC.
+    bool handleInput(Pc& pc);
     void handleKey(Pc& pc, uint32_t code, bool repeat);
     void giveKey(Pc& pc, const KeyStroke& stroke, bool repeat);
     void mouseAt(double x, double y);
