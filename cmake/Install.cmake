@@ -121,9 +121,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_TAMO_OBJCOPY ${CMAKE_OBJCOPY})
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/PackageStrip.cmake)
-# SDL draws a Wayland window's title bar and edges through libdecor, which
-# draws none without a plugin: Debian's SDL brings the plugin only as a
-# recommendation of a recommendation, which apt does not follow.
+# The Wayland window's title bar and edges come from libdecor where the
+# compositor draws none, and libdecor draws none without a plugin: Debian's
+# libdecor brings it only as a recommendation, which the package makes its own.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libdecor-0-plugin-1-cairo")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)

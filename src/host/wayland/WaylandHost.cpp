@@ -829,12 +829,12 @@ bool WaylandHost::deliverInput(Pc& pc, ReadPoint point) {
 
 void WaylandHost::layOut() {
     Connection& c = *c_;
+    if (!c.buffers) return;
     layoutStale_ = false;
     surfaceBytes_.clear();
     outputScale_ = c.outputScale();
     const int width = c.width * outputScale_, height = c.height * outputScale_;
     box_ = fitLetterbox(width, height, frameWidth_, frameHeight_);
-    if (!c.buffers) return;
     // New buffers are black: only the picture is ever drawn, so the borders
     // cost no memory.
     std::string why;
