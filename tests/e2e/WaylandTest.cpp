@@ -312,6 +312,27 @@ INSTANTIATE_TEST_SUITE_P(Moments, CompositorGoing,
                                            CompositorEnd{"EscapeSent", Moment::EscapeSent}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Esc leaves the native window as on X11: the exit line, status 0, and
+// nothing said on the way out.
+TEST_F(Wayland, EscLeavesWithTheExitLine) {
+    XServer server("1600x1200", false);
+    ASSERT_TRUE(server.ready());
+    Weston weston(server);
+    ASSERT_TRUE(weston.ready()) << weston.log();
+    const pid_t pid = start(weston, server);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(frames_.waitUntil([&] { return frames_.count("frame") > 0; })) << err_->sofar();
+    give(weston, key("Esc", "Escape"));
+    RunResult r = finishProcess(pid, out_->release(), err_->release(), kLimitSeconds);
+    r.err = err_->sofar() + r.err;
+    ASSERT_FALSE(r.killed) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const auto lines = r.lines();
+    ASSERT_FALSE(lines.empty()) << r.err;
+    EXPECT_TRUE(std::regex_match(lines.back(), kExitLine)) << "'" << lines.back() << "'";
+}
+
 // A Wayland session whose compositor does not answer: the window opens on X11.
 TEST_F(Wayland, NoCompositorAnsweringFallsBackToX11) {
     XServer server("1280x1024", false);

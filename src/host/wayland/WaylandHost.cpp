@@ -118,7 +118,11 @@ struct WaylandHost::Connection {
         if (keys) xkb_state_unref(keys);
         if (keymap) xkb_keymap_unref(keymap);
         if (xkb) xkb_context_unref(xkb);
-        if (lost) return;  // a broken connection's objects go with the process
+        if (lost) {
+            // A broken connection's objects go with the process; its socket is closed.
+            if (display) wl_display_disconnect(display);
+            return;
+        }
         if (decor) libdecor_unref(decor);
         if (keyboard) wl_keyboard_destroy(keyboard);
         if (pointer) wl_pointer_destroy(pointer);
@@ -470,9 +474,11 @@ std::unique_ptr<WaylandHost> WaylandHost::connect(WaylandOptions options, std::s
     c->registry = wl_display_get_registry(c->display);
     wl_registry_add_listener(c->registry, &Connection::kRegistryListener, c.get());
     // The globals, then what they say of themselves (outputs, the seat).
-    if (wl_display_roundtrip(c->display) < 0 || wl_display_roundtrip(c->display) < 0) {
-        c->lost = true;
-        return nullptr;
+    for (int trip = 0; trip < 2; ++trip) {
+        if (wl_display_roundtrip(c->display) < 0) {
+            c->lost = true;
+            return nullptr;
+        }
     }
     const char* missing = !c->compositor ? "wl_compositor 4"
                           : !c->shm      ? "wl_shm"
