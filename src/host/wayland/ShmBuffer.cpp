@@ -34,7 +34,8 @@ bool ShmBuffer::resize(int width, int height, std::string& why) {
     size_ = size;
     memory_ = static_cast<uint8_t*>(memory);
     wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, static_cast<int32_t>(size));
-    buffer_ = wl_shm_pool_create_buffer(pool, 0, width, height, pitch(), WL_SHM_FORMAT_XRGB8888);
+    buffer_ = wl_shm_pool_create_buffer(pool, 0, width, height, pitch(),
+                                        alpha_ ? WL_SHM_FORMAT_ARGB8888 : WL_SHM_FORMAT_XRGB8888);
     wl_shm_pool_destroy(pool);
     close(fd);
     return true;

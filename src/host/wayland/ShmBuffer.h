@@ -1,7 +1,7 @@
 #pragma once
 // A window's pixels in memory the compositor reads (wl_shm): one buffer of
-// 32-bit XRGB pixels, black when new, drawn where the picture changed and
-// handed over again with those rectangles.
+// 32-bit XRGB pixels (ARGB for a pointer's picture), black when new, drawn
+// where the picture changed and handed over again with those rectangles.
 //
 // One buffer, not two in turn: the compositor gives a buffer back when it
 // has another to show, an event that would wake the host once more after
@@ -23,7 +23,8 @@ namespace tamo {
 
 class ShmBuffer {
 public:
-    explicit ShmBuffer(wl_shm* shm) : shm_(shm) {}
+    // `alpha`: its pixels' top byte is their opacity (a pointer's picture).
+    explicit ShmBuffer(wl_shm* shm, bool alpha = false) : shm_(shm), alpha_(alpha) {}
     ~ShmBuffer();
     ShmBuffer(const ShmBuffer&) = delete;
     ShmBuffer& operator=(const ShmBuffer&) = delete;
@@ -44,6 +45,7 @@ private:
     void drop();
 
     wl_shm* shm_;
+    bool alpha_;
     int width_ = 0, height_ = 0;
     wl_buffer* buffer_ = nullptr;
     uint8_t* memory_ = nullptr;

@@ -1,18 +1,19 @@
 #include "host/wayland/WaylandHost.h"
 
 #include <fcntl.h>
+#include <libdecor.h>
 #include <linux/input-event-codes.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
+#include <wayland-cursor.h>
 #include <xkbcommon/xkbcommon.h>
-
-#include <libdecor.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -102,7 +103,12 @@ struct WaylandHost::Connection {
     std::unique_ptr<ShmBuffer> cursorBuffers;
     uint32_t enterSerial = 0;
     bool pointerIn = false;
-    enum class Pointer { None, Arrow, Hidden } cursor = Pointer::None;
+    enum class Pointer { None, Arrow, Hidden, Desktop } cursor = Pointer::None;
+    // The desktop's own pointer, for the borders: the cursor theme's, loaded
+    // when first wanted, at the output's scale.
+    wl_cursor_theme* theme = nullptr;
+    int themeScale = 0;
+    wl_surface* desktopSurface = nullptr;
     int arrowScale = 0;
     uint32_t arrowColours[2] = {0, 0};
 
@@ -141,6 +147,7 @@ struct WaylandHost::Connection {
         cursorBuffers.reset();
         if (!lost) {
             if (cursorSurface) wl_surface_destroy(cursorSurface);
+            if (desktopSurface) wl_surface_destroy(desktopSurface);
             if (frame) libdecor_frame_unref(frame);
             if (decoration) zxdg_toplevel_decoration_v1_destroy(decoration);
             if (toplevel) xdg_toplevel_destroy(toplevel);
@@ -149,6 +156,10 @@ struct WaylandHost::Connection {
             if (display) wl_display_flush(display);
         }
         cursorSurface = nullptr;
+        desktopSurface = nullptr;
+        if (theme) wl_cursor_theme_destroy(theme);
+        theme = nullptr;
+        themeScale = 0;
         frame = nullptr;
         decoration = nullptr;
         toplevel = nullptr;
@@ -588,7 +599,7 @@ void WaylandHost::openWindow() {
             throw std::runtime_error("the connection to the display was lost");
         }
     c.buffers = std::make_unique<ShmBuffer>(c.shm);
-    c.cursorBuffers = std::make_unique<ShmBuffer>(c.shm);
+    c.cursorBuffers = std::make_unique<ShmBuffer>(c.shm, true);
     layoutStale_ = true;
 }
 
@@ -915,17 +926,54 @@ void WaylandHost::showArrow(const Frame& frame) {
     c.arrowColours[1] = white;
 }
 
+bool WaylandHost::showDesktopPointer() {
+    Connection& c = *c_;
+    if (!c.theme || c.themeScale != outputScale_) {
+        if (c.theme) wl_cursor_theme_destroy(c.theme);
+        const std::optional<std::string> name = environmentValue("XCURSOR_THEME");
+        const std::optional<std::string> size = environmentValue("XCURSOR_SIZE");
+        const int points = size ? std::max(0, std::atoi(size->c_str())) : 0;
+        c.theme = wl_cursor_theme_load(name && !name->empty() ? name->c_str() : nullptr,
+                                       (points > 0 ? points : 24) * outputScale_, c.shm);
+        c.themeScale = outputScale_;
+        if (!c.desktopSurface) c.desktopSurface = wl_compositor_create_surface(c.compositor);
+    }
+    if (!c.theme) return false;
+    wl_cursor* cursor = wl_cursor_theme_get_cursor(c.theme, "left_ptr");
+    if (!cursor) cursor = wl_cursor_theme_get_cursor(c.theme, "default");
+    if (!cursor || cursor->image_count == 0) return false;
+    wl_cursor_image* image = cursor->images[0];
+    wl_buffer* buffer = wl_cursor_image_get_buffer(image);
+    if (!buffer) return false;
+    wl_surface_attach(c.desktopSurface, buffer, 0, 0);
+    wl_surface_set_buffer_scale(c.desktopSurface, outputScale_);
+    wl_surface_damage_buffer(c.desktopSurface, 0, 0, static_cast<int32_t>(image->width),
+                             static_cast<int32_t>(image->height));
+    wl_surface_commit(c.desktopSurface);
+    wl_pointer_set_cursor(c.pointer, c.enterSerial, c.desktopSurface,
+                          static_cast<int32_t>(image->hotspot_x) / outputScale_,
+                          static_cast<int32_t>(image->hotspot_y) / outputScale_);
+    return true;
+}
+
 void WaylandHost::updatePointer(Pc& pc) {
     Connection& c = *c_;
     if (!c.pointer || !c.pointerIn) return;
-    // The driver's arrow while its count says visible, nothing otherwise.
-    const auto want =
-        pc.mouse().cursorVisible() ? Connection::Pointer::Arrow : Connection::Pointer::Hidden;
-    if (want == Connection::Pointer::Arrow && c.arrowScale == 0) showArrow(frame_);
+    // Over the picture the driver's arrow while its count says visible,
+    // nothing otherwise; the desktop's own in the borders.
+    using Pointer = Connection::Pointer;
+    const int pictureW = frameWidth_ * box_.scale, pictureH = frameHeight_ * box_.scale;
+    const bool overPicture = pointerX_ >= box_.x && pointerX_ < box_.x + pictureW &&
+                             pointerY_ >= box_.y && pointerY_ < box_.y + pictureH;
+    Pointer want = Pointer::Desktop;
+    if (overPicture) want = pc.mouse().cursorVisible() ? Pointer::Arrow : Pointer::Hidden;
+    if (want == Pointer::Arrow && c.arrowScale == 0) showArrow(frame_);
     if (want == c.cursor) return;
     c.cursor = want;
+    // Without a cursor theme the borders show the arrow too.
+    if (want == Pointer::Desktop && showDesktopPointer()) return;
     wl_pointer_set_cursor(c.pointer, c.enterSerial,
-                          want == Connection::Pointer::Arrow ? c.cursorSurface : nullptr, 0, 0);
+                          want == Pointer::Hidden ? nullptr : c.cursorSurface, 0, 0);
 }
 
 void WaylandHost::toggleFullscreen() {

@@ -72,6 +72,7 @@ private:
     void presentIfDue(Pc& pc);
     bool present();
     void updatePointer(Pc& pc);
+    bool showDesktopPointer();
     void showArrow(const Frame& frame);
     void sleep(Pc& pc, ReadPoint point, int64_t micros);
     bool deliverInput(Pc& pc, ReadPoint point);
