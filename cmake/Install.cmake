@@ -37,6 +37,9 @@ endif()
 # The window's class is the same name, so that desktops pair the window with
 # its menu entry.
 target_compile_definitions(tamo_window PRIVATE TAMO_APP_ID="${TAMO_APP_ID}")
+if(TARGET tamo_wayland_window)
+  target_compile_definitions(tamo_wayland_window PRIVATE TAMO_APP_ID="${TAMO_APP_ID}")
+endif()
 
 set(packaging ${CMAKE_SOURCE_DIR}/packaging)
 set(staged ${CMAKE_BINARY_DIR}/packaging)

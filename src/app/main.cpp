@@ -27,6 +27,9 @@
 #include "host/native/Script.h"
 #include "host/native/clocks/ClockBackends.h"
 #include "host/sdl/SdlHost.h"
+#ifdef TAMO_HAVE_NATIVE_WAYLAND
+#include "host/wayland/WaylandHost.h"
+#endif
 #include "host/shared/HostTime.h"
 #include "host/shared/PosixDrive.h"
 #include "host/shared/clocks/StateFile.h"
@@ -123,6 +126,9 @@ int run(const tamo::CommandLine& line) {
 
     std::unique_ptr<tamo::Host> host;
     tamo::SdlHost* window = nullptr;
+#ifdef TAMO_HAVE_NATIVE_WAYLAND
+    tamo::WaylandHost* wayland = nullptr;
+#endif
     if (line.headless) {
         tamo::HeadlessOptions options;
         options.realtime = line.realtime;
@@ -130,9 +136,25 @@ int run(const tamo::CommandLine& line) {
         if (line.script) options.scriptName = line.script->string();
         host = std::make_unique<tamo::HeadlessHost>(std::move(script), options);
     } else {
-        auto sdl = std::make_unique<tamo::SdlHost>(tamo::SdlOptions{line.scale, line.fullscreen});
-        window = sdl.get();
-        host = std::move(sdl);
+#ifdef TAMO_HAVE_NATIVE_WAYLAND
+        // In a Wayland session the window speaks Wayland itself; SDL's window
+        // is for X11, and for a session whose compositor does not answer.
+        if (tamo::nativeWaylandWanted()) {
+            std::string why;
+            auto native = tamo::WaylandHost::connect({line.scale, line.fullscreen}, why);
+            if (!why.empty()) say("the Wayland window cannot open (" + why + "); trying X11");
+            if (native) {
+                wayland = native.get();
+                host = std::move(native);
+            }
+        }
+#endif
+        if (!host) {
+            auto sdl =
+                std::make_unique<tamo::SdlHost>(tamo::SdlOptions{line.scale, line.fullscreen});
+            window = sdl.get();
+            host = std::move(sdl);
+        }
     }
 
     if (!clock) clock = tamo::makeClockBackend(clockOptions, *host, warnings);
@@ -143,6 +165,9 @@ int run(const tamo::CommandLine& line) {
     // Ends the program's output and closes the window before a report on stderr.
     auto leave = [&] {
         if (window) window->closeWindow();
+#ifdef TAMO_HAVE_NATIVE_WAYLAND
+        if (wayland) wayland->closeWindow();
+#endif
         host->finish(pc);
         std::fflush(stdout);
         // A clock change the state file could not keep is said, never lost in silence.

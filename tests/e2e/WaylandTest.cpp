@@ -173,8 +173,8 @@ INSTANTIATE_TEST_SUITE_P(Outputs, WaylandAtScale,
 
 // The moments the compositor can go at, each found by what the run has shown:
 // the first picture drawn, a key taken, Esc on its way. Not as the host
-// starts: SDL 2.26's Wayland driver itself can crash (SIGSEGV in SDL_Init)
-// when the compositor goes during its first round trips.
+// starts: a compositor gone before the first round trip is one that does not
+// answer, and the window then opens on X11 (the test below).
 enum class Moment { Presented, KeyTaken, EscapeSent };
 struct CompositorEnd {
     const char* name;
@@ -187,8 +187,7 @@ void PrintTo(const CompositorEnd& c, std::ostream* os) {
 class CompositorGoing : public Wayland, public ::testing::WithParamInterface<CompositorEnd> {};
 
 // Wherever the compositor goes, the run ends and says why: left in order with
-// its exit line, or, where SDL would wait on the dead connection, at once with
-// status 1.
+// its exit line, or, while the window is being opened, at once with status 1.
 // A run that had left already on Esc says nothing.
 TEST_P(CompositorGoing, EndsTheRunAndIsSaid) {
     const Moment moment = GetParam().moment;
@@ -232,6 +231,27 @@ INSTANTIATE_TEST_SUITE_P(Moments, CompositorGoing,
                                            CompositorEnd{"KeyTaken", Moment::KeyTaken},
                                            CompositorEnd{"EscapeSent", Moment::EscapeSent}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Esc leaves the native window as on X11: the exit line, status 0, and
+// nothing said on the way out.
+TEST_F(Wayland, EscLeavesWithTheExitLine) {
+    XServer server("1600x1200", false);
+    ASSERT_TRUE(server.ready());
+    Weston weston(server);
+    ASSERT_TRUE(weston.ready()) << weston.log();
+    const pid_t pid = start(weston, server);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(frames_.waitUntil([&] { return frames_.count("frame") > 0; })) << err_->sofar();
+    give(weston, key("Esc", "Escape"));
+    RunResult r = finishProcess(pid, out_->release(), err_->release(), kLimitSeconds);
+    r.err = err_->sofar() + r.err;
+    ASSERT_FALSE(r.killed) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const auto lines = r.lines();
+    ASSERT_FALSE(lines.empty()) << r.err;
+    EXPECT_TRUE(std::regex_match(lines.back(), kExitLine)) << "'" << lines.back() << "'";
+}
 
 // A Wayland session whose compositor does not answer: the window opens on X11.
 TEST_F(Wayland, NoCompositorAnsweringFallsBackToX11) {

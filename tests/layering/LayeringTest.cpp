@@ -54,14 +54,17 @@ const std::map<std::string, Rule> kMayInclude = {
     // The window: the one back end that may use SDL; a native host, with the
     // native program's terminal, screenshots and text echo.
     {"src/host/sdl", {{"host/sdl", "host/native", "host/shared", "platform", "common"}}},
+    // The window natively on Wayland, which speaks to the compositor itself:
+    // beside the SDL window, never through it (no SDL there).
+    {"src/host/wayland", {{"host/wayland", "host/native", "host/shared", "platform", "common"}}},
     // The web page's host, on what every host has only; it finds the words a
     // screen reader says where the layout places them.
     {"src/host/web", {{"host/web", "host/shared", "layout", "platform", "common"}}},
     // The entry points, the terminal's and the web page's, run the program on a
     // host; the terminal's looks for the library by the name the layout gives it.
     {"src/app",
-     {{"app", "editor", "host/shared", "host/native", "host/sdl", "host/web", "layout", "platform",
-       "common", "version"}}},
+     {{"app", "editor", "host/shared", "host/native", "host/sdl", "host/wayland", "host/web",
+       "layout", "platform", "common", "version"}}},
     // The library tool reads and writes libraries and PNG files, and draws on an
     // emulated PC through the offline host: never the window.
     {"tools/tamo-gsl",
@@ -211,9 +214,9 @@ TEST(Layering, TheRealWorldStaysOnTheHostSide) {
         }
     }
     // Only the window's own folder (host/sdl) may use SDL: the rest of the host side is
-    // what the tools link.
-    for (const char* folder :
-         {"src/host/shared", "src/host/native", "src/host/web", "src/common", "tools/tamo-gsl"}) {
+    // what the tools link, and the Wayland window loads none of it.
+    for (const char* folder : {"src/host/shared", "src/host/native", "src/host/wayland",
+                               "src/host/web", "src/common", "tools/tamo-gsl"}) {
         for (const fs::path& file : sourcesOf(folder)) {
             const std::string text = readAll(file);
             std::smatch found;
