@@ -178,6 +178,30 @@ TEST_F(DesktopSession, ADisplayThatCannotBeReachedIsNamed) {
     EXPECT_NE(r.out.find("Moniteur incompatible"), std::string::npos) << r.out;
 }
 
+// A driver asked for by name that cannot open a window: the message says the
+// driver was asked for and is the only one tried, though an X server answers.
+TEST_F(DesktopSession, ADriverAskedForByNameIsTheOnlyOneTried) {
+    if (!haveVirtualDisplay()) GTEST_SKIP() << "Xvfb, xdotool or the X11 probe is missing";
+    VirtualDisplay display;
+    ASSERT_TRUE(display.ready());
+    RunOptions options;
+    options.cwd = library.path();
+    options.env = {{"DISPLAY", display.name()},
+                   {"WAYLAND_DISPLAY", "wayland-tamo-none"},
+                   {"XDG_RUNTIME_DIR", home.path().string()},
+                   {"SDL_VIDEODRIVER", "wayland"},
+                   {"HOME", home.path().string()}};
+    const RunResult r = runProcess(
+        {(kBinDir / "tamo").string(), "--state-dir", state.path().string(), "--clock", kClock},
+        options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("tamo: no display could be opened: SDL_VIDEODRIVER=wayland asks for "
+                         "that driver alone ("),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.out.find("Moniteur incompatible"), std::string::npos) << r.out;
+}
+
 // XDG_PICTURES_DIR names a folder this user cannot write to: as for one that
 // cannot be made, the next candidate takes the screenshot, and both are said.
 TEST_F(DesktopSession, AScreenshotPassesOverAPicturesFolderItCannotWriteTo) {

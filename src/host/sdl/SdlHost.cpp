@@ -137,8 +137,12 @@ SdlHost::SdlHost(SdlOptions options)
         return;
     }
     if (started) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    const std::string why = driverAsked ? " (" + std::string(SDL_GetError()) + ")"
-                                        : ": the connection to " + namedDisplays() + " failed";
+    // A driver asked for by name is the only one tried: the message says so,
+    // and what SDL found of it.
+    const std::string why =
+        driverAsked ? ": SDL_VIDEODRIVER=" + environmentValue("SDL_VIDEODRIVER").value_or("") +
+                          " asks for that driver alone (" + std::string(SDL_GetError()) + ")"
+                    : ": the connection to " + namedDisplays() + " failed";
     std::fprintf(stderr,
                  "tamo: no display could be opened%s; use --headless to run without a window\n",
                  why.c_str());
