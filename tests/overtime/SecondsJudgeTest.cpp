@@ -31,20 +31,9 @@ protected:
                  "--script", (shots / "shot.script").string()},
                 library.path(), state.path());
             ASSERT_EQ(r.status, 0) << r.err;
-            fields[size_t(second)] = field(readPngRgba(shot));
+            fields[size_t(second)] = secondsFieldOf(readPngRgba(shot));
         }
     }
-    // The seconds field of a screenshot, as a watcher samples it.
-    static std::string field(const RgbaImage& image) {
-        std::string rgb;
-        for (int y = kSecondsY; y < kSecondsY + kCellHeight; ++y)
-            for (int x = kSecondsX; x < kSecondsX + kSecondsWidth; ++x)
-                for (int k = 0; k < 3; ++k)
-                    rgb.push_back(static_cast<char>(
-                        image.rgba[(size_t(y) * size_t(image.width) + size_t(x)) * 4 + size_t(k)]));
-        return rgb;
-    }
-
     SecondsReader reader;
     std::array<std::string, 10> fields;
 };

@@ -74,6 +74,19 @@ inline std::vector<SecondsSample> readSecondsSamples(const fs::path& file) {
     return samples;
 }
 
+// The seconds field of a screenshot, laid out as a watcher's sample is.
+inline std::string secondsFieldOf(const RgbaImage& image) {
+    std::string rgb;
+    if (image.width < kSecondsX + kSecondsWidth || image.height < kSecondsY + kCellHeight)
+        return rgb;
+    for (int y = kSecondsY; y < kSecondsY + kCellHeight; ++y)
+        for (int x = kSecondsX; x < kSecondsX + kSecondsWidth; ++x)
+            for (int k = 0; k < 3; ++k)
+                rgb.push_back(static_cast<char>(
+                    image.rgba[(size_t(y) * size_t(image.width) + size_t(x)) * 4 + size_t(k)]));
+    return rgb;
+}
+
 // The ten digits as the program draws them in a seconds cell, taken from
 // headless screenshots of ten known times.
 class SecondsReader {

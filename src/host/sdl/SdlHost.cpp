@@ -91,10 +91,6 @@ SdlHost::SdlHost(SdlOptions options)
       options_(options),
       startMicros_(hostSteadyMicros()),
       fullscreen_(options.fullscreen) {
-    if (const auto log = environmentValue("TAMO_FRAME_LOG"); log && !log->empty()) {
-        frameLog_ = std::fopen(log->c_str(), "w");
-        logLine("start");
-    }
     // Without a display named in the environment SDL would only probe and
     // complain; there is nothing to open.
     if (!environmentNames("DISPLAY") && !environmentNames("WAYLAND_DISPLAY") &&
@@ -155,7 +151,6 @@ SdlHost::~SdlHost() {
         if (videoReady_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_Quit();
     }
-    if (frameLog_) std::fclose(frameLog_);
 }
 
 int64_t SdlHost::monotonicMicros() {
@@ -164,16 +159,6 @@ int64_t SdlHost::monotonicMicros() {
 
 int64_t SdlHost::localWallMicros() {
     return hostLocalWallMicros();
-}
-
-void SdlHost::logLine(const char* what, int64_t a, int64_t b) {
-    if (!frameLog_) return;
-    // Times on the steady clock, as other processes on the machine read it.
-    std::fprintf(frameLog_, "%s %lld", what, static_cast<long long>(hostSteadyMicros()));
-    if (a >= 0) std::fprintf(frameLog_, " %lld", static_cast<long long>(a));
-    if (b >= 0) std::fprintf(frameLog_, " %lld", static_cast<long long>(b));
-    std::fputc('\n', frameLog_);
-    std::fflush(frameLog_);
 }
 
 void SdlHost::modeChanged(Pc&, ScreenMode mode) {

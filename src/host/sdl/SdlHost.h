@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "host/native/FrameLog.h"
 #include "host/native/TextEcho.h"
 #include "host/sdl/X11Watch.h"
 #include "host/shared/InputQueue.h"
@@ -99,7 +100,7 @@ private:
     void mouseAt(int windowX, int windowY);
     void watchX11();
     void realWindowSize(int& width, int& height) const;
-    void logLine(const char* what, int64_t a = -1, int64_t b = -1);
+    void logLine(const char* what, int64_t a = -1, int64_t b = -1) { frameLog_.line(what, a, b); }
 
     SdlOptions options_;
     bool videoReady_ = false;
@@ -159,7 +160,7 @@ private:
     InputQueue input_;      // what the user gave that the program has still to get
     uint16_t buttons_ = 0;  // the buttons held down on the real mouse
     Pacing pacing_;
-    std::FILE* frameLog_ = nullptr;  // TAMO_FRAME_LOG: one line per key and frame
+    FrameLog frameLog_;  // TAMO_FRAME_LOG: one line per key and frame
 };
 
 }  // namespace tamo

@@ -511,16 +511,11 @@ WaylandHost::WaylandHost(WaylandOptions options, std::unique_ptr<Connection> con
       c_(std::move(connection)),
       startMicros_(hostSteadyMicros()) {
     c_->fullscreen = options.fullscreen;
-    if (const auto log = environmentValue("TAMO_FRAME_LOG"); log && !log->empty()) {
-        frameLog_ = std::fopen(log->c_str(), "w");
-        logLine("start");
-    }
 }
 
 WaylandHost::~WaylandHost() {
     closeWindow();
     c_.reset();
-    if (frameLog_) std::fclose(frameLog_);
 }
 
 int64_t WaylandHost::monotonicMicros() {
@@ -529,16 +524,6 @@ int64_t WaylandHost::monotonicMicros() {
 
 int64_t WaylandHost::localWallMicros() {
     return hostLocalWallMicros();
-}
-
-void WaylandHost::logLine(const char* what, int64_t a, int64_t b) {
-    if (!frameLog_) return;
-    // Times on the steady clock, as other processes on the machine read it.
-    std::fprintf(frameLog_, "%s %lld", what, static_cast<long long>(hostSteadyMicros()));
-    if (a >= 0) std::fprintf(frameLog_, " %lld", static_cast<long long>(a));
-    if (b >= 0) std::fprintf(frameLog_, " %lld", static_cast<long long>(b));
-    std::fputc('\n', frameLog_);
-    std::fflush(frameLog_);
 }
 
 void WaylandHost::modeChanged(Pc&, ScreenMode mode) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "host/native/FrameLog.h"
 #include "host/native/TextEcho.h"
 #include "host/shared/InputQueue.h"
 #include "host/shared/Keys.h"
@@ -79,7 +80,7 @@ private:
     size_t keysToCome(Pc& pc) const;
     void toggleFullscreen();
     void terminalKeyWait(Pc& pc);
-    void logLine(const char* what, int64_t a = -1, int64_t b = -1);
+    void logLine(const char* what, int64_t a = -1, int64_t b = -1) { frameLog_.line(what, a, b); }
 
     WaylandOptions options_;
     std::unique_ptr<Connection> c_;
@@ -102,7 +103,7 @@ private:
     uint16_t buttons_ = 0;
     int pointerX_ = -1, pointerY_ = -1;  // in the buffer's pixels
     Pacing pacing_;
-    std::FILE* frameLog_ = nullptr;  // TAMO_FRAME_LOG: one line per key and frame
+    FrameLog frameLog_;  // TAMO_FRAME_LOG: one line per key and frame
 };
 
 }  // namespace tamo
