@@ -124,12 +124,10 @@ struct WaylandHost::Connection {
         if (keys) xkb_state_unref(keys);
         if (keymap) xkb_keymap_unref(keymap);
         if (xkb) xkb_context_unref(xkb);
-        if (lost) {
-            // A broken connection's objects go with the process; its socket is closed.
-            if (display) wl_display_disconnect(display);
-            return;
-        }
-        if (decor) libdecor_unref(decor);
+        // A broken connection's proxies are freed all the same: a request on a
+        // display in error is not sent, and a destructor's proxy still goes.
+        // libdecor's frame would talk to the compositor; it goes with the process.
+        if (decor && !lost) libdecor_unref(decor);
         if (keyboard) wl_keyboard_destroy(keyboard);
         if (pointer) wl_pointer_destroy(pointer);
         if (seat) wl_seat_destroy(seat);
@@ -145,16 +143,14 @@ struct WaylandHost::Connection {
     void dropWindow() {
         buffers.reset();
         cursorBuffers.reset();
-        if (!lost) {
-            if (cursorSurface) wl_surface_destroy(cursorSurface);
-            if (desktopSurface) wl_surface_destroy(desktopSurface);
-            if (frame) libdecor_frame_unref(frame);
-            if (decoration) zxdg_toplevel_decoration_v1_destroy(decoration);
-            if (toplevel) xdg_toplevel_destroy(toplevel);
-            if (xdgSurface) xdg_surface_destroy(xdgSurface);
-            if (surface) wl_surface_destroy(surface);
-            if (display) wl_display_flush(display);
-        }
+        if (cursorSurface) wl_surface_destroy(cursorSurface);
+        if (desktopSurface) wl_surface_destroy(desktopSurface);
+        if (frame && !lost) libdecor_frame_unref(frame);
+        if (decoration) zxdg_toplevel_decoration_v1_destroy(decoration);
+        if (toplevel) xdg_toplevel_destroy(toplevel);
+        if (xdgSurface) xdg_surface_destroy(xdgSurface);
+        if (surface) wl_surface_destroy(surface);
+        if (display && !lost) wl_display_flush(display);
         cursorSurface = nullptr;
         desktopSurface = nullptr;
         if (theme) wl_cursor_theme_destroy(theme);
