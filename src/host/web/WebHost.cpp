@@ -336,11 +336,16 @@ void WebHost::presentCursor(Pc& pc) {
 
 void WebHost::rest(Pc& pc, ReadPoint point, int64_t micros) {
     if (pc.closeRequested()) return;
-    // What shows is brought up to date before the browser gets its turn.
+    // What shows is brought up to date before the browser gets its turn. A
+    // look not yet due (one came less than a frame ago) shortens the rest
+    // instead: until it has come, the canvas may lag behind the screen.
+    bool canvasCurrent = true;
     if (graphics_) {
+        const bool stale = dirty_ || cursorMoved(pc);
         const ScreenLooks::BeforeRest plan =
-            looks_.beforeRest(monotonicMicros(), pc.vga(), micros, dirty_ || cursorMoved(pc));
+            looks_.beforeRest(monotonicMicros(), pc.vga(), micros, stale);
         if (plan.lookFirst) lookIfDue(pc);
+        canvasCurrent = plan.lookFirst || !(stale || looks_.written(pc.vga()));
         micros = plan.micros;
     }
     // Settled: the program waits for a key with every event taken, every key
@@ -350,6 +355,12 @@ void WebHost::rest(Pc& pc, ReadPoint point, int64_t micros) {
     const bool buttonsSeen = point == ReadPoint::KeyWait || !input_.buttonChangeUnread(pc.mouse());
     if (waiting && input_.empty() && pc.keyboard().bufferedCount() == 0 && buttonsSeen &&
         !settled_) {
+        // Heard as settled, the canvas must show what the screen holds: the
+        // look not yet due comes now (once for each settling).
+        if (!canvasCurrent) {
+            looks_.dueNow();
+            lookIfDue(pc);
+        }
         settled_ = true;
         publish();
     }
