@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "host/native/clocks/ClockBackends.h"
+#include "support/FileWait.h"
 #include "support/PrivateBus.h"
 #include "support/Process.h"
 #include "support/TempDir.h"
@@ -222,13 +223,6 @@ TEST_F(SystemClockThroughTimedated, NoAnswerInTimeIsSaidAsNotKnownAndTheChangeMa
     EXPECT_EQ(bus.setTimeCalls().size(), 1u);
 }
 
-// Whether `pid`, a child, has ended (it is left to be waited for).
-bool ended(pid_t pid) {
-    siginfo_t info{};
-    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-           info.si_pid == pid;
-}
-
 // A signal that ends the program comes while timedated holds the call: the
 // program says it does not know whether the clock was set and why, then ends
 // by that signal, its status the signal's own; the change is made after.
@@ -251,7 +245,7 @@ TEST_F(SystemClockThroughTimedated, AnEndingSignalDuringTheWaitIsSaidAndEndsTheP
         const RunResult r =
             tamoWhile("key PgUp\nkey Esc\n", bus.address(), std::nullopt, [&](pid_t pid) {
                 // The mock's mark, made once the call is in.
-                while (!(asked = fs::exists(marks / "asked")) && !ended(pid)) ::usleep(10000);
+                asked = waitForFile(marks / "asked", pid);
                 if (asked) ::kill(pid, c.signal);
             });
         ASSERT_TRUE(asked) << "the program ended before it asked: " << r.err;
@@ -296,7 +290,7 @@ TEST_F(SystemClockThroughTimedated, InTheWindowAnEndingSignalDuringTheWaitIsSaid
                 const RunResult typed =
                     server.run({"xdotool", "windowfocus", "--sync", window, "key", "Prior"});
                 EXPECT_EQ(typed.status, 0) << typed.err;
-                while (!(asked = fs::exists(marks / "asked")) && !ended(pid)) ::usleep(10000);
+                asked = waitForFile(marks / "asked", pid);
                 if (asked) ::kill(pid, c.signal);
             },
             server.name());

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/FileWait.h"
 #include "support/Process.h"
 
 namespace tamo::testing {
@@ -112,9 +113,7 @@ public:
         addSetTime(code);
     }
     // Waits until the held SetTime has made `mark` (asked, done) in its folder.
-    static void waitForMark(const std::filesystem::path& mark) {
-        while (!std::filesystem::exists(mark)) ::usleep(10000);
-    }
+    static void waitForMark(const std::filesystem::path& mark) { waitForFile(mark); }
 
     // Every SetTime the mock has seen, in order.
     std::vector<SetTimeCall> setTimeCalls() {
